@@ -1,0 +1,31 @@
+#include "host/Zelkor.h"
+
+namespace Zelkor {
+
+namespace {
+struct Environment
+{
+    QString filiProc;
+    bool moduFili = false;
+    QString webUrl;
+    int webPort = 8089;
+};
+
+Environment& env()
+{
+    static Environment e;
+    return e;
+}
+} // namespace
+
+QString FiliProc() { return env().filiProc; }
+bool ModuFili() { return env().moduFili; }
+QString WebURL() { return env().webUrl; }
+int WebPort() { return env().webPort; }
+
+void setFiliProc(const QString& code) { env().filiProc = code; }
+void setModuFili(bool fixed) { env().moduFili = fixed; }
+void setWebURL(const QString& host) { env().webUrl = host; }
+void setWebPort(int port) { env().webPort = port; }
+
+} // namespace Zelkor

@@ -1,0 +1,74 @@
+#pragma once
+
+#include "host/HostError.h"
+#include "server/CallArg.h"
+#include "server/Transport.h"
+
+#include <QObject>
+#include <QString>
+#include <QVariant>
+#include <initializer_list>
+#include <memory>
+
+// The application server could not be reached, or the connection was lost.
+class ConnectionError : public HostError
+{
+public:
+    using HostError::HostError;
+};
+
+// The server answered a call with a failure (other than a database-engine one).
+class RemoteError : public HostError
+{
+public:
+    RemoteError(int code, QString message) : HostError(std::move(message)), m_code(code) {}
+    int code() const { return m_code; }
+
+private:
+    int m_code;
+};
+
+class TNetConnection;
+
+// Late-bound handle on the remote data module: a method is called by name with
+// positional arguments; references are written back after the call.
+class AppServerHandle
+{
+public:
+    explicit AppServerHandle(TNetConnection* connection) : m_connection(connection) {}
+    QVariant call(const QString& method, std::initializer_list<CallArg> args) const;
+    QVariant call(const QString& method, const QList<CallArg>& args) const;
+
+private:
+    TNetConnection* m_connection;
+};
+
+// Link to a named remote data module on an application server.
+class TNetConnection : public QObject
+{
+    Q_OBJECT
+
+public:
+    explicit TNetConnection(QObject* parent = nullptr);
+    ~TNetConnection() override;
+
+    QString ServerName;
+    QString Host;  // empty: the embedded application server of this process
+    int Port = 0;
+    bool ThrowException = true;
+
+    void Open(); // raises BeforeConnect first, then picks the transport
+    void Close();
+    bool Connected() const;
+
+    AppServerHandle AppServer() { return AppServerHandle(this); }
+
+    // Used by the handle; opens the connection first when it is closed.
+    QVariant invoke(const QString& method, const QList<CallArg>& args);
+
+Q_SIGNALS:
+    void BeforeConnect(TNetConnection* sender);
+
+private:
+    std::unique_ptr<Transport> m_transport;
+};
