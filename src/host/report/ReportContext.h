@@ -1,0 +1,16 @@
+#pragma once
+
+#include <QDate>
+#include <QDateTime>
+#include <QString>
+
+// Values of the page header that come from the caller rather than the data. Empty values
+// fall back to the data: the branch code to CDFILIAL and the reference date to DTREF of
+// the first printed row.
+struct ReportContext
+{
+    QString branchCode;
+    QString branchName;
+    QDate referenceDate;
+    QDateTime printedAt; // the caller's clock; an invalid value prints no time
+};

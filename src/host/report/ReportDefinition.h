@@ -1,0 +1,93 @@
+#pragma once
+
+#include <QList>
+#include <QMarginsF>
+#include <QPageLayout>
+#include <QPageSize>
+#include <QString>
+#include <QStringList>
+#include <Qt>
+
+// How a column's value becomes printed text.
+//   Auto   - by the field: a date field as a date, an HR... field as a time, a numeric field
+//            as a number, anything else as it stands
+//   Text   - as it stands
+//   Date   - DD/MM/AAAA
+//   Time   - "0930" as 09:30 (texts that are no 3 or 4 digits print as they stand)
+//   Number - with the locale's decimal and thousands separators
+enum class ReportFormat { Auto, Text, Date, Time, Number };
+
+// One printed column: a dataset field with its caption, its width in millimetres, its
+// alignment and its format. In the class-group columns `field` is the column's prefix
+// ("CDSERV", "DSSERV", "QTPAXSERV" or "IDCICLO"); the class code follows it in the dataset.
+struct ReportColumn
+{
+    QString field;
+    QString caption;
+    double width = 20.0;
+    Qt::Alignment alignment = Qt::AlignLeft;
+    ReportFormat format = ReportFormat::Auto;
+    int decimals = -1; // numbers: digits after the separator; -1 prints the shortest form
+
+    bool operator==(const ReportColumn&) const = default;
+};
+
+// What the page header shows besides the column captions.
+struct ReportPageHeader
+{
+    bool title = true;
+    bool branch = true;        // branch code and name
+    bool referenceDate = true;
+    bool pageNumber = true;    // "Página n de m"
+    bool printedAt = true;     // date and time of printing
+
+    bool operator==(const ReportPageHeader&) const = default;
+};
+
+// Font family and sizes in points. The default family ships with fonts-dejavu-core, so
+// accented words print on a bare machine.
+struct ReportFonts
+{
+    QString family = QStringLiteral("DejaVu Sans");
+    double titleSize = 12.0;
+    double headerSize = 7.0;
+    double bodySize = 6.5;
+
+    bool operator==(const ReportFonts&) const = default;
+};
+
+// A group break: a new group starts whenever `field` changes from one printed row to the
+// next; its header shows the formatted values of `captionColumns` joined by " - ".
+// An empty field means no groups.
+struct ReportGroup
+{
+    QString field;
+    QList<ReportColumn> captionColumns;
+
+    bool operator==(const ReportGroup&) const = default;
+};
+
+// One report definition, as kept in reports/<report code>/<name>.json.
+struct ReportDefinition
+{
+    QString title;
+    QPageSize::PageSizeId pageSize = QPageSize::A4;
+    QPageLayout::Orientation orientation = QPageLayout::Landscape;
+    QMarginsF margins{10.0, 10.0, 10.0, 10.0}; // millimetres
+    ReportFonts fonts;
+    ReportPageHeader header;
+    QStringList sortFields; // for the printout only; the dataset keeps its order
+    ReportGroup group;
+    QList<ReportColumn> columns;      // the fixed columns, in printed order
+    QList<ReportColumn> classColumns; // the columns of every class group, in printed order
+
+    bool operator==(const ReportDefinition&) const = default;
+
+    // Reads a definition. A malformed text, an unknown key or a wrong value is a HostError
+    // naming `fileName` (and the line, for a syntax error).
+    static ReportDefinition fromJson(const QByteArray& json, const QString& fileName);
+    QByteArray toJson() const;
+};
+
+// The names of the class-group column prefixes, in their dataset order.
+QStringList reportClassColumnPrefixes();

@@ -1,0 +1,90 @@
+#pragma once
+
+#include "host/report/ReportCatalog.h"
+#include "host/report/ReportContext.h"
+
+#include <QDateTime>
+#include <QObject>
+#include <QVariantList>
+#include <functional>
+#include <memory>
+
+class ClientDataset;
+class ReportDialogs;
+class ReportOutput;
+class TMessages;
+
+// The report engine behind a base report screen: its report definitions (reports
+// directory + report code), the dataset it prints, and the four report actions.
+//
+// Every action, in this order:
+//  1. no report chosen: the text of "Erro" through MensErro (ends with ReportedError);
+//  2. reads the chosen definition (a bad one is a HostError naming the file);
+//  3. raises BeforeGetQueryParams(params, flag) - the plan is generated there. Anything it
+//     throws (a failure, SilentStop, ReportedError) passes through unchanged: no output and
+//     no message from the engine. Setting the flag to false ends the action quietly;
+//  4. an empty or closed dataset (or none): the text of "Qry_Vaz" as information, no output;
+//  5. print / preview / save as / edit through the ReportDialogs.
+// Messages come from the message table set by setMessages (keys "Arq_Rel_Err", "Erro",
+// "Qry_Vaz", "NovoCaption", "NovoPrompt"); without one the keys themselves are shown.
+class ReportEngine : public QObject
+{
+    Q_OBJECT
+
+public:
+    using QueryParamsHandler = std::function<void(QVariantList& params, bool& flag)>;
+
+    explicit ReportEngine(QObject* parent = nullptr);
+    ~ReportEngine() override;
+
+    // Raised by every action before it reads the dataset. A plain callback, so that
+    // exceptions reach the caller of the action.
+    QueryParamsHandler BeforeGetQueryParams;
+
+    void setReportsDirectory(const QString& directory); // default: defaultReportsDirectory()
+    QString reportsDirectory() const;
+    void setReportCode(const QString& code); // e.g. "Kiv330"
+    QString reportCode() const;
+    ReportCatalog catalog() const;
+
+    void setDataSet(ClientDataset* data);
+    ClientDataset* dataSet() const { return m_data; }
+    void setMessages(const TMessages* messages);
+    const TMessages* messages() const { return m_messages; }
+    // Branch code and name and reference date for the page header (blanks come from the data).
+    void setHeaderValues(const ReportContext& values);
+    ReportContext headerValues() const { return m_header; }
+    void setClock(std::function<QDateTime()> clock); // printing time; default: now
+
+    void setDialogs(std::shared_ptr<ReportDialogs> dialogs);
+    ReportDialogs& dialogs() const;
+
+    // The definition names for cbbReportNames. None found: the text of "Arq_Rel_Err" with
+    // the report code and the searched folder in its two "%s", through MensErro.
+    QStringList reportNames() const;
+    void setReportName(const QString& name); // empty: none chosen
+    QString reportName() const { return m_reportName; }
+
+    void print();
+    void preview();
+    void saveAs();
+    void edit();
+
+Q_SIGNALS:
+    // The designer saved definitions: the screen should reread reportNames().
+    void reportNamesChanged();
+
+private:
+    enum class Action { Print, Preview, SaveAs, Edit };
+    void run(Action action);
+    QString msg(const QString& key) const;
+
+    QString m_directory;
+    QString m_code;
+    QString m_reportName;
+    ClientDataset* m_data = nullptr;
+    const TMessages* m_messages = nullptr;
+    ReportContext m_header;
+    std::function<QDateTime()> m_clock;
+    std::shared_ptr<ReportDialogs> m_dialogs;
+};
