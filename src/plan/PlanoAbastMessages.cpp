@@ -3,7 +3,8 @@
 QStringList planoAbastMessageLines()
 {
     return {
-        QStringLiteral("Arq_Rel_Err|O arquivo contendo a definição do Relatório de código '%s' não foi encontrado no diretório '%s'."),
+        QStringLiteral("Arq_Rel_Err|O arquivo contendo a definição do Relatório de código '%s' não "
+                       "foi encontrado no diretório '%s'."),
         QStringLiteral("NovoCaption|Título do Relatório"),
         QStringLiteral("NovoPrompt|Informe o título do relatório:"),
         QStringLiteral("Erro|Nenhum ítem foi selecionado."),

@@ -1,0 +1,45 @@
+#pragma once
+
+#include "host/ClientDataset.h"
+
+#include <QString>
+
+class DBEngineError;
+class PlanoAbastView;
+class TNetConnection;
+class WorkReport;
+
+// Writes the report row of one flight leg for one day: has the server prepare the leg's
+// plan rows (SetaSTP), fetches them (GetRelPlanoVoo), folds them class by class into the
+// work report dataset and always has the server drop its scratch rows (DelReg).
+class LegRowWriter
+{
+public:
+    // `cdsVooTrecho` stands on the leg to write when GravaRel is called.
+    LegRowWriter(PlanoAbastView& view, TNetConnection& netPlanoAbast, WorkReport& report,
+                 const ClientDataset& cdsVooTrecho);
+
+    // The plan rows of the last leg and day written, in the server's order.
+    ClientDataset cdsRelPlanoVoo;
+
+    // stDsPeriodo: the day's name ("Diário", "Segunda-Feira", ...); stIndPeriodo: its code,
+    // "1" daily, "2" Sunday to "8" Saturday.
+    void GravaRel(const QString& stDsPeriodo, const QString& stIndPeriodo);
+
+    // The date of the row's day: the reference date for "1", else the first date on or
+    // after it that falls on the code's weekday.
+    static QDate dataDoDia(const QDate& reference, const QString& stIndPeriodo);
+    // A quantity in the general number form with the system's decimal separator.
+    static QString textoQuantidade(double value);
+    // A DB-engine error's message rebuilt from its second entry on.
+    static QString mensagemErroBanco(const DBEngineError& error);
+
+private:
+    void writePlanRows(const QString& stDsPeriodo, const QString& stIndPeriodo, double d);
+    void gather(const QString& column, const QString& value);
+
+    PlanoAbastView& m_view;
+    TNetConnection& m_net;
+    WorkReport& m_report;
+    const ClientDataset& m_cdsVooTrecho;
+};

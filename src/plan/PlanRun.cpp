@@ -1,0 +1,204 @@
+#include "plan/PlanRun.h"
+
+#include "companies/CompanyList.h"
+#include "host/Consiste.h"
+#include "host/DayCount.h"
+#include "host/HostError.h"
+#include "host/TMessages.h"
+#include "plan/PlanoAbastState.h"
+#include "plan/PlanoAbastView.h"
+#include "plan/SelectionCriteria.h"
+#include "plan/WorkReport.h"
+#include "server/TNetConnection.h"
+
+#include <array>
+
+using namespace Qt::Literals::StringLiterals;
+
+namespace {
+
+const QString TODAS = u"_______"_s;
+const QString DIARIA = u"1111111"_s;
+
+struct DayEntry
+{
+    const char16_t* key; // caption key of the message table
+    const char16_t* code;
+};
+
+// The weekdays in mask order, Sunday first; the daily row has code "1".
+constexpr std::array<DayEntry, 7> weekdays = {{
+    {u"Domingo", u"2"},
+    {u"Segunda-Feira", u"3"},
+    {u"Terça-Feira", u"4"},
+    {u"Quarta-Feira", u"5"},
+    {u"Quinta-Feira", u"6"},
+    {u"Sexta-Feira", u"7"},
+    {u"Sábado", u"8"},
+}};
+
+constexpr int heightPreparing = 106; // the progress bar lies below the visible area
+constexpr int heightWalking = 137;
+
+} // namespace
+
+PlanRun::PlanRun(PlanoAbastView& view, TNetConnection& netPlanoAbast, CompanyList& companies,
+                 SelectionCriteria& criteria, WorkReport& report)
+    : cdsVooTrecho(u"cdsVooTrecho"_s), rows(view, netPlanoAbast, report, cdsVooTrecho),
+      m_view(view), m_net(netPlanoAbast), m_companies(companies), m_criteria(criteria),
+      m_report(report)
+{
+    cdsVooTrecho.setFieldDefs({
+        {u"CDCIA"_s, FieldType::String, 4},
+        {u"SGCIA"_s, FieldType::String, 5},
+        {u"NRVOO"_s, FieldType::String, 5},
+        {u"CDTRECHO"_s, FieldType::String, 4},
+        {u"PERIODICIDADE"_s, FieldType::String, 7},
+    });
+}
+
+int PlanRun::progresso(int n, int count)
+{
+    // Exact integer rounding, halves to the even neighbour (8 legs: 12, 25, 38, 50, ...).
+    if (count <= 0)
+        return 0;
+    const long long scaled = static_cast<long long>(n) * 100;
+    long long q = scaled / count;
+    const long long twiceRest = 2 * (scaled % count);
+    if (twiceRest > count || (twiceRest == count && q % 2 != 0))
+        ++q;
+    return static_cast<int>(q);
+}
+
+void PlanRun::sbtCancelPVClick()
+{
+    boCancela = true;
+}
+
+bool PlanRun::repeatsPreviousRequest(const Criterios& c) const
+{
+    // A leg's CDCIA is one company code while stCias always begins with "_", so the first
+    // comparison never holds and every run generates the plan afresh. The remaining terms
+    // are never reached.
+    return c.stCias == cdsVooTrecho.asString(u"CDCIA"_s) &&
+           c.stPerfil == cdsVooTrecho.asString(u"IDTIPVOO"_s) &&
+           c.stPeriodo == cdsVooTrecho.asString(u"PERIODO"_s) &&
+           m_view.tag(Chb::chbrefeicao) == rows.cdsRelPlanoVoo.asInteger(u"IDREF"_s) &&
+           m_view.tag(Chb::chbhanding) == rows.cdsRelPlanoVoo.asInteger(u"IDHAN"_s) &&
+           m_view.tag(Chb::chbmiscelanea) == rows.cdsRelPlanoVoo.asInteger(u"IDMIS"_s) &&
+           m_view.tag(Chb::chbManuseio) == rows.cdsRelPlanoVoo.asInteger(u"IDMAN"_s) &&
+           DayCount::fromDate(m_view.depDataRefDate()) == dtData &&
+           m_view.medCdFilialText() == stFilial && !boCancela;
+}
+
+void PlanRun::rpddPadraoBeforeGetQueryParams(QVariantList& params, bool& flag)
+{
+    Q_UNUSED(params);
+    Q_UNUSED(flag);
+
+    ClientDataset& cdsCompanhia = m_companies.cdsCompanhia;
+    bool controlsDisabled = false;
+    try {
+        // 1 to 4: the busy indicator, the locked controls, the frozen company grid
+        m_view.ActiveShowAvi();
+        m_view.setBaseControlsEnabled(false);
+        cdsCompanhia.disableControls();
+        controlsDisabled = true;
+        m_view.setAnmAnimActive(true);
+        m_view.setPanAnimVisible(true);
+        m_view.setLblVooVisible(false);
+        m_view.setPanAnimHeight(heightPreparing);
+        m_view.setLblAnimText(m_view.msgPadrao().Msg(u"Ger_PA"_s));
+        m_view.repaint();
+
+        // 5. A failed check ends the run before anything is recorded.
+        const Criterios criterios = m_criteria.ValidaCriterios();
+
+        if (!repeatsPreviousRequest(criterios)) {
+            try {
+                generate(criterios);
+            } catch (...) {
+                boCancela = true;
+                throw;
+            }
+        }
+    } catch (...) {
+        cleanUp(controlsDisabled);
+        throw;
+    }
+    cleanUp(controlsDisabled);
+}
+
+void PlanRun::generate(const Criterios& criterios)
+{
+    // 6. Record the request
+    boCancela = false;
+    dtData = DayCount::fromDate(m_view.depDataRefDate());
+    stFilial = m_view.medCdFilialText();
+
+    // 7. The legs; the request strings go by reference and drive the fan-out afterwards.
+    QString stCias = criterios.stCias;
+    QString stPerfil = criterios.stPerfil;
+    QString stPeriodo = criterios.stPeriodo;
+    const QVariant reply =
+        m_net.AppServer().call(u"GetVooTrecho"_s, {byRef(stCias), byRef(stPerfil), byRef(stPeriodo),
+                                                   m_view.medCdFilialText()});
+    cdsVooTrecho.setData(CheckResultServ(reply, true, 0));
+    cdsVooTrecho.first();
+
+    // 8.
+    m_report.cdsTrabRelatorio.emptyDataSet();
+
+    // 9. Walk the legs
+    const int count = cdsVooTrecho.recordCount();
+    int n = 0;
+    while (!cdsVooTrecho.eof()) {
+        m_view.processEvents(); // the only point where a click on "Cancelar" gets in
+        m_view.setSbtCancelPVVisible(true);
+        if (boCancela)
+            throw SilentStop();
+        m_view.setPanAnimHeight(heightWalking);
+        m_view.setLblVooText(cdsVooTrecho.asString(u"SGCIA"_s) + cdsVooTrecho.asString(u"NRVOO"_s));
+        m_view.setLblVooVisible(true);
+        ++n;
+        m_view.setPgbAgrupServPosition(progresso(n, count));
+        m_view.repaint();
+        fanOut(stPeriodo);
+        cdsVooTrecho.next();
+    }
+}
+
+void PlanRun::fanOut(const QString& m)
+{
+    const TMessages& msg = m_view.msgPadrao();
+    const QString p = cdsVooTrecho.asString(u"PERIODICIDADE"_s);
+    if (m == DIARIA) {
+        // "Diária": one daily row whatever the leg's periodicity
+        rows.GravaRel(msg.Msg(u"Diário"_s), u"1"_s);
+        return;
+    }
+    if (m == TODAS && p == DIARIA)
+        rows.GravaRel(msg.Msg(u"Diário"_s), u"1"_s);
+    for (int i = 0; i < 7; ++i) {
+        const bool selected = m == TODAS || (i < m.size() && m.at(i) == QLatin1Char('2'));
+        // A periodicity shorter than seven characters does not fly on the missing days.
+        const bool flies = i < p.size() && p.at(i) == QLatin1Char('1');
+        if (selected && flies && p != DIARIA)
+            rows.GravaRel(msg.Msg(QString::fromUtf16(weekdays[i].key)),
+                          QString::fromUtf16(weekdays[i].code));
+    }
+}
+
+void PlanRun::cleanUp(bool controlsDisabled)
+{
+    m_view.DeactiveShowAvi();
+    if (controlsDisabled)
+        m_companies.cdsCompanhia.enableControls();
+    m_companies.cdsCompanhia.setFiltered(false);
+    m_view.setAnmAnimActive(false);
+    m_view.setPanAnimVisible(false);
+    m_view.setLblVooVisible(false);
+    m_view.setBaseControlsEnabled(true);
+    m_view.setPanAnimHeight(heightPreparing);
+    m_view.repaint();
+}

@@ -1,0 +1,49 @@
+#pragma once
+
+#include "host/ClientDataset.h"
+#include "plan/LegRowWriter.h"
+
+#include <QString>
+#include <QVariantList>
+
+class CompanyList;
+class PlanoAbastView;
+class SelectionCriteria;
+class TNetConnection;
+class WorkReport;
+struct Criterios;
+
+// The generation run, raised by the report engine before it takes the report's query
+// parameters: checks the selections, fetches the flight legs, empties the work report
+// dataset and fans each leg out over its days, with the busy panel, progress and cancel.
+class PlanRun
+{
+public:
+    PlanRun(PlanoAbastView& view, TNetConnection& netPlanoAbast, CompanyList& companies,
+            SelectionCriteria& criteria, WorkReport& report);
+
+    // The flight legs of the run: CDCIA, SGCIA, NRVOO, CDTRECHO, PERIODICIDADE.
+    ClientDataset cdsVooTrecho;
+    LegRowWriter rows;
+
+    // Returns once cdsTrabRelatorio holds the plan; otherwise ends with the failure, or the
+    // silent stop of a cancel, that ended the run. Reads and changes neither argument.
+    void rpddPadraoBeforeGetQueryParams(QVariantList& params, bool& flag);
+    // "Cancelar": noticed at the start of the next leg.
+    void sbtCancelPVClick();
+
+    // The progress position when leg n of count starts: n x 100 / count, halves to even.
+    static int progresso(int n, int count);
+
+private:
+    void generate(const Criterios& criterios);
+    void fanOut(const QString& stPeriodo);
+    bool repeatsPreviousRequest(const Criterios& criterios) const;
+    void cleanUp(bool controlsDisabled);
+
+    PlanoAbastView& m_view;
+    TNetConnection& m_net;
+    CompanyList& m_companies;
+    SelectionCriteria& m_criteria;
+    WorkReport& m_report;
+};

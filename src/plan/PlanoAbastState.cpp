@@ -1,0 +1,5 @@
+#include "plan/PlanoAbastState.h"
+
+bool boCancela = false;
+double dtData = 0;
+QString stFilial;

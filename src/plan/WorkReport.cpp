@@ -1,0 +1,167 @@
+#include "plan/WorkReport.h"
+
+#include "host/Consiste.h"
+#include "host/DayCount.h"
+#include "host/HostError.h"
+#include "host/TMessages.h"
+#include "plan/PlanoAbastView.h"
+#include "server/TNetConnection.h"
+
+#include <QLocale>
+
+using namespace Qt::Literals::StringLiterals;
+
+namespace {
+
+// The system's date separator: the first character of the short date format that is
+// neither a pattern letter nor a quote.
+QChar dateSeparator()
+{
+    const QString format = QLocale().dateFormat(QLocale::ShortFormat);
+    for (const QChar ch : format) {
+        if (!ch.isLetter() && ch != QLatin1Char('\'') && !ch.isSpace())
+            return ch;
+    }
+    return QLatin1Char('/');
+}
+
+// PrxCodigo's reply must read as a text: a number or a string, not a packet or an array.
+bool convertsToText(const QVariant& reply)
+{
+    if (!reply.isValid() || reply.isNull())
+        return false;
+    switch (reply.typeId()) {
+    case QMetaType::QVariantList:
+    case QMetaType::QVariantMap:
+    case QMetaType::QVariantHash:
+    case QMetaType::QStringList:
+    case QMetaType::QByteArrayList:
+        return false;
+    default:
+        break;
+    }
+    if (variantIsPacket(reply))
+        return false;
+    return reply.canConvert<QString>();
+}
+
+} // namespace
+
+WorkReport::WorkReport(PlanoAbastView& view, TNetConnection& netPlanoAbast)
+    : cdsCountClasse(u"cdsCountClasse"_s), cdsTrabRelatorio(u"cdsTrabRelatorio"_s), m_view(view),
+      m_net(netPlanoAbast), m_today([] { return QDate::currentDate(); })
+{
+    cdsCountClasse.setFieldDefs({
+        {u"IDCLASSE"_s, FieldType::String, 1},
+        {u"CDCLASSE"_s, FieldType::String, 4},
+        {u"SGCLASSE"_s, FieldType::String, 32},
+    });
+    cdsCountClasse.setGetTextHandler(
+        u"SGCLASSE"_s,
+        [this](ClientDataset& sender, const QString& field, QString& text, bool display) {
+            cdsCountClasseSGCLASSEGetText(sender, field, text, display);
+        });
+}
+
+void WorkReport::setToday(std::function<QDate()> today)
+{
+    m_today = std::move(today);
+}
+
+QString WorkReport::chaveTrab() const
+{
+    const QChar sep = dateSeparator();
+    const QDate day = dtTrab.date();
+    return u"RELPLANOVOORPSR_"_s + u"%1%2%3%4%5"_s.arg(day.day(), 2, 10, QLatin1Char('0'))
+                                       .arg(sep)
+                                       .arg(day.month(), 2, 10, QLatin1Char('0'))
+                                       .arg(sep)
+                                       .arg(day.year(), 4, 10, QLatin1Char('0'));
+}
+
+void WorkReport::ObtemChaveTrab()
+{
+    dtTrab = QDateTime(m_today(), QTime(0, 0));
+    // Whatever the server writes back into the key text is not used.
+    QString key = chaveTrab();
+    const QVariant reply = m_net.AppServer().call(u"PrxCodigo"_s, {byRef(key)});
+    // This reply alone does not pass the result check: it is the code itself.
+    if (!convertsToText(reply))
+        throw HostError(u"O servidor de aplicação não devolveu um código de trabalho válido."_s);
+    stCodTrab = reply.toString();
+}
+
+void WorkReport::keepWorkKey(const QVariant& dtTrabArg, const QVariant& stCodTrabArg)
+{
+    if (dtTrabArg.isValid() && !dtTrabArg.isNull())
+        dtTrab = DayCount::toDateTime(DayCount::fromVariant(dtTrabArg));
+    stCodTrab = stCodTrabArg.toString();
+}
+
+void WorkReport::CarregaClasses()
+{
+    const QVariant reply =
+        m_net.AppServer().call(u"GetCountClasse"_s, {m_view.msgPadrao().Msg(u"Trip"_s)});
+    cdsCountClasse.setData(CheckResultServ(reply, true, 0));
+}
+
+void WorkReport::MontaTrabRelatorio()
+{
+    CarregaClasses();
+
+    // A layout that failed part-way (two class codes equal but for case) is dropped here,
+    // so the next first activation starts again from a table without columns.
+    cdsTrabRelatorio.close();
+    cdsTrabRelatorio.clearFieldDefs();
+    try {
+        cdsCountClasse.first();
+        while (!cdsCountClasse.eof()) {
+            cdsTrabRelatorio.addFieldDef(
+                {sgClaServ(cdsCountClasse.asString(u"CDCLASSE"_s)), FieldType::String, 20});
+            cdsTrabRelatorio.addFieldDef(
+                {cdServ(cdsCountClasse.asString(u"CDCLASSE"_s)), FieldType::String, 0});
+            cdsTrabRelatorio.addFieldDef(
+                {dsServ(cdsCountClasse.asString(u"CDCLASSE"_s)), FieldType::String, 0});
+            cdsTrabRelatorio.addFieldDef(
+                {qtPaxServ(cdsCountClasse.asString(u"CDCLASSE"_s)), FieldType::String, 0});
+            cdsTrabRelatorio.addFieldDef(
+                {idCiclo(cdsCountClasse.asString(u"CDCLASSE"_s)), FieldType::String, 0});
+            cdsCountClasse.next();
+        }
+        const QList<FieldDef> fixed = {
+            {u"DTREF"_s, FieldType::Date},
+            {u"NRSEQSERV"_s, FieldType::Integer},
+            {u"INDPERIODO"_s, FieldType::String, 20},
+            {u"CDPERIODO"_s, FieldType::String, 20},
+            {u"DSPERIODO"_s, FieldType::String, 20},
+            {u"CDCIA"_s, FieldType::String, 20},
+            {u"SGCIA"_s, FieldType::String, 20},
+            {u"DTPREV"_s, FieldType::Date},
+            {u"NMCIA"_s, FieldType::String, 20},
+            {u"NRVOO"_s, FieldType::String, 20},
+            {u"HRPOUSOVOO"_s, FieldType::String, 20},
+            {u"HRDECOLVOO"_s, FieldType::String, 20},
+            {u"SGEQUIP"_s, FieldType::String, 20},
+            {u"QTTOTPAX"_s, FieldType::Float},
+            {u"SGTRECHO"_s, FieldType::String, 20},
+            {u"CDTRECHO"_s, FieldType::String, 20},
+            {u"CDFILIAL"_s, FieldType::String, 20},
+        };
+        for (const FieldDef& def : fixed)
+            cdsTrabRelatorio.addFieldDef(def);
+        cdsTrabRelatorio.createDataSet();
+    } catch (...) {
+        cdsTrabRelatorio.close();
+        cdsTrabRelatorio.clearFieldDefs();
+        throw;
+    }
+    // The row writer finds its row by these four columns, letter case ignored.
+    cdsTrabRelatorio.addLookupIndex({u"INDPERIODO"_s, u"CDCIA"_s, u"NRVOO"_s, u"CDTRECHO"_s});
+}
+
+void WorkReport::cdsCountClasseSGCLASSEGetText(ClientDataset& sender, const QString& field,
+                                               QString& text, bool display)
+{
+    Q_UNUSED(display); // the same text serves for display and for editing
+    text = m_view.msgPadrao().Msg(sender.asString(field));
+}

@@ -1,0 +1,68 @@
+#pragma once
+
+#include "host/ClientDataset.h"
+
+#include <QDate>
+#include <QDateTime>
+#include <QString>
+#include <functional>
+
+class PlanoAbastView;
+class TNetConnection;
+
+// The work report dataset that the report engine prints (cdsTrabRelatorio), laid out once
+// per screen with one group of five columns per service class, and the screen's work key
+// (dtTrab, stCodTrab) under which the server keeps the scratch rows of a leg and day.
+class WorkReport
+{
+public:
+    WorkReport(PlanoAbastView& view, TNetConnection& netPlanoAbast);
+
+    // The class list (IDCLASSE, CDCLASSE, SGCLASSE) as last loaded from GetCountClasse.
+    ClientDataset cdsCountClasse;
+    // 5 x n class columns, then the seventeen fixed ones; no columns until laid out.
+    ClientDataset cdsTrabRelatorio;
+
+    QDateTime dtTrab;  // work date: today, at midnight
+    QString stCodTrab; // work code from PrxCodigo
+
+    // First piece of the first activation: dtTrab = today, stCodTrab = PrxCodigo(key).
+    void ObtemChaveTrab();
+    // Second piece: loads the class list and lays out cdsTrabRelatorio, created empty.
+    void MontaTrabRelatorio();
+    // The key text sent to PrxCodigo: "RELPLANOVOORPSR_" and dtTrab as DD/MM/YYYY joined
+    // by the system's date separator.
+    QString chaveTrab() const;
+
+    // Display text of SGCLASSE: the message table's text for the abbreviation as a key.
+    void cdsCountClasseSGCLASSEGetText(ClientDataset& sender, const QString& field, QString& text,
+                                       bool display);
+
+    // Takes back the work key as the server left it in the by-reference arguments of a call
+    // (a date may come back as a date-time or as a day count).
+    void keepWorkKey(const QVariant& dtTrabArg, const QVariant& stCodTrabArg);
+
+    // GetCountClasse with the text of "Trip", checked, loaded into cdsCountClasse.
+    void CarregaClasses();
+
+    // Today's date; the system date unless a test replaces it.
+    void setToday(std::function<QDate()> today);
+
+    // Names of the class group columns of a class code.
+    static QString sgClaServ(const QString& cdClasse)
+    {
+        return QStringLiteral("SGCLASERV") + cdClasse;
+    }
+    static QString cdServ(const QString& cdClasse) { return QStringLiteral("CDSERV") + cdClasse; }
+    static QString dsServ(const QString& cdClasse) { return QStringLiteral("DSSERV") + cdClasse; }
+    static QString qtPaxServ(const QString& cdClasse)
+    {
+        return QStringLiteral("QTPAXSERV") + cdClasse;
+    }
+    static QString idCiclo(const QString& cdClasse) { return QStringLiteral("IDCICLO") + cdClasse; }
+
+private:
+    PlanoAbastView& m_view;
+    TNetConnection& m_net;
+    std::function<QDate()> m_today;
+};
