@@ -1,0 +1,309 @@
+#include "batch/BatchOptions.h"
+
+#include <QFileInfo>
+#include <QRegularExpression>
+#include <QSet>
+
+using namespace Qt::Literals::StringLiterals;
+
+namespace {
+
+// Options that take a value; every other option is a flag.
+const QStringList& valueOptions()
+{
+    static const QStringList names = {u"--servidor"_s,
+                                      u"--banco-servidor"_s,
+                                      u"--banco-local"_s,
+                                      u"--filial-atual"_s,
+                                      u"--filial"_s,
+                                      u"--data"_s,
+                                      u"--tipo"_s,
+                                      u"--perfil"_s,
+                                      u"--servicos"_s,
+                                      u"--periodicidade"_s,
+                                      u"--cias"_s,
+                                      u"--relatorio"_s,
+                                      u"--acao"_s,
+                                      u"--saida"_s,
+                                      u"--impressora"_s,
+                                      u"--dados"_s,
+                                      u"--cancelar-no-trecho"_s};
+    return names;
+}
+
+const QStringList& flagOptions()
+{
+    static const QStringList names = {u"--filial-fixa"_s, u"--ajuda"_s, u"-h"_s, u"--help"_s};
+    return names;
+}
+
+// A comma-separated list whose items all belong to `allowed`; "nenhum" (or an empty value)
+// stands for none. Items keep the order of `allowed`, repeated ones counted once.
+std::optional<QStringList> parseSubset(const QString& option, const QString& value,
+                                       const QStringList& allowed, QString* error)
+{
+    const QString text = value.trimmed().toLower();
+    if (text.isEmpty() || text == u"nenhum")
+        return QStringList();
+    QSet<QString> given;
+    for (const QString& raw : text.split(QLatin1Char(','))) {
+        const QString item = raw.trimmed();
+        if (!allowed.contains(item)) {
+            *error = u"valor inválido em %1: \"%2\" (use %3 ou nenhum)"_s.arg(
+                option, raw.trimmed(), allowed.join(u", "_s));
+            return std::nullopt;
+        }
+        given.insert(item);
+    }
+    QStringList out;
+    for (const QString& item : allowed)
+        if (given.contains(item))
+            out << item;
+    return out;
+}
+
+bool parseServer(const QString& value, BatchOptions& options, QString* error)
+{
+    const int colon = value.lastIndexOf(QLatin1Char(':'));
+    QString host = colon > 0 ? value.left(colon) : QString();
+    if (host.startsWith(QLatin1Char('[')) && host.endsWith(QLatin1Char(']')))
+        host = host.mid(1, host.size() - 2);
+    bool ok = false;
+    const int port = colon > 0 ? value.mid(colon + 1).toInt(&ok) : 0;
+    if (host.isEmpty() || !ok || port < 1 || port > 65535) {
+        *error = u"--servidor espera HOST:PORTA (porta de 1 a 65535), recebeu \"%1\""_s.arg(value);
+        return false;
+    }
+    options.serverHost = host;
+    options.serverPort = port;
+    return true;
+}
+
+bool outputFormatKnown(const QString& file)
+{
+    const QString suffix = QFileInfo(file).suffix().toLower();
+    return suffix == u"pdf" || suffix == u"csv";
+}
+
+bool applyValue(const QString& option, const QString& value, BatchOptions& o, QString* error)
+{
+    if (option == u"--servidor")
+        return parseServer(value, o, error);
+    if (option == u"--banco-servidor") {
+        o.serverDatabase = value;
+    } else if (option == u"--banco-local") {
+        o.localDatabase = value;
+    } else if (option == u"--filial-atual") {
+        o.currentBranch = value;
+    } else if (option == u"--filial") {
+        o.branch = value;
+    } else if (option == u"--data") {
+        // The form only: whether the day exists is the date entry's check, shown as a message.
+        static const QRegularExpression form(u"^\\d{2}/\\d{2}/\\d{4}$"_s);
+        if (!value.isEmpty() && !form.match(value).hasMatch()) {
+            *error = u"--data espera DD/MM/AAAA, recebeu \"%1\""_s.arg(value);
+            return false;
+        }
+        o.date = value;
+    } else if (option == u"--tipo") {
+        o.companyTypes = parseSubset(option, value, {u"nacional"_s, u"internacional"_s}, error);
+        return o.companyTypes.has_value();
+    } else if (option == u"--perfil") {
+        o.profiles = parseSubset(option, value, {u"regular"_s, u"extras"_s}, error);
+        return o.profiles.has_value();
+    } else if (option == u"--servicos") {
+        o.services = parseSubset(
+            option, value, {u"refeicao"_s, u"miscelanea"_s, u"handling"_s, u"manuseio"_s}, error);
+        return o.services.has_value();
+    } else if (option == u"--periodicidade") {
+        const QString text = value.trimmed().toLower();
+        if (text == u"todas") {
+            o.periodicity = BatchOptions::Periodicity::Todas;
+        } else if (text == u"diaria") {
+            o.periodicity = BatchOptions::Periodicity::Diaria;
+        } else {
+            const auto days = parseSubset(
+                option, value,
+                {u"dom"_s, u"seg"_s, u"ter"_s, u"qua"_s, u"qui"_s, u"sex"_s, u"sab"_s}, error);
+            if (!days) {
+                *error = u"--periodicidade espera todas, diaria ou dias da semana "
+                         u"(dom,seg,ter,qua,qui,sex,sab), recebeu \"%1\""_s.arg(value);
+                return false;
+            }
+            o.periodicity = BatchOptions::Periodicity::DiasDaSemana;
+            o.weekdays = *days;
+        }
+    } else if (option == u"--cias") {
+        const QString text = value.trimmed();
+        if (text.compare(u"todas"_s, Qt::CaseInsensitive) == 0) {
+            o.companies = BatchOptions::Companies::Todas;
+        } else if (text.compare(u"nenhuma"_s, Qt::CaseInsensitive) == 0) {
+            o.companies = BatchOptions::Companies::Nenhuma;
+        } else {
+            QStringList codes;
+            for (const QString& raw : text.split(QLatin1Char(','))) {
+                const QString code = raw.trimmed();
+                if (code.isEmpty()) {
+                    *error = u"--cias espera todas, nenhuma ou códigos de companhia "
+                             u"separados por vírgula, recebeu \"%1\""_s.arg(value);
+                    return false;
+                }
+                codes << code;
+            }
+            o.companies = BatchOptions::Companies::Lista;
+            o.companyCodes = codes;
+        }
+    } else if (option == u"--relatorio") {
+        o.report = value;
+    } else if (option == u"--acao") {
+        static const QStringList actions = {u"salvar"_s, u"imprimir"_s, u"visualizar"_s,
+                                            u"editar"_s};
+        const int at = actions.indexOf(value.trimmed().toLower());
+        if (at < 0) {
+            *error = u"--acao espera salvar, imprimir, visualizar ou editar, recebeu \"%1\""_s.arg(
+                value);
+            return false;
+        }
+        o.action = static_cast<BatchOptions::Action>(at);
+    } else if (option == u"--saida") {
+        o.output = value;
+    } else if (option == u"--impressora") {
+        o.printer = value;
+    } else if (option == u"--dados") {
+        o.dataFile = value;
+    } else if (option == u"--cancelar-no-trecho") {
+        bool ok = false;
+        const int n = value.toInt(&ok);
+        if (!ok || n < 1) {
+            *error =
+                u"--cancelar-no-trecho espera um número de trecho (1 ou mais), recebeu \"%1\""_s
+                    .arg(value);
+            return false;
+        }
+        o.cancelAtLeg = n;
+    }
+    return true;
+}
+
+// Combinations that cannot mean what the caller wants.
+bool checkCombination(const BatchOptions& o, const QSet<QString>& given, QString* error)
+{
+    if (given.contains(u"--servidor"_s) && given.contains(u"--banco-servidor"_s)) {
+        *error = u"--banco-servidor só vale para o servidor embutido; não use com --servidor"_s;
+        return false;
+    }
+    const bool toFile = o.action != BatchOptions::Action::Imprimir;
+    if (o.action == BatchOptions::Action::Salvar && o.output.isEmpty()) {
+        *error = u"--acao salvar exige --saida ARQUIVO (.pdf ou .csv)"_s;
+        return false;
+    }
+    if (given.contains(u"--saida"_s) && !toFile) {
+        *error = u"--saida não se aplica a --acao imprimir (use --impressora)"_s;
+        return false;
+    }
+    if (toFile && given.contains(u"--saida"_s) && !outputFormatKnown(o.output)) {
+        *error = u"--saida deve terminar em .pdf ou .csv, recebeu \"%1\""_s.arg(o.output);
+        return false;
+    }
+    if (given.contains(u"--impressora"_s) && toFile) {
+        *error = u"--impressora só se aplica a --acao imprimir"_s;
+        return false;
+    }
+    return true;
+}
+
+} // namespace
+
+std::optional<BatchOptions> BatchOptions::parse(const QStringList& arguments, QString* error)
+{
+    BatchOptions options;
+    QSet<QString> given;
+    for (int i = 0; i < arguments.size(); ++i) {
+        QString option = arguments.at(i);
+        std::optional<QString> value;
+        if (option.startsWith(u"--"_s) && option.contains(QLatin1Char('='))) {
+            const int eq = option.indexOf(QLatin1Char('='));
+            value = option.mid(eq + 1);
+            option.truncate(eq);
+        }
+        if (flagOptions().contains(option)) {
+            if (value) {
+                *error = u"a opção %1 não recebe valor"_s.arg(option);
+                return std::nullopt;
+            }
+            if (option == u"--filial-fixa")
+                options.fixedBranch = true;
+            else
+                options.help = true;
+            continue;
+        }
+        if (!valueOptions().contains(option)) {
+            *error = option.startsWith(QLatin1Char('-'))
+                         ? u"opção desconhecida: %1"_s.arg(option)
+                         : u"argumento inesperado: \"%1\""_s.arg(option);
+            return std::nullopt;
+        }
+        if (given.contains(option)) {
+            *error = u"a opção %1 foi informada mais de uma vez"_s.arg(option);
+            return std::nullopt;
+        }
+        if (!value) {
+            if (i + 1 >= arguments.size()) {
+                *error = u"a opção %1 exige um valor"_s.arg(option);
+                return std::nullopt;
+            }
+            value = arguments.at(++i);
+        }
+        given.insert(option);
+        if (!applyValue(option, *value, options, error))
+            return std::nullopt;
+    }
+    if (options.help)
+        return options;
+    if (!checkCombination(options, given, error))
+        return std::nullopt;
+    return options;
+}
+
+QString BatchOptions::usage()
+{
+    return uR"(uso: kivhost batch [--servidor HOST:PORTA] [--banco-servidor ARQUIVO] [--banco-local ARQUIVO]
+                  [--filial-atual CÓDIGO] [--filial-fixa] [--filial CÓDIGO] [--data DD/MM/AAAA]
+                  [--tipo LISTA] [--perfil LISTA] [--servicos LISTA] [--periodicidade todas|diaria|LISTA]
+                  [--cias todas|nenhuma|LISTA] [--relatorio NOME] [--acao salvar|imprimir|visualizar|editar]
+                  [--saida ARQUIVO] [--impressora NOME] [--dados ARQUIVO] [--cancelar-no-trecho N]
+
+Gera o Plano de Abastecimento Global sem janela: abre a mesma tela, faz nela o que um
+usuário faria, na ordem abaixo, e termina.
+
+Ambiente
+  --servidor HOST:PORTA      servidor de aplicação remoto; sem esta opção, o servidor
+                             embutido no banco de --banco-servidor
+  --banco-servidor ARQUIVO   banco do servidor embutido (padrão: banco de demonstração do
+                             usuário, criado no primeiro uso)
+  --banco-local ARQUIVO      banco local com a tabela FILIAL (padrão: o embutido)
+  --filial-atual CÓDIGO      filial atual do usuário (padrão: a das configurações)
+  --filial-fixa              o usuário não pode trocar de filial
+
+Passos na tela (valor vazio "" apaga o campo; listas separadas por vírgula)
+  --filial CÓDIGO            digita a filial e clica na data de referência
+  --data DD/MM/AAAA          digita a data de referência
+  --tipo LISTA               nacional, internacional ou nenhum
+  --perfil LISTA             regular, extras ou nenhum
+  --servicos LISTA           refeicao, miscelanea, handling, manuseio ou nenhum
+  --periodicidade VALOR      todas, diaria ou dias: dom,seg,ter,qua,qui,sex,sab ("" nenhum)
+  --cias VALOR               todas (padrão), nenhuma ou códigos de companhia, na ordem dada
+  --relatorio NOME           relatório (padrão: o primeiro do Kiv330)
+  --acao AÇÃO                salvar (padrão), imprimir, visualizar ou editar
+
+Saída
+  --saida ARQUIVO            arquivo .pdf ou .csv (obrigatório com salvar)
+  --impressora NOME          impressora de imprimir (padrão: a impressora padrão)
+  --dados ARQUIVO            grava em JSON os dados do relatório, qualquer que seja o resultado
+  --cancelar-no-trecho N     diagnóstico: pressiona "Cancelar" durante o N-ésimo trecho
+
+Mensagens da tela saem no erro padrão como "erro: <texto>" ou "aviso: <texto>".
+Código de saída: 0 ação concluída; 1 ação terminada por falha; 2 linha de comando errada;
+3 execução cancelada.
+)"_s;
+}
