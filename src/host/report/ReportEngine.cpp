@@ -1,0 +1,178 @@
+#include "host/report/ReportEngine.h"
+
+#include "host/ClientDataset.h"
+#include "host/Consiste.h"
+#include "host/MessageService.h"
+#include "host/TMessages.h"
+#include "host/report/ReportDesignSession.h"
+#include "host/report/ReportDialogs.h"
+#include "host/report/ReportOutput.h"
+
+#include <QDir>
+#include <QPrinter>
+
+using namespace Qt::Literals::StringLiterals;
+
+ReportEngine::ReportEngine(QObject* parent)
+    : QObject(parent), m_clock([] { return QDateTime::currentDateTime(); }),
+      m_dialogs(std::make_shared<HeadlessReportDialogs>())
+{
+}
+
+ReportEngine::~ReportEngine() = default;
+
+void ReportEngine::setReportsDirectory(const QString& directory)
+{
+    m_directory = directory;
+}
+
+QString ReportEngine::reportsDirectory() const
+{
+    return m_directory.isEmpty() ? defaultReportsDirectory() : m_directory;
+}
+
+void ReportEngine::setReportCode(const QString& code)
+{
+    m_code = code;
+}
+
+QString ReportEngine::reportCode() const
+{
+    return m_code;
+}
+
+ReportCatalog ReportEngine::catalog() const
+{
+    return ReportCatalog(reportsDirectory(), m_code);
+}
+
+void ReportEngine::setDataSet(ClientDataset* data)
+{
+    m_data = data;
+}
+
+void ReportEngine::setMessages(const TMessages* messages)
+{
+    m_messages = messages;
+}
+
+void ReportEngine::setHeaderValues(const ReportContext& values)
+{
+    m_header = values;
+}
+
+void ReportEngine::setClock(std::function<QDateTime()> clock)
+{
+    m_clock = clock ? std::move(clock) : [] { return QDateTime::currentDateTime(); };
+}
+
+void ReportEngine::setDialogs(std::shared_ptr<ReportDialogs> dialogs)
+{
+    m_dialogs = dialogs ? std::move(dialogs) : std::make_shared<HeadlessReportDialogs>();
+}
+
+ReportDialogs& ReportEngine::dialogs() const
+{
+    return *m_dialogs;
+}
+
+QString ReportEngine::msg(const QString& key) const
+{
+    return m_messages ? m_messages->Msg(key) : key;
+}
+
+QStringList ReportEngine::reportNames() const
+{
+    const ReportCatalog c = catalog();
+    const QStringList names = c.names();
+    if (names.isEmpty()) {
+        // The text carries two "%s": the report code, then the folder searched.
+        QString text = msg(u"Arq_Rel_Err"_s);
+        const QStringList fills{m_code, QDir::toNativeSeparators(c.folder())};
+        for (const QString& fill : fills) {
+            const qsizetype at = text.indexOf(u"%s"_s);
+            if (at >= 0)
+                text.replace(at, 2, fill);
+        }
+        MensErro(text, true);
+    }
+    return names;
+}
+
+void ReportEngine::setReportName(const QString& name)
+{
+    m_reportName = name;
+}
+
+void ReportEngine::print()
+{
+    run(Action::Print);
+}
+
+void ReportEngine::preview()
+{
+    run(Action::Preview);
+}
+
+void ReportEngine::saveAs()
+{
+    run(Action::SaveAs);
+}
+
+void ReportEngine::edit()
+{
+    run(Action::Edit);
+}
+
+void ReportEngine::run(Action action)
+{
+    if (m_reportName.trimmed().isEmpty())
+        MensErro(msg(u"Erro"_s), true);
+    const ReportCatalog c = catalog();
+    // Read before the plan is generated: a broken definition should not cost a whole run.
+    ReportDefinition definition = c.load(m_reportName);
+
+    // Whatever the handler throws goes on to the caller as it is.
+    QVariantList params;
+    bool proceed = true;
+    if (BeforeGetQueryParams)
+        BeforeGetQueryParams(params, proceed);
+    if (!proceed)
+        return;
+
+    if (!m_data || !m_data->isActive() || m_data->isEmpty()) {
+        MessageService::current().showInformation(msg(u"Qry_Vaz"_s));
+        return;
+    }
+
+    ReportContext context = m_header;
+    context.printedAt = m_clock();
+    switch (action) {
+    case Action::Print: {
+        const ReportOutput output(definition, *m_data, context);
+        QPrinter printer(QPrinter::HighResolution);
+        printer.setDocName(definition.title);
+        if (m_dialogs->setupPrinter(printer))
+            m_dialogs->print(output, printer);
+        break;
+    }
+    case Action::Preview:
+        m_dialogs->showPreview(ReportOutput(definition, *m_data, context));
+        break;
+    case Action::SaveAs: {
+        const QString path = m_dialogs->askSaveFileName(ReportCatalog::safeFileName(m_reportName) + u".pdf"_s);
+        if (!path.isEmpty())
+            ReportOutput(definition, *m_data, context).writeFile(path);
+        break;
+    }
+    case Action::Edit: {
+        ReportDesignSession session(c, m_reportName, definition, *m_data, context, *m_dialogs, m_messages);
+        m_dialogs->runDesigner(session);
+        if (!session.savedNames().isEmpty()) {
+            m_reportName = session.name();
+            Q_EMIT reportNamesChanged();
+        }
+        break;
+    }
+    }
+}
