@@ -1,0 +1,84 @@
+#include "host/widgets/FocusExitWatcher.h"
+
+#include <QApplication>
+#include <QList>
+#include <QMdiSubWindow>
+#include <algorithm>
+
+// Listens once to the application's focus moves and raises the watchers' exits in order,
+// innermost first; a per-watcher connection would raise them in creation order instead.
+class FocusExitDispatcher : public QObject
+{
+public:
+    static FocusExitDispatcher& instance()
+    {
+        static FocusExitDispatcher* dispatcher = new FocusExitDispatcher;
+        return *dispatcher;
+    }
+
+    void add(FocusExitWatcher* w) { m_watchers.append(w); }
+    void remove(FocusExitWatcher* w) { m_watchers.removeAll(w); }
+
+private:
+    FocusExitDispatcher()
+    {
+        connect(qApp, &QApplication::focusChanged, this, &FocusExitDispatcher::onFocusChanged);
+    }
+
+    // The form a widget belongs to: its MDI child window, else its top-level window. Moving
+    // to another form (another MDI child, a dialog) is no exit.
+    static const QWidget* formOf(const QWidget* w)
+    {
+        for (const QWidget* p = w; p; p = p->parentWidget()) {
+            if (qobject_cast<const QMdiSubWindow*>(p) || p->isWindow())
+                return p;
+        }
+        return nullptr;
+    }
+
+    static int depth(const QWidget* w)
+    {
+        int n = 0;
+        for (; w; w = w->parentWidget())
+            ++n;
+        return n;
+    }
+
+    void onFocusChanged(QWidget* old, QWidget* now)
+    {
+        if (!old || !now)
+            return;
+        QList<QPointer<FocusExitWatcher>> leaving;
+        for (FocusExitWatcher* w : std::as_const(m_watchers)) {
+            if (w->m_watched && w->contains(old) && !w->contains(now) &&
+                formOf(now) == formOf(w->m_watched))
+                leaving.append(w);
+        }
+        std::stable_sort(leaving.begin(), leaving.end(), [](const auto& a, const auto& b) {
+            return depth(a->m_watched) > depth(b->m_watched);
+        });
+        for (const QPointer<FocusExitWatcher>& w : std::as_const(leaving)) {
+            // An earlier exit handler of the same move may have put the focus back.
+            if (!w || QApplication::focusWidget() != now)
+                return;
+            Q_EMIT w->Exit();
+        }
+    }
+
+    QList<FocusExitWatcher*> m_watchers;
+};
+
+FocusExitWatcher::FocusExitWatcher(QWidget* watched) : QObject(watched), m_watched(watched)
+{
+    FocusExitDispatcher::instance().add(this);
+}
+
+FocusExitWatcher::~FocusExitWatcher()
+{
+    FocusExitDispatcher::instance().remove(this);
+}
+
+bool FocusExitWatcher::contains(const QWidget* widget) const
+{
+    return widget && m_watched && (widget == m_watched || m_watched->isAncestorOf(widget));
+}
