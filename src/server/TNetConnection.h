@@ -55,6 +55,8 @@ public:
     QString ServerName;
     QString Host;  // empty: the embedded application server of this process
     int Port = 0;
+    // Kept as the screens set it. Failures are raised whatever its value: a call whose reply
+    // never came has no result that a caller could check instead.
     bool ThrowException = true;
 
     void Open(); // raises BeforeConnect first, then picks the transport

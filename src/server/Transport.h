@@ -12,6 +12,9 @@ class Transport
 {
 public:
     virtual ~Transport() = default;
+    // Called once when the connection opens; fails (ConnectionError) when the server cannot
+    // be reached, so that opening reports it rather than the first call.
+    virtual void open() {}
     // Calls `method` of the remote data module `serverName` with positional `params`.
     // `byRef` lists the 1-based positions passed by reference; their final values are
     // written back into `params`. Failures are exceptions (ConnectionError, DBEngineError,

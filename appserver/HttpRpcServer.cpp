@@ -1,0 +1,122 @@
+#include "appserver/HttpRpcServer.h"
+
+#include "appserver/RdmPlanoAbast.h"
+#include "appserver/ServerDatabase.h"
+#include "server/JsonRpc.h"
+#include "server/TNetConnection.h"
+
+#include <QDateTime>
+#include <httplib.h>
+
+#include <cstdio>
+
+using namespace Qt::Literals::StringLiterals;
+
+namespace {
+
+// One line on stderr per failed call: method, code and message, never the arguments.
+void logFailure(const QString& method, int code, const QString& message)
+{
+    const QString line = u"%1 kiv33000-server: %2 falhou (%3): %4\n"_s.arg(
+        QDateTime::currentDateTime().toString(Qt::ISODate), method.isEmpty() ? u"pedido"_s : method,
+        QString::number(code), QString(message).replace(u'\n', u' '));
+    const QByteArray bytes = line.toUtf8();
+    std::fwrite(bytes.constData(), 1, size_t(bytes.size()), stderr);
+    std::fflush(stderr);
+}
+
+QByteArray failure(bool log, std::optional<qint64> id, const QString& method, int code, const QString& message,
+                   const QList<DBErrorEntry>* entries = nullptr)
+{
+    if (log)
+        logFailure(method, code, message);
+    return JsonRpc::encodeError(id, code, message, entries);
+}
+
+} // namespace
+
+HttpRpcServer::HttpRpcServer(Options options) : m_options(std::move(options)), m_server(std::make_unique<httplib::Server>())
+{
+    const int workers = m_options.workers;
+    m_server->new_task_queue = [workers] { return new httplib::ThreadPool(size_t(workers)); };
+    m_server->set_keep_alive_max_count(std::numeric_limits<int>::max());
+    m_server->set_keep_alive_timeout(5);
+    m_server->set_read_timeout(30, 0);
+    m_server->set_write_timeout(30, 0);
+    m_server->set_tcp_nodelay(true);
+
+    const QString file = m_options.databaseFile;
+    const bool log = m_options.logFailures;
+    m_server->Post(R"(/.*)", [file, log](const httplib::Request& req, httplib::Response& res,
+                                    const httplib::ContentReader& reader) {
+        // Read the whole body even past the limit, so the connection stays usable.
+        QByteArray body;
+        bool over = false;
+        reader([&](const char* data, size_t length) {
+            if (!over && body.size() + qsizetype(length) > maxBodyBytes) {
+                over = true;
+                body = QByteArray();
+            }
+            if (!over)
+                body.append(data, qsizetype(length));
+            return true;
+        });
+        int status = 200;
+        const QByteArray reply = handle(file, QString::fromStdString(req.path), body, over, &status, log);
+        res.status = status;
+        res.set_content(reply.constData(), size_t(reply.size()), "application/json; charset=utf-8");
+    });
+}
+
+HttpRpcServer::~HttpRpcServer() = default;
+
+int HttpRpcServer::bind()
+{
+    const std::string host = m_options.address.toStdString();
+    if (m_options.port == 0)
+        return m_server->bind_to_any_port(host);
+    return m_server->bind_to_port(host, m_options.port) ? m_options.port : -1;
+}
+
+void HttpRpcServer::serve()
+{
+    m_server->listen_after_bind();
+}
+
+void HttpRpcServer::stop()
+{
+    m_server->stop();
+}
+
+QByteArray HttpRpcServer::handle(const QString& databaseFile, const QString& path, const QByteArray& body,
+                                 bool overLimit, int* httpStatus, bool log)
+{
+    *httpStatus = 200;
+    if (path != u'/' + RdmPlanoAbast::serverName()) {
+        *httpStatus = 404;
+        return failure(log, std::nullopt, QString(), JsonRpc::MethodNotFound, u"Nenhum servidor com este nome."_s);
+    }
+    if (overLimit)
+        return failure(log, std::nullopt, QString(), JsonRpc::InvalidRequest, u"Pedido acima de 8 MiB."_s);
+
+    JsonRpc::Request request;
+    try {
+        request = JsonRpc::parseRequest(body);
+    } catch (const JsonRpc::Fault& f) {
+        return failure(log, f.id, QString(), f.code, f.message);
+    }
+    try {
+        const QVariant value = RdmPlanoAbast(ServerDatabase::connection(databaseFile)).call(request.method, request.params);
+        return JsonRpc::encodeResult(request.id, value, request.params, request.byRef);
+    } catch (const RemoteError& e) {
+        return failure(log, request.id, request.method, e.code(), e.message());
+    } catch (const DBEngineError& e) {
+        return failure(log, request.id, request.method, JsonRpc::ServerFailure, e.message(), &e.entries());
+    } catch (const HostError& e) {
+        return failure(log, request.id, request.method, JsonRpc::ServerFailure, e.message());
+    } catch (const std::exception&) {
+        return failure(log, request.id, request.method, JsonRpc::ServerFailure, u"Falha interna do servidor de aplicação."_s);
+    } catch (...) {
+        return failure(log, request.id, request.method, JsonRpc::ServerFailure, u"Falha interna do servidor de aplicação."_s);
+    }
+}

@@ -1,0 +1,45 @@
+#pragma once
+
+#include <QByteArray>
+#include <QString>
+#include <memory>
+
+namespace httplib {
+class Server;
+}
+
+// The application server on the network: JSON-RPC 2.0 over HTTP/1.1 (docs/protocol.md),
+// served by a pool of worker threads, each with its own database connection.
+class HttpRpcServer
+{
+public:
+    struct Options
+    {
+        QString address = QStringLiteral("127.0.0.1");
+        int port = 8089; // 0: any free port
+        QString databaseFile;
+        int workers = 64; // each persistent client connection holds one worker while open
+        bool logFailures = true;
+    };
+
+    static constexpr qsizetype maxBodyBytes = 8 * 1024 * 1024;
+
+    explicit HttpRpcServer(Options options);
+    ~HttpRpcServer();
+
+    // Binds the listening socket; gives the port, or -1 when it cannot be bound.
+    int bind();
+    // Serves until stop(); call after bind().
+    void serve();
+    // Safe from any thread.
+    void stop();
+
+    // The reply to one request body posted to `path`; `httpStatus` is 200, or 404 for a
+    // path that names no server. Never throws. With `log`, a failure writes one line to stderr.
+    static QByteArray handle(const QString& databaseFile, const QString& path, const QByteArray& body,
+                             bool overLimit, int* httpStatus, bool log = true);
+
+private:
+    Options m_options;
+    std::unique_ptr<httplib::Server> m_server;
+};

@@ -1,0 +1,271 @@
+#include "appserver/PlanScratch.h"
+
+#include "appserver/ServerDatabase.h"
+#include "appserver/SqlValues.h"
+#include "host/DataPacket.h"
+
+#include <QSqlQuery>
+
+using namespace Qt::Literals::StringLiterals;
+using SqlValues::text;
+
+namespace {
+
+// Commits on success and rolls back on any failure, so no lock outlives a call.
+class Transaction
+{
+public:
+    explicit Transaction(QSqlDatabase& db) : m_db(db)
+    {
+        if (!m_db.transaction())
+            throwDatabaseError(m_db.lastError(), u"Não foi possível iniciar a transação."_s);
+    }
+    ~Transaction()
+    {
+        if (!m_done)
+            m_db.rollback();
+    }
+    void commit()
+    {
+        if (!m_db.commit())
+            throwDatabaseError(m_db.lastError(), u"Não foi possível concluir a transação."_s);
+        m_done = true;
+    }
+
+private:
+    QSqlDatabase& m_db;
+    bool m_done = false;
+};
+
+struct LoadRow
+{
+    QString classe, servico, ciclo;
+    double fixed = 0, ratio = 0, pax = 0;
+};
+
+void bindKey(QSqlQuery& q, const WorkKey& key)
+{
+    q.addBindValue(key.branch);
+    q.addBindValue(key.dtTrab);
+    q.addBindValue(key.codTrab);
+}
+
+} // namespace
+
+QVariant PlanScratch::SetaSTP(const WorkKey& key, const QString& cia, const QString& voo, const QString& trecho,
+                              const QDate& date)
+{
+    QSqlQuery leg(m_db);
+    leg.setForwardOnly(true);
+    leg.prepare(u"SELECT T.PERIODICIDADE, T.DTINIVALID, T.DTFIMVALID, V.HRDECOLVOO FROM TRECHO T "
+                "JOIN VOO V ON V.CDCIA = T.CDCIA AND V.NRVOO = T.NRVOO "
+                "WHERE T.CDFILIAL = ? AND T.CDCIA = ? AND T.NRVOO = ? AND T.CDTRECHO = ?"_s);
+    leg.addBindValue(key.branch);
+    leg.addBindValue(cia);
+    leg.addBindValue(voo);
+    leg.addBindValue(trecho);
+    execOrThrow(leg, u"Não foi possível ler o trecho."_s);
+    if (!leg.next())
+        return SqlValues::reply(1, u"Trecho %1 %2/%3 não cadastrado na filial %4."_s.arg(cia, voo, trecho, key.branch));
+    const QString flies = leg.value(0).toString();
+    const QDate from = SqlValues::toDate(leg.value(1));
+    const QDate to = SqlValues::toDate(leg.value(2));
+    const QTime takeOff = QTime::fromString(leg.value(3).toString(), u"HHmm"_s);
+    leg.finish();
+    if (!date.isValid())
+        return SqlValues::reply(1, u"Data do plano inválida."_s);
+    const int weekday = date.dayOfWeek() % 7; // Sunday first, as in the periodicity
+    if (date < from || date > to || weekday >= flies.size() || flies[weekday] != u'1')
+        return SqlValues::reply(0, QString());
+
+    // Passengers per class: the forecast of the date, else the leg's default.
+    QSqlQuery loads(m_db);
+    loads.setForwardOnly(true);
+    loads.prepare(u"SELECT C.CDCLASSE, C.CDSERVICO, C.CDCICLO, C.QTSERVFIX, C.QTSERVPAX, "
+                  "COALESCE(P.QTPAX, TC.QTPAXPADRAO, 0) FROM CARGATRECHO C "
+                  "LEFT JOIN PREVISAOPAX P ON P.CDFILIAL = C.CDFILIAL AND P.CDCIA = C.CDCIA AND P.NRVOO = C.NRVOO "
+                  "AND P.CDTRECHO = C.CDTRECHO AND P.CDCLASSE = C.CDCLASSE AND P.DTPREV = ? "
+                  "LEFT JOIN TRECHOCLASSE TC ON TC.CDFILIAL = C.CDFILIAL AND TC.CDCIA = C.CDCIA "
+                  "AND TC.NRVOO = C.NRVOO AND TC.CDTRECHO = C.CDTRECHO AND TC.CDCLASSE = C.CDCLASSE "
+                  "WHERE C.CDFILIAL = ? AND C.CDCIA = ? AND C.NRVOO = ? AND C.CDTRECHO = ?"_s);
+    loads.addBindValue(date);
+    loads.addBindValue(key.branch);
+    loads.addBindValue(cia);
+    loads.addBindValue(voo);
+    loads.addBindValue(trecho);
+    execOrThrow(loads, u"Não foi possível ler o que o trecho embarca."_s);
+    QList<LoadRow> rows;
+    while (loads.next())
+        rows.append({loads.value(0).toString(), loads.value(1).toString(), loads.value(2).toString(),
+                     loads.value(3).toDouble(), loads.value(4).toDouble(), loads.value(5).toDouble()});
+    loads.finish();
+
+    // The leg's passengers: every cabin class, the crew (kind "4") left out.
+    QSqlQuery total(m_db);
+    total.setForwardOnly(true);
+    total.prepare(u"SELECT SUM(COALESCE(P.QTPAX, TC.QTPAXPADRAO)) FROM TRECHOCLASSE TC "
+                  "JOIN CLASSE K ON K.CDCLASSE = TC.CDCLASSE "
+                  "LEFT JOIN PREVISAOPAX P ON P.CDFILIAL = TC.CDFILIAL AND P.CDCIA = TC.CDCIA AND P.NRVOO = TC.NRVOO "
+                  "AND P.CDTRECHO = TC.CDTRECHO AND P.CDCLASSE = TC.CDCLASSE AND P.DTPREV = ? "
+                  "WHERE TC.CDFILIAL = ? AND TC.CDCIA = ? AND TC.NRVOO = ? AND TC.CDTRECHO = ? AND K.IDCLASSE <> ?"_s);
+    total.addBindValue(date);
+    total.addBindValue(key.branch);
+    total.addBindValue(cia);
+    total.addBindValue(voo);
+    total.addBindValue(trecho);
+    total.addBindValue(u"4"_s);
+    execOrThrow(total, u"Não foi possível somar os passageiros do trecho."_s);
+    const double totalPax = total.next() ? total.value(0).toDouble() : 0.0;
+    total.finish();
+
+    const QDateTime planned(date, takeOff.isValid() ? takeOff : QTime(0, 0));
+    const QDateTime now = QDateTime::currentDateTime();
+    // The transaction starts with a write, so concurrent writers queue on the busy timeout
+    // instead of failing on a read lock that cannot be upgraded.
+    Transaction tx(m_db);
+    QSqlQuery clear(m_db);
+    clear.prepare(u"DELETE FROM RELPLANOVOO WHERE CDFILIAL = ? AND DTTRAB = ? AND CDTRAB = ? "
+                  "AND CDCIA = ? AND NRVOO = ? AND CDTRECHO = ? AND DTHRPLAREL = ?"_s);
+    bindKey(clear, key);
+    clear.addBindValue(cia);
+    clear.addBindValue(voo);
+    clear.addBindValue(trecho);
+    clear.addBindValue(planned);
+    execOrThrow(clear, u"Não foi possível limpar as linhas de trabalho do trecho."_s);
+    QSqlQuery insert(m_db);
+    insert.prepare(u"INSERT INTO RELPLANOVOO (CDFILIAL, DTTRAB, CDTRAB, CDCIA, NRVOO, CDTRECHO, DTHRPLAREL, "
+                   "CDCLASSE, CDSERVICO, CDCICLO, QTPAXCLASSE, QTSERVFIX, QTSERVPAX, QTSERV, QTTOTPAX, DTHRCRIACAO) "
+                   "VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)"_s);
+    for (const LoadRow& r : std::as_const(rows)) {
+        bindKey(insert, key);
+        insert.addBindValue(cia);
+        insert.addBindValue(voo);
+        insert.addBindValue(trecho);
+        insert.addBindValue(planned);
+        insert.addBindValue(r.classe);
+        insert.addBindValue(r.servico);
+        insert.addBindValue(r.ciclo);
+        insert.addBindValue(r.pax);
+        insert.addBindValue(r.fixed);
+        insert.addBindValue(r.ratio);
+        insert.addBindValue(r.pax * r.ratio + r.fixed);
+        insert.addBindValue(totalPax);
+        insert.addBindValue(now);
+        execOrThrow(insert, u"Não foi possível gravar as linhas de trabalho do trecho."_s);
+    }
+    tx.commit();
+    return SqlValues::reply(0, QString());
+}
+
+QVariant PlanScratch::GetRelPlanoVoo(const WorkKey& key, const QStringList& types)
+{
+    DataPacket packet;
+    packet.fields = {text("SGCIA", 5),
+                     text("NMCIA", 50),
+                     text("HRDECOLVOO", 4),
+                     text("HRPOUSOVOO", 4),
+                     FieldDef{u"DTHRPLAREL"_s, FieldType::DateTime},
+                     text("CDSERVICORELP", 10),
+                     text("DSSERVICO", 50),
+                     text("CDCLASSEREL", 4),
+                     text("CDCICLOREL", 4),
+                     FieldDef{u"QTSESBYREL"_s, FieldType::Float},
+                     FieldDef{u"QTSERVFIXREL"_s, FieldType::Float},
+                     FieldDef{u"QTATUAPROREL"_s, FieldType::Float},
+                     FieldDef{u"QTSERFATREL"_s, FieldType::Float},
+                     FieldDef{u"QTTOTPAX"_s, FieldType::Float},
+                     text("SGEQUIP", 10),
+                     text("SGBASE", 5),
+                     text("IDCICLO", 10),
+                     text("IDCLASSE", 1),
+                     text("CDEQUIP", 4),
+                     text("CDCIARELP", 5),
+                     text("NRVOOREL", 6),
+                     text("CDTRECHOREL", 5)};
+    if (types.isEmpty())
+        return SqlValues::success(packet);
+
+    QSqlQuery q(m_db);
+    q.setForwardOnly(true);
+    q.prepare(u"SELECT CI.SGCIA, CI.NMCIA, V.HRDECOLVOO, V.HRPOUSOVOO, R.DTHRPLAREL, R.CDSERVICO, S.DSSERVICO, "
+              "R.CDCLASSE, R.CDCICLO, R.QTPAXCLASSE, R.QTSERVFIX, R.QTSERV, R.QTSERVPAX, R.QTTOTPAX, E.SGEQUIP, "
+              "T.SGBASE, CY.IDCICLO, K.IDCLASSE, V.CDEQUIP, R.CDCIA, R.NRVOO, R.CDTRECHO "
+              "FROM RELPLANOVOO R "
+              "JOIN COMPANHIA CI ON CI.CDCIA = R.CDCIA "
+              "JOIN VOO V ON V.CDCIA = R.CDCIA AND V.NRVOO = R.NRVOO "
+              "JOIN EQUIPAMENTO E ON E.CDEQUIP = V.CDEQUIP "
+              "JOIN TRECHO T ON T.CDFILIAL = R.CDFILIAL AND T.CDCIA = R.CDCIA AND T.NRVOO = R.NRVOO "
+              "AND T.CDTRECHO = R.CDTRECHO "
+              "JOIN SERVICO S ON S.CDSERVICO = R.CDSERVICO "
+              "JOIN CLASSE K ON K.CDCLASSE = R.CDCLASSE "
+              "JOIN CICLO CY ON CY.CDCICLO = R.CDCICLO "
+              "WHERE R.CDFILIAL = ? AND R.DTTRAB = ? AND R.CDTRAB = ? AND S.IDTIPSERV IN (%1) "
+              "ORDER BY R.CDCLASSE, R.CDSERVICO, R.CDCIA, R.NRVOO, R.CDTRECHO, R.DTHRPLAREL"_s.arg(
+                  SqlValues::placeholders(types.size())));
+    bindKey(q, key);
+    for (const QString& t : types)
+        q.addBindValue(t);
+    execOrThrow(q, u"Não foi possível ler as linhas de trabalho."_s);
+    while (q.next()) {
+        QVariantList row;
+        row.reserve(packet.fields.size());
+        for (int i = 0; i < packet.fields.size(); ++i) {
+            const QVariant v = q.value(i);
+            switch (packet.fields[i].type) {
+            case FieldType::DateTime:
+                row.append(SqlValues::toDateTime(v));
+                break;
+            case FieldType::Float:
+                row.append(v.toDouble());
+                break;
+            default:
+                row.append(v.toString());
+            }
+        }
+        packet.rows.append(std::move(row));
+    }
+    return SqlValues::success(packet);
+}
+
+QVariant PlanScratch::DelReg(const WorkKey& key)
+{
+    QSqlQuery q(m_db);
+    q.prepare(u"DELETE FROM RELPLANOVOO WHERE CDFILIAL = ? AND DTTRAB = ? AND CDTRAB = ?"_s);
+    bindKey(q, key);
+    execOrThrow(q, u"Não foi possível apagar as linhas de trabalho."_s);
+    return SqlValues::reply(0, QString());
+}
+
+int PlanScratch::PrxCodigo(const QString& key)
+{
+    Transaction tx(m_db);
+    QSqlQuery bump(m_db);
+    bump.prepare(u"UPDATE CONTADOR SET NRCONTADOR = NRCONTADOR + 1 WHERE CHCONTADOR = ?"_s);
+    bump.addBindValue(key);
+    execOrThrow(bump, u"Não foi possível avançar o contador."_s);
+    if (bump.numRowsAffected() == 0) {
+        // The UPDATE already holds the write lock, so no other caller can insert the key now.
+        QSqlQuery first(m_db);
+        first.prepare(u"INSERT INTO CONTADOR (CHCONTADOR, NRCONTADOR) VALUES (?, 1)"_s);
+        first.addBindValue(key);
+        execOrThrow(first, u"Não foi possível criar o contador."_s);
+    }
+    QSqlQuery read(m_db);
+    read.setForwardOnly(true);
+    read.prepare(u"SELECT NRCONTADOR FROM CONTADOR WHERE CHCONTADOR = ?"_s);
+    read.addBindValue(key);
+    execOrThrow(read, u"Não foi possível ler o contador."_s);
+    const int value = read.next() ? read.value(0).toInt() : 0;
+    read.finish();
+    tx.commit();
+    return value;
+}
+
+int PlanScratch::removeStale()
+{
+    QSqlQuery q(m_db);
+    q.prepare(u"DELETE FROM RELPLANOVOO WHERE DTHRCRIACAO < ?"_s);
+    q.addBindValue(QDateTime::currentDateTime().addDays(-1));
+    execOrThrow(q, u"Não foi possível remover as linhas de trabalho antigas."_s);
+    return q.numRowsAffected();
+}

@@ -1,0 +1,27 @@
+#pragma once
+
+#include <QSqlDatabase>
+#include <QString>
+#include <QVariant>
+#include <QVariantList>
+
+// The remote data module "Kiv33000.rdmPlanoAbast": its seven methods, called by name with
+// positional arguments. Both transports end here with the same variant values.
+//
+// Failures: RemoteError -32601 for an unknown method, -32602 for wrong arguments;
+// DBEngineError for a database failure. Refusals are replies with a non-zero status.
+class RdmPlanoAbast
+{
+public:
+    static QString serverName(); // "Kiv33000.rdmPlanoAbast"
+
+    explicit RdmPlanoAbast(QSqlDatabase db) : m_db(std::move(db)) {}
+
+    // `params` stays as sent: no method changes its by-reference arguments.
+    QVariant call(const QString& method, QVariantList& params);
+
+private:
+    QVariant dispatch(const QString& method, const QVariantList& params);
+
+    QSqlDatabase m_db;
+};

@@ -1,0 +1,127 @@
+#include "appserver/ServerDatabase.h"
+
+#include "appserver/DemoDatabase.h"
+#include "appserver/PlanScratch.h"
+#include "appserver/SchemaMigrator.h"
+#include "host/HostError.h"
+
+#include <QAtomicInteger>
+#include <QDir>
+#include <QFileInfo>
+#include <QHash>
+#include <QThread>
+
+using namespace Qt::Literals::StringLiterals;
+
+namespace {
+
+// The connections opened by one thread, removed when the thread ends.
+class ThreadConnections
+{
+public:
+    ~ThreadConnections()
+    {
+        for (const QString& name : std::as_const(m_names))
+            drop(name);
+    }
+
+    QString nameFor(const QString& file)
+    {
+        auto it = m_names.find(file);
+        if (it != m_names.end())
+            return *it;
+        static QAtomicInteger<quint64> serial;
+        const QString name = u"kiv_appserver_%1"_s.arg(serial.fetchAndAddRelaxed(1));
+        m_names.insert(file, name);
+        return name;
+    }
+
+    void close(const QString& file)
+    {
+        const QString name = m_names.take(file);
+        if (!name.isEmpty())
+            drop(name);
+    }
+
+private:
+    static void drop(const QString& name)
+    {
+        {
+            QSqlDatabase db = QSqlDatabase::database(name, false);
+            db.close();
+        }
+        QSqlDatabase::removeDatabase(name);
+    }
+
+    QHash<QString, QString> m_names;
+};
+
+ThreadConnections& threadConnections()
+{
+    thread_local ThreadConnections connections;
+    return connections;
+}
+
+} // namespace
+
+QSqlDatabase ServerDatabase::connection(const QString& file)
+{
+    const QString name = threadConnections().nameFor(file);
+    if (QSqlDatabase::contains(name)) {
+        QSqlDatabase db = QSqlDatabase::database(name, false);
+        if (db.isOpen())
+            return db;
+    }
+    QSqlDatabase db = QSqlDatabase::contains(name) ? QSqlDatabase::database(name, false)
+                                                   : QSqlDatabase::addDatabase(u"QSQLITE"_s, name);
+    db.setDatabaseName(file);
+    // Writers wait for each other instead of failing at once.
+    db.setConnectOptions(u"QSQLITE_BUSY_TIMEOUT=10000"_s);
+    if (!db.open())
+        throwDatabaseError(db.lastError(), u"Não foi possível abrir o banco do servidor de aplicação."_s);
+    QSqlQuery pragma(db);
+    // Readers do not block the writer and the writer does not block readers.
+    pragma.exec(u"PRAGMA journal_mode=WAL"_s);
+    pragma.exec(u"PRAGMA synchronous=NORMAL"_s);
+    pragma.exec(u"PRAGMA foreign_keys=ON"_s);
+    return db;
+}
+
+void ServerDatabase::closeConnection(const QString& file)
+{
+    threadConnections().close(file);
+}
+
+void ServerDatabase::prepare(const QString& file, bool withDemoData)
+{
+    const QFileInfo info(file);
+    if (!info.exists()) {
+        QDir().mkpath(info.absolutePath());
+        if (withDemoData) {
+            generateDemoDatabase(file);
+            // generateDemoDatabase used its own connection; nothing more to create.
+        }
+    }
+    QSqlDatabase db = connection(file);
+    SchemaMigrator::migrate(db);
+    PlanScratch(db).removeStale();
+}
+
+void execOrThrow(QSqlQuery& query, const QString& what)
+{
+    if (!query.exec())
+        throwDatabaseError(query.lastError(), what);
+}
+
+void throwDatabaseError(const QSqlError& error, const QString& what)
+{
+    bool numeric = false;
+    const int native = error.nativeErrorCode().toInt(&numeric);
+    const int code = numeric ? native : 0;
+    QList<DBErrorEntry> entries;
+    entries.append({code, what});
+    entries.append({code, error.databaseText().isEmpty() ? what : error.databaseText()});
+    if (!error.driverText().isEmpty())
+        entries.append({0, error.driverText()});
+    throw DBEngineError(what + u' ' + error.databaseText(), entries);
+}

@@ -1,0 +1,32 @@
+#pragma once
+
+#include <QSqlDatabase>
+#include <QSqlError>
+#include <QSqlQuery>
+#include <QString>
+
+// The application server's database: one SQLite file, reached through one connection per
+// thread (Qt SQL connections may not cross threads). A worker keeps its connection for its
+// whole life; it is closed when the thread ends.
+class ServerDatabase
+{
+public:
+    // The calling thread's open connection to `file`; throws DBEngineError when it cannot
+    // be opened.
+    static QSqlDatabase connection(const QString& file);
+
+    // Closes the calling thread's connection to `file`, if it has one.
+    static void closeConnection(const QString& file);
+
+    // Readies `file` for serving: creates it with its schema (and the demo data when
+    // `withDemoData`) when it does not exist, applies pending migrations, and removes scratch
+    // rows older than a day.
+    static void prepare(const QString& file, bool withDemoData);
+};
+
+// Runs a prepared query; a failure becomes a DBEngineError whose first entry says `what`.
+void execOrThrow(QSqlQuery& query, const QString& what);
+
+// A DBEngineError from a Qt SQL error: entry 1 says what failed, entry 2 carries the
+// engine's message, entry 3 the driver's.
+[[noreturn]] void throwDatabaseError(const QSqlError& error, const QString& what);

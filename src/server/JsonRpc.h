@@ -1,0 +1,56 @@
+#pragma once
+
+#include "host/HostError.h"
+#include "server/JsonValue.h"
+
+#include <QByteArray>
+#include <QList>
+#include <QString>
+#include <QVariant>
+#include <optional>
+
+// The JSON-RPC 2.0 messages of the wire protocol (docs/protocol.md), for both ends.
+namespace JsonRpc {
+
+enum ErrorCode {
+    ParseError = -32700,     // unreadable JSON
+    InvalidRequest = -32600, // not a valid request, or over a limit
+    MethodNotFound = -32601, // unknown method or server name
+    InvalidParams = -32602,  // wrong number or types of arguments
+    ServerFailure = -32000,  // failure while serving
+};
+
+// A request that cannot be served, with the error reply's code and the id to answer with.
+struct Fault
+{
+    int code = ServerFailure;
+    QString message;
+    std::optional<qint64> id;
+};
+
+struct Request
+{
+    qint64 id = 0;
+    QString method;
+    QVariantList params;
+    QList<int> byRef; // 1-based positions
+};
+
+QByteArray encodeRequest(qint64 id, const QString& method, const QVariantList& params, const QList<int>& byRef);
+
+// Reads a request body; throws Fault.
+Request parseRequest(const QByteArray& body, const JsonLimits& limits = JsonLimits());
+
+// The success reply: the method's value and the final value of every by-reference argument.
+QByteArray encodeResult(qint64 id, const QVariant& value, const QVariantList& params, const QList<int>& byRef);
+
+// The failure reply; `entries` are the numbered entries of a database-engine failure.
+QByteArray encodeError(std::optional<qint64> id, int code, const QString& message,
+                       const QList<DBErrorEntry>* entries = nullptr);
+
+// Reads the reply to request `id`: writes the returned by-reference values into `params` and
+// gives the method's value. A failure reply is thrown as DBEngineError (when it has
+// entries) or RemoteError; a reply that is no valid answer as RemoteError.
+QVariant parseReply(const QByteArray& body, qint64 id, QVariantList& params, const QList<int>& byRef);
+
+} // namespace JsonRpc

@@ -1,0 +1,68 @@
+#pragma once
+
+#include <QByteArray>
+#include <QList>
+#include <QString>
+#include <utility>
+
+// A parsed JSON document node. Unlike QJsonValue it keeps integers and doubles apart, which
+// the wire protocol relies on (an integer is written without fraction or exponent).
+class JsonValue
+{
+public:
+    enum class Kind { Null, Bool, Integer, Double, String, Array, Object };
+    using Member = std::pair<QString, JsonValue>;
+
+    JsonValue() = default;
+    static JsonValue fromBool(bool b);
+    static JsonValue fromInteger(qint64 i);
+    static JsonValue fromDouble(double d);
+    static JsonValue fromString(QString s);
+    static JsonValue array();
+    static JsonValue object();
+
+    Kind kind() const { return m_kind; }
+    bool isNull() const { return m_kind == Kind::Null; }
+    bool isNumber() const { return m_kind == Kind::Integer || m_kind == Kind::Double; }
+
+    bool toBool() const { return m_bool; }
+    qint64 toInteger() const { return m_integer; }
+    double toDouble() const; // integers too
+    const QString& toString() const { return m_string; }
+    const QList<JsonValue>& items() const { return m_items; }
+    const QList<Member>& members() const { return m_members; }
+
+    // The member `key` of an object, or nullptr (the last one when a key repeats).
+    const JsonValue* member(const QString& key) const;
+
+    void append(JsonValue item) { m_items.append(std::move(item)); }
+    void insert(QString key, JsonValue value) { m_members.append({std::move(key), std::move(value)}); }
+
+private:
+    Kind m_kind = Kind::Null;
+    bool m_bool = false;
+    qint64 m_integer = 0;
+    double m_double = 0.0;
+    QString m_string;
+    QList<JsonValue> m_items;
+    QList<Member> m_members;
+};
+
+// Limits applied while reading, so that no request can exhaust the reader.
+struct JsonLimits
+{
+    int maxDepth = 64;
+    qsizetype maxStringBytes = 1024 * 1024;
+};
+
+// Outcome of reading a document.
+struct JsonReadResult
+{
+    enum class Status { Ok, Syntax, Limit };
+    Status status = Status::Ok;
+    QString error; // what went wrong, for the reply's message
+    JsonValue value;
+};
+
+// Reads one JSON document (RFC 8259) from UTF-8 text.
+JsonReadResult readJson(const QByteArray& text, const JsonLimits& limits = JsonLimits());

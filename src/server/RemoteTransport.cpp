@@ -1,0 +1,131 @@
+#include "server/RemoteTransport.h"
+
+#include "server/JsonRpc.h"
+#include "server/TNetConnection.h"
+
+#include <httplib.h>
+
+#include <cerrno>
+#include <cstring>
+#include <netdb.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+using namespace Qt::Literals::StringLiterals;
+
+namespace {
+
+constexpr int connectTimeoutSeconds = 5;
+// A plan for thousands of legs keeps each call short, but a loaded server may queue calls.
+constexpr int readTimeoutSeconds = 120;
+
+QString reasonFor(httplib::Error error)
+{
+    switch (error) {
+    case httplib::Error::Connection:
+        return u"conexão recusada ou endereço inalcançável"_s;
+    case httplib::Error::ConnectionTimeout:
+        return u"tempo de conexão esgotado"_s;
+    case httplib::Error::Read:
+        return u"a conexão foi perdida antes da resposta"_s;
+    case httplib::Error::Write:
+        return u"a conexão foi perdida ao enviar o pedido"_s;
+    case httplib::Error::BindIPAddress:
+        return u"endereço local indisponível"_s;
+    default:
+        return QString::fromStdString(httplib::to_string(error));
+    }
+}
+
+// Connects a TCP socket with a timeout; gives an empty text on success, else the reason.
+QString tryConnect(const QString& host, int port)
+{
+    addrinfo hints{};
+    hints.ai_family = AF_UNSPEC;
+    hints.ai_socktype = SOCK_STREAM;
+    addrinfo* found = nullptr;
+    const QByteArray service = QByteArray::number(port);
+    const int rc = getaddrinfo(host.toUtf8().constData(), service.constData(), &hints, &found);
+    if (rc != 0)
+        return u"endereço desconhecido (%1)"_s.arg(QString::fromLocal8Bit(gai_strerror(rc)));
+    QString reason = u"conexão recusada ou endereço inalcançável"_s;
+    for (addrinfo* a = found; a; a = a->ai_next) {
+        const int fd = socket(a->ai_family, a->ai_socktype | SOCK_NONBLOCK | SOCK_CLOEXEC, a->ai_protocol);
+        if (fd < 0)
+            continue;
+        bool ok = ::connect(fd, a->ai_addr, a->ai_addrlen) == 0;
+        if (!ok && errno == EINPROGRESS) {
+            pollfd p{fd, POLLOUT, 0};
+            if (poll(&p, 1, connectTimeoutSeconds * 1000) == 1) {
+                int err = 0;
+                socklen_t len = sizeof err;
+                getsockopt(fd, SOL_SOCKET, SO_ERROR, &err, &len);
+                ok = err == 0;
+                if (err == ECONNREFUSED)
+                    reason = u"conexão recusada"_s;
+            } else {
+                reason = u"tempo de conexão esgotado"_s;
+            }
+        } else if (!ok && errno == ECONNREFUSED) {
+            reason = u"conexão recusada"_s;
+        }
+        ::close(fd);
+        if (ok) {
+            freeaddrinfo(found);
+            return QString();
+        }
+    }
+    freeaddrinfo(found);
+    return reason;
+}
+
+} // namespace
+
+RemoteTransport::RemoteTransport(const QString& host, int port)
+    : m_host(host), m_port(port), m_client(std::make_unique<httplib::Client>(host.toStdString(), port))
+{
+    m_client->set_keep_alive(true);
+    m_client->set_tcp_nodelay(true);
+    m_client->set_connection_timeout(connectTimeoutSeconds, 0);
+    m_client->set_read_timeout(readTimeoutSeconds, 0);
+    m_client->set_write_timeout(readTimeoutSeconds, 0);
+}
+
+RemoteTransport::~RemoteTransport() = default;
+
+void RemoteTransport::connectionFailed(const QString& reason) const
+{
+    throw ConnectionError(
+        u"Não foi possível conectar ao servidor de aplicação em %1:%2: %3"_s.arg(m_host).arg(m_port).arg(reason));
+}
+
+void RemoteTransport::open()
+{
+    if (m_port <= 0 || m_port > 65535)
+        connectionFailed(u"porta inválida"_s);
+    const QString reason = tryConnect(m_host, m_port);
+    if (!reason.isEmpty())
+        connectionFailed(reason);
+}
+
+QVariant RemoteTransport::invoke(const QString& serverName, const QString& method, QVariantList& params,
+                                 const QList<int>& byRef)
+{
+    const qint64 id = m_nextId++;
+    const QByteArray body = JsonRpc::encodeRequest(id, method, params, byRef);
+    const std::string path = "/" + serverName.toStdString();
+    httplib::Result res = m_client->Post(path, body.constData(), size_t(body.size()), "application/json; charset=utf-8");
+    if (!res)
+        connectionFailed(reasonFor(res.error()));
+    const QByteArray reply = QByteArray::fromStdString(res->body);
+    if (res->status != 200 && !reply.startsWith('{'))
+        throw RemoteError(JsonRpc::ServerFailure,
+                          u"O servidor de aplicação respondeu com o estado HTTP %1."_s.arg(res->status));
+    return JsonRpc::parseReply(reply, id, params, byRef);
+}
+
+std::unique_ptr<Transport> createRemoteTransport(const QString& host, int port)
+{
+    return std::make_unique<RemoteTransport>(host, port);
+}

@@ -1,0 +1,27 @@
+#pragma once
+
+#include "host/HostError.h"
+#include "server/JsonValue.h"
+#include "server/JsonWriter.h"
+
+#include <QVariant>
+
+// A value that the wire cannot carry, or wire text that spells no value.
+class WireFormatError : public HostError
+{
+public:
+    using HostError::HostError;
+};
+
+// The values of the wire protocol (docs/protocol.md): null, booleans, strings, integers,
+// doubles, dates ({"date": day count}), arrays and data packets ({"packet": ...}).
+namespace WireCodec {
+
+// Appends the wire form of `value`; throws WireFormatError for a type the wire lacks.
+void encode(JsonWriter& out, const QVariant& value);
+
+// The value spelled by `json`: integers become int (qlonglong beyond its range), doubles
+// double, dates QDateTime, packets DataPacket. Throws WireFormatError.
+QVariant decode(const JsonValue& json);
+
+} // namespace WireCodec
