@@ -31,7 +31,8 @@ QStringList ReportCatalog::names() const
     if (m_directory.isEmpty() || !dir.exists())
         return {};
     QStringList out;
-    const QFileInfoList files = dir.entryInfoList({u"*.json"_s}, QDir::Files | QDir::Readable, QDir::Name);
+    const QFileInfoList files = dir.entryInfoList({u"*.json"_s}, QDir::Files | QDir::Readable,
+                                                  QDir::Name | QDir::IgnoreCase);
     for (const QFileInfo& f : files)
         out << f.fileName().chopped(suffix.size());
     return out;
@@ -53,7 +54,8 @@ ReportDefinition ReportCatalog::load(const QString& name) const
     const QString path = filePath(name);
     QFile file(path);
     if (safeFileName(name).isEmpty() || !file.open(QIODevice::ReadOnly))
-        throw HostError(u"Não foi possível ler a definição de relatório '%1'."_s.arg(QDir::toNativeSeparators(path)));
+        throw HostError(u"Não foi possível ler a definição de relatório '%1'."_s.arg(
+            QDir::toNativeSeparators(path)));
     return ReportDefinition::fromJson(file.readAll(), QDir::toNativeSeparators(path));
 }
 
@@ -63,7 +65,8 @@ QString ReportCatalog::save(const QString& name, const ReportDefinition& definit
     if (safe.isEmpty())
         throw HostError(u"O nome de relatório '%1' não serve como nome de arquivo."_s.arg(name));
     if (!QDir().mkpath(folder()))
-        throw HostError(u"Não foi possível criar o diretório '%1'."_s.arg(QDir::toNativeSeparators(folder())));
+        throw HostError(
+            u"Não foi possível criar o diretório '%1'."_s.arg(QDir::toNativeSeparators(folder())));
     QSaveFile file(filePath(safe));
     if (!file.open(QIODevice::WriteOnly) || file.write(definition.toJson()) < 0 || !file.commit())
         throw HostError(u"Não foi possível gravar a definição de relatório '%1': %2"_s.arg(
@@ -79,7 +82,8 @@ QString ReportCatalog::safeFileName(const QString& name)
     QString out;
     out.reserve(name.size());
     for (const QChar c : name) {
-        if (c.category() == QChar::Other_Control || c.category() == QChar::Other_Format || refused.contains(c))
+        if (c.category() == QChar::Other_Control || c.category() == QChar::Other_Format ||
+            refused.contains(c))
             continue;
         out += c;
     }
@@ -92,8 +96,8 @@ QString ReportCatalog::safeFileName(const QString& name)
 
 QString defaultReportsDirectory()
 {
-    const QString installed =
-        QDir(QCoreApplication::applicationDirPath()).absoluteFilePath(u"../share/kiv33000/reports"_s);
+    const QString installed = QDir(QCoreApplication::applicationDirPath())
+                                  .absoluteFilePath(u"../share/kiv33000/reports"_s);
     if (QCoreApplication::instance() && QFileInfo(installed).isDir())
         return QDir::cleanPath(installed);
     return QStringLiteral(KIV_REPORTS_SOURCE_DIR);

@@ -14,14 +14,16 @@ const QString lineEnd = u"\r\n"_s;
 
 QString ReportCsvWriter::quoted(const QString& field)
 {
-    if (!field.contains(u';') && !field.contains(u'"') && !field.contains(u'\n') && !field.contains(u'\r'))
+    if (!field.contains(u';') && !field.contains(u'"') && !field.contains(u'\n') &&
+        !field.contains(u'\r'))
         return field;
     QString out = field;
     out.replace(u"\""_s, u"\"\""_s);
     return u'"' + out + u'"';
 }
 
-void ReportCsvWriter::write(const ReportDefinition& definition, const ClientDataset& data, QIODevice& device)
+void ReportCsvWriter::write(const ReportDefinition& definition, const ClientDataset& data,
+                            QIODevice& device)
 {
     const ReportRows rows(definition, data);
     QStringList header;
@@ -45,7 +47,8 @@ void ReportCsvWriter::write(const ReportDefinition& definition, const ClientData
             return;
         const QByteArray bytes = out.toUtf8();
         if (device.write(bytes) != bytes.size())
-            throw HostError(u"Não foi possível gravar o arquivo CSV: %1"_s.arg(device.errorString()));
+            throw HostError(
+                u"Não foi possível gravar o arquivo CSV: %1"_s.arg(device.errorString()));
         out.clear();
     };
     for (const ReportRow& row : rows.rows()) {

@@ -11,6 +11,7 @@ class QIODevice;
 class ReportCsvWriter
 {
 public:
-    static void write(const ReportDefinition& definition, const ClientDataset& data, QIODevice& device);
+    static void write(const ReportDefinition& definition, const ClientDataset& data,
+                      QIODevice& device);
     static QString quoted(const QString& field);
 };

@@ -14,7 +14,10 @@ namespace {
 class DefinitionReader
 {
 public:
-    DefinitionReader(const QByteArray& json, QString fileName) : m_json(json), m_file(std::move(fileName)) {}
+    DefinitionReader(const QByteArray& json, QString fileName)
+        : m_json(json), m_file(std::move(fileName))
+    {
+    }
 
     // Reports keys of `object` that are not in `known`, with the line where each first appears.
     void checkKeys(const QJsonObject& object, const QStringList& known, const QString& where)
@@ -35,7 +38,8 @@ public:
         return at < 0 ? 0 : int(m_json.left(at).count('\n')) + 1;
     }
 
-    QString text(const QJsonObject& o, const QString& key, const QString& fallback, const QString& where)
+    QString text(const QJsonObject& o, const QString& key, const QString& fallback,
+                 const QString& where)
     {
         const QJsonValue v = o.value(key);
         if (v.isUndefined())
@@ -91,7 +95,9 @@ public:
             }
             const QJsonObject o = item.toObject();
             const QString in = u" (coluna de \"%1\")"_s.arg(where);
-            checkKeys(o, {u"field"_s, u"caption"_s, u"width"_s, u"align"_s, u"format"_s, u"decimals"_s}, in);
+            checkKeys(
+                o, {u"field"_s, u"caption"_s, u"width"_s, u"align"_s, u"format"_s, u"decimals"_s},
+                in);
             ReportColumn c;
             c.field = text(o, u"field"_s, QString(), in);
             if (c.field.isEmpty())
@@ -108,7 +114,8 @@ public:
             else
                 problem(lineOf(u"align"_s), u"alinhamento desconhecido \"%1\""_s.arg(align));
             const QString format = text(o, u"format"_s, u"auto"_s, in);
-            static const QStringList formats{u"auto"_s, u"text"_s, u"date"_s, u"time"_s, u"number"_s};
+            static const QStringList formats{u"auto"_s, u"text"_s, u"date"_s, u"time"_s,
+                                             u"number"_s};
             if (formats.contains(format))
                 c.format = ReportFormat(formats.indexOf(format));
             else
@@ -121,7 +128,8 @@ public:
 
     [[noreturn]] void fail() const
     {
-        throw HostError(u"Definição de relatório inválida em '%1':\n%2"_s.arg(m_file, m_problems.join(u'\n')));
+        throw HostError(
+            u"Definição de relatório inválida em '%1':\n%2"_s.arg(m_file, m_problems.join(u'\n')));
     }
     bool failed() const { return !m_problems.isEmpty(); }
 
@@ -178,8 +186,9 @@ ReportDefinition ReportDefinition::fromJson(const QByteArray& json, const QStrin
     const QJsonDocument doc = QJsonDocument::fromJson(json, &error);
     if (error.error != QJsonParseError::NoError) {
         const int line = int(json.left(error.offset).count('\n')) + 1;
-        throw HostError(u"Definição de relatório inválida em '%1', linha %2: %3."_s.arg(fileName).arg(line).arg(
-            error.errorString()));
+        throw HostError(
+            u"Definição de relatório inválida em '%1', linha %2: %3."_s.arg(fileName).arg(line).arg(
+                error.errorString()));
     }
     DefinitionReader r(json, fileName);
     if (!doc.isObject()) {
@@ -188,8 +197,8 @@ ReportDefinition ReportDefinition::fromJson(const QByteArray& json, const QStrin
     }
     const QJsonObject root = doc.object();
     r.checkKeys(root,
-                {u"title"_s, u"page"_s, u"fonts"_s, u"header"_s, u"sort"_s, u"group"_s, u"columns"_s,
-                 u"classColumns"_s},
+                {u"title"_s, u"page"_s, u"fonts"_s, u"header"_s, u"sort"_s, u"group"_s,
+                 u"columns"_s, u"classColumns"_s},
                 QString());
 
     ReportDefinition d;
@@ -228,7 +237,8 @@ ReportDefinition ReportDefinition::fromJson(const QByteArray& json, const QStrin
     d.fonts.bodySize = r.number(fonts, u"body"_s, d.fonts.bodySize, QString());
 
     const QJsonObject header = r.object(root, u"header"_s);
-    r.checkKeys(header, {u"title"_s, u"branch"_s, u"referenceDate"_s, u"pageNumber"_s, u"printedAt"_s},
+    r.checkKeys(header,
+                {u"title"_s, u"branch"_s, u"referenceDate"_s, u"pageNumber"_s, u"printedAt"_s},
                 u" em \"header\""_s);
     d.header.title = r.flag(header, u"title"_s, true);
     d.header.branch = r.flag(header, u"branch"_s, true);
@@ -246,7 +256,8 @@ ReportDefinition ReportDefinition::fromJson(const QByteArray& json, const QStrin
     const QStringList prefixes = reportClassColumnPrefixes();
     for (const ReportColumn& c : std::as_const(d.classColumns))
         if (!prefixes.contains(c.field, Qt::CaseInsensitive))
-            r.problem(r.lineOf(c.field), u"coluna de classe desconhecida \"%1\" (use %2)"_s.arg(c.field, prefixes.join(u", ")));
+            r.problem(r.lineOf(c.field), u"coluna de classe desconhecida \"%1\" (use %2)"_s.arg(
+                                             c.field, prefixes.join(u", ")));
 
     if (r.failed())
         r.fail();
@@ -257,12 +268,14 @@ QByteArray ReportDefinition::toJson() const
 {
     QJsonObject root;
     root.insert(u"title"_s, title);
-    root.insert(u"page"_s, QJsonObject{{u"size"_s, QPageSize::key(pageSize)},
-                                       {u"orientation"_s, orientation == QPageLayout::Portrait ? u"portrait"_s : u"landscape"_s},
-                                       {u"margins"_s, QJsonObject{{u"left"_s, margins.left()},
-                                                                  {u"top"_s, margins.top()},
-                                                                  {u"right"_s, margins.right()},
-                                                                  {u"bottom"_s, margins.bottom()}}}});
+    root.insert(u"page"_s,
+                QJsonObject{{u"size"_s, QPageSize::key(pageSize)},
+                            {u"orientation"_s,
+                             orientation == QPageLayout::Portrait ? u"portrait"_s : u"landscape"_s},
+                            {u"margins"_s, QJsonObject{{u"left"_s, margins.left()},
+                                                       {u"top"_s, margins.top()},
+                                                       {u"right"_s, margins.right()},
+                                                       {u"bottom"_s, margins.bottom()}}}});
     root.insert(u"fonts"_s, QJsonObject{{u"family"_s, fonts.family},
                                         {u"title"_s, fonts.titleSize},
                                         {u"header"_s, fonts.headerSize},
@@ -273,7 +286,8 @@ QByteArray ReportDefinition::toJson() const
                                          {u"pageNumber"_s, header.pageNumber},
                                          {u"printedAt"_s, header.printedAt}});
     root.insert(u"sort"_s, QJsonArray::fromStringList(sortFields));
-    root.insert(u"group"_s, QJsonObject{{u"field"_s, group.field}, {u"caption"_s, columnsToJson(group.captionColumns)}});
+    root.insert(u"group"_s, QJsonObject{{u"field"_s, group.field},
+                                        {u"caption"_s, columnsToJson(group.captionColumns)}});
     root.insert(u"columns"_s, columnsToJson(columns));
     root.insert(u"classColumns"_s, columnsToJson(classColumns));
     return QJsonDocument(root).toJson(QJsonDocument::Indented);

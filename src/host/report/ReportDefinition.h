@@ -36,10 +36,10 @@ struct ReportColumn
 struct ReportPageHeader
 {
     bool title = true;
-    bool branch = true;        // branch code and name
+    bool branch = true; // branch code and name
     bool referenceDate = true;
-    bool pageNumber = true;    // "Página n de m"
-    bool printedAt = true;     // date and time of printing
+    bool pageNumber = true; // "Página n de m"
+    bool printedAt = true;  // date and time of printing
 
     bool operator==(const ReportPageHeader&) const = default;
 };

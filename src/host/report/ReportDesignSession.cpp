@@ -5,11 +5,12 @@
 #include "host/TMessages.h"
 #include "host/report/ReportDialogs.h"
 
-ReportDesignSession::ReportDesignSession(const ReportCatalog& catalog, const QString& name, ReportDefinition definition,
-                                         const ClientDataset& data, ReportContext context, ReportDialogs& dialogs,
+ReportDesignSession::ReportDesignSession(const ReportCatalog& catalog, const QString& name,
+                                         ReportDefinition definition, const ClientDataset& data,
+                                         ReportContext context, ReportDialogs& dialogs,
                                          const TMessages* messages)
-    : m_catalog(catalog), m_name(name), m_definition(std::move(definition)), m_data(data), m_context(std::move(context)),
-      m_dialogs(dialogs), m_messages(messages)
+    : m_catalog(catalog), m_name(name), m_definition(std::move(definition)), m_data(data),
+      m_context(std::move(context)), m_dialogs(dialogs), m_messages(messages)
 {
 }
 
@@ -49,8 +50,8 @@ void ReportDesignSession::save()
 
 bool ReportDesignSession::createNew()
 {
-    const std::optional<QString> title = m_dialogs.askTitle(msg(QStringLiteral("NovoCaption")),
-                                                            msg(QStringLiteral("NovoPrompt")), m_definition.title);
+    const std::optional<QString> title = m_dialogs.askTitle(
+        msg(QStringLiteral("NovoCaption")), msg(QStringLiteral("NovoPrompt")), m_definition.title);
     if (!title || title->trimmed().isEmpty())
         return false;
     ReportDefinition made = m_definition;
@@ -58,7 +59,8 @@ bool ReportDesignSession::createNew()
     // The title is the user's; only its safe form becomes the file name. An existing
     // definition is never overwritten by a new one.
     if (m_catalog.contains(made.title))
-        throw HostError(QStringLiteral("Já existe um relatório com o nome '%1'.").arg(ReportCatalog::safeFileName(made.title)));
+        throw HostError(QStringLiteral("Já existe um relatório com o nome '%1'.")
+                            .arg(ReportCatalog::safeFileName(made.title)));
     const QString name = m_catalog.save(made.title, made);
     m_name = name;
     m_definition = made;

@@ -19,9 +19,9 @@ class TMessages;
 class ReportDesignSession
 {
 public:
-    ReportDesignSession(const ReportCatalog& catalog, const QString& name, ReportDefinition definition,
-                        const ClientDataset& data, ReportContext context, ReportDialogs& dialogs,
-                        const TMessages* messages);
+    ReportDesignSession(const ReportCatalog& catalog, const QString& name,
+                        ReportDefinition definition, const ClientDataset& data,
+                        ReportContext context, ReportDialogs& dialogs, const TMessages* messages);
 
     QString name() const { return m_name; }
     const ReportDefinition& definition() const { return m_definition; }
@@ -30,9 +30,9 @@ public:
     const ClientDataset& data() const { return m_data; }
     const ReportCatalog& catalog() const { return m_catalog; }
 
-    QStringList fieldNames() const;                // the dataset's fields, in its order
-    QList<ReportClassGroup> classGroups() const;   // the class groups found in the dataset
-    ReportOutput preview() const;                  // the current definition over the data
+    QStringList fieldNames() const;              // the dataset's fields, in its order
+    QList<ReportClassGroup> classGroups() const; // the class groups found in the dataset
+    ReportOutput preview() const;                // the current definition over the data
 
     void save(); // writes the definition under name()
     // "New": asks the title (caption "NovoCaption", prompt "NovoPrompt"); a definition made

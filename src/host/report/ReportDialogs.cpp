@@ -60,7 +60,8 @@ QString HeadlessReportDialogs::askSaveFileName(const QString& suggestedName)
     return m_outputFile;
 }
 
-std::optional<QString> HeadlessReportDialogs::askTitle(const QString& caption, const QString& prompt,
+std::optional<QString> HeadlessReportDialogs::askTitle(const QString& caption,
+                                                       const QString& prompt,
                                                        const QString& initial)
 {
     Q_UNUSED(caption);

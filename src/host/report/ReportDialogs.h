@@ -26,7 +26,8 @@ public:
     // carries the suffix of its format.
     virtual QString askSaveFileName(const QString& suggestedName) = 0;
     // The title of a new definition; nothing when cancelled.
-    virtual std::optional<QString> askTitle(const QString& caption, const QString& prompt, const QString& initial) = 0;
+    virtual std::optional<QString> askTitle(const QString& caption, const QString& prompt,
+                                            const QString& initial) = 0;
     // Report edit: runs the designer over the session until the user closes it.
     virtual void runDesigner(ReportDesignSession& session) = 0;
 };
@@ -57,7 +58,8 @@ public:
     void print(const ReportOutput& output, QPrinter& printer) override;
     void showPreview(const ReportOutput& output) override;
     QString askSaveFileName(const QString& suggestedName) override;
-    std::optional<QString> askTitle(const QString& caption, const QString& prompt, const QString& initial) override;
+    std::optional<QString> askTitle(const QString& caption, const QString& prompt,
+                                    const QString& initial) override;
     void runDesigner(ReportDesignSession& session) override;
 
 private:

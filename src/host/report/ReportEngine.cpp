@@ -160,13 +160,15 @@ void ReportEngine::run(Action action)
         m_dialogs->showPreview(ReportOutput(definition, *m_data, context));
         break;
     case Action::SaveAs: {
-        const QString path = m_dialogs->askSaveFileName(ReportCatalog::safeFileName(m_reportName) + u".pdf"_s);
+        const QString path =
+            m_dialogs->askSaveFileName(ReportCatalog::safeFileName(m_reportName) + u".pdf"_s);
         if (!path.isEmpty())
             ReportOutput(definition, *m_data, context).writeFile(path);
         break;
     }
     case Action::Edit: {
-        ReportDesignSession session(c, m_reportName, definition, *m_data, context, *m_dialogs, m_messages);
+        ReportDesignSession session(c, m_reportName, definition, *m_data, context, *m_dialogs,
+                                    m_messages);
         m_dialogs->runDesigner(session);
         if (!session.savedNames().isEmpty()) {
             m_reportName = session.name();

@@ -18,7 +18,8 @@ ReportFormat ReportFormatter::resolve(ReportFormat format, const QString& field,
     case FieldType::Float:
         return ReportFormat::Number;
     default:
-        return field.startsWith(u"HR"_s, Qt::CaseInsensitive) ? ReportFormat::Time : ReportFormat::Text;
+        return field.startsWith(u"HR"_s, Qt::CaseInsensitive) ? ReportFormat::Time
+                                                              : ReportFormat::Text;
     }
 }
 
@@ -51,13 +52,15 @@ QString ReportFormatter::format(const QVariant& value, const ReportColumn& colum
         return QString();
     switch (resolve(column.format, column.field, type)) {
     case ReportFormat::Date:
-        return formatDate(value.metaType().id() == QMetaType::QDateTime ? value.toDateTime().date() : value.toDate());
+        return formatDate(value.metaType().id() == QMetaType::QDateTime ? value.toDateTime().date()
+                                                                        : value.toDate());
     case ReportFormat::Time:
         return formatTime(value.toString());
     case ReportFormat::Number: {
         bool ok = false;
-        const double v = value.metaType().id() == QMetaType::QString ? QLocale().toDouble(value.toString(), &ok)
-                                                                    : value.toDouble(&ok);
+        const double v = value.metaType().id() == QMetaType::QString
+                             ? QLocale().toDouble(value.toString(), &ok)
+                             : value.toDouble(&ok);
         return ok ? formatNumber(v, column.decimals) : value.toString();
     }
     default:

@@ -58,7 +58,8 @@ public:
         const QList<ReportRow>& rows = m_rows.rows();
         for (qsizetype i = 0; i < rows.size(); ++i) {
             const ReportRow& row = rows[i];
-            const bool startsGroup = !m_def.group.field.isEmpty() && (i == 0 || rows[i - 1].groupKey != row.groupKey);
+            const bool startsGroup =
+                !m_def.group.field.isEmpty() && (i == 0 || rows[i - 1].groupKey != row.groupKey);
             if (startsGroup) {
                 m_groupCaption = row.groupCaption;
                 // A group header never stands alone at the foot of a page; a new page
@@ -115,9 +116,13 @@ private:
         }
     }
 
-    double groupHeaderHeight() const { return m_measure.lineHeight(ReportFontRole::GroupHeader) + 2 * rowPad; }
+    double groupHeaderHeight() const
+    {
+        return m_measure.lineHeight(ReportFontRole::GroupHeader) + 2 * rowPad;
+    }
 
-    void text(const QRectF& rect, const QString& s, ReportFontRole font, Qt::Alignment align, int row = -1)
+    void text(const QRectF& rect, const QString& s, ReportFontRole font, Qt::Alignment align,
+              int row = -1)
     {
         ReportItem item;
         item.kind = ReportItem::Text;
@@ -159,20 +164,23 @@ private:
             left << u"Filial: "_s + branch;
         }
         if (m_def.header.referenceDate)
-            left << u"Data de referência: "_s + ReportFormatter::formatDate(m_context.referenceDate);
+            left << u"Data de referência: "_s +
+                        ReportFormatter::formatDate(m_context.referenceDate);
         if (m_def.header.printedAt && m_context.printedAt.isValid())
-            right << u"Impresso em "_s + ReportFormatter::formatDate(m_context.printedAt.date()) + u' ' +
-                         m_context.printedAt.time().toString(u"HH:mm"_s);
+            right << u"Impresso em "_s + ReportFormatter::formatDate(m_context.printedAt.date()) +
+                         u' ' + m_context.printedAt.time().toString(u"HH:mm"_s);
         const int pageNumberLine = m_def.header.pageNumber ? int(right.size()) : -1;
         if (m_def.header.pageNumber)
             right << QString(); // "Página n de m", filled in once the pages are counted
         for (qsizetype i = 0; i < std::max(left.size(), right.size()); ++i) {
             if (i < left.size())
-                text(QRectF(m_left, y, width / 2, h), left[i], ReportFontRole::Header, Qt::AlignLeft);
+                text(QRectF(m_left, y, width / 2, h), left[i], ReportFontRole::Header,
+                     Qt::AlignLeft);
             if (i < right.size()) {
                 if (i == pageNumberLine)
                     m_pageNumbers.append({int(m_doc.pages.size() - 1), int(m_page->items.size())});
-                text(QRectF(m_left + width / 2, y, width / 2, h), right[i], ReportFontRole::Header, Qt::AlignRight);
+                text(QRectF(m_left + width / 2, y, width / 2, h), right[i], ReportFontRole::Header,
+                     Qt::AlignRight);
             }
             y += h;
         }
@@ -186,7 +194,8 @@ private:
                 const QList<ColumnBox>& boxes = m_class[g];
                 const double x1 = boxes.first().x;
                 const double x2 = boxes.last().x + boxes.last().width;
-                text(QRectF(x1, y, x2 - x1, h), groups[g].abbreviation, ReportFontRole::HeaderBold, Qt::AlignHCenter);
+                text(QRectF(x1, y, x2 - x1, h), groups[g].abbreviation, ReportFontRole::HeaderBold,
+                     Qt::AlignHCenter);
                 line(y + h, x1, x2);
             }
             y += h + 1;
@@ -207,14 +216,15 @@ private:
 
     void captionCell(const ColumnBox& box, const QString& caption, double y, double h)
     {
-        text(QRectF(box.x + cellPad, y, std::max(0.0, box.width - 2 * cellPad), h), caption, ReportFontRole::HeaderBold,
-             box.alignment);
+        text(QRectF(box.x + cellPad, y, std::max(0.0, box.width - 2 * cellPad), h), caption,
+             ReportFontRole::HeaderBold, box.alignment);
     }
 
     void placeGroupHeader()
     {
         const double h = m_measure.lineHeight(ReportFontRole::GroupHeader);
-        text(QRectF(m_left, m_y + rowPad, m_right - m_left, h), m_groupCaption, ReportFontRole::GroupHeader, Qt::AlignLeft);
+        text(QRectF(m_left, m_y + rowPad, m_right - m_left, h), m_groupCaption,
+             ReportFontRole::GroupHeader, Qt::AlignLeft);
         m_y += h + 2 * rowPad;
     }
 
@@ -228,8 +238,8 @@ private:
     {
         for (const QString& l : lines) {
             if (!l.isEmpty())
-                text(QRectF(box.x + cellPad, y, std::max(0.0, box.width - 2 * cellPad), m_line), l, ReportFontRole::Body,
-                     box.alignment, row);
+                text(QRectF(box.x + cellPad, y, std::max(0.0, box.width - 2 * cellPad), m_line), l,
+                     ReportFontRole::Body, box.alignment, row);
             y += m_line;
         }
     }
@@ -269,7 +279,8 @@ private:
         }
         QList<qsizetype> next(groups.size(), 0); // first service line not yet placed, per group
         // The height a fresh page offers a row, below the header and the group's name.
-        const double fullPage = m_bottom - m_bodyTop - (m_groupCaption.isEmpty() ? 0.0 : groupHeaderHeight());
+        const double fullPage =
+            m_bottom - m_bodyTop - (m_groupCaption.isEmpty() ? 0.0 : groupHeaderHeight());
         bool firstPiece = true;
         for (;;) {
             double need = fixedHeight;
@@ -294,7 +305,8 @@ private:
             QList<qsizetype> until = next;
             for (qsizetype g = 0; g < groups.size(); ++g) {
                 double used = 0;
-                while (until[g] < groups[g].size() && used + groups[g][until[g]].height <= available + 1e-6) {
+                while (until[g] < groups[g].size() &&
+                       used + groups[g][until[g]].height <= available + 1e-6) {
                     used += groups[g][until[g]].height;
                     ++until[g];
                     progress = true;
@@ -319,8 +331,9 @@ private:
     }
 
     // Places the fixed cells and the service lines [from, until) of every group at m_y.
-    void placePiece(const ReportRow& row, const QList<QStringList>& fixedCells, const QList<QList<ServiceLine>>& groups,
-                    const QList<qsizetype>& from, double height, QList<qsizetype> until = {})
+    void placePiece(const ReportRow& row, const QList<QStringList>& fixedCells,
+                    const QList<QList<ServiceLine>>& groups, const QList<qsizetype>& from,
+                    double height, QList<qsizetype> until = {})
     {
         if (until.isEmpty())
             for (const QList<ServiceLine>& g : groups)
@@ -339,7 +352,8 @@ private:
             }
             tallest = std::max(tallest, gy - y);
         }
-        const double h = std::max({tallest, double(fixedCells.isEmpty() ? 0 : 1) * m_line, std::min(height, m_bottom - y)});
+        const double h = std::max({tallest, double(fixedCells.isEmpty() ? 0 : 1) * m_line,
+                                   std::min(height, m_bottom - y)});
         m_y = std::min(y + std::max(h, m_line) + rowPad, m_bottom);
         line(m_y, m_left, m_right);
         ++m_rowsOnPage;
@@ -363,7 +377,8 @@ private:
 
 } // namespace
 
-ReportLayout::ReportLayout(const ReportDefinition& definition, const ClientDataset& data, const ReportContext& context)
+ReportLayout::ReportLayout(const ReportDefinition& definition, const ClientDataset& data,
+                           const ReportContext& context)
     : m_definition(definition), m_data(data), m_context(context)
 {
 }

@@ -16,7 +16,8 @@ class ReportRows;
 class ReportLayout
 {
 public:
-    ReportLayout(const ReportDefinition& definition, const ClientDataset& data, const ReportContext& context);
+    ReportLayout(const ReportDefinition& definition, const ClientDataset& data,
+                 const ReportContext& context);
 
     ReportDocument run() const;
     ReportDocument run(const ReportRows& rows) const; // rows prepared by the caller

@@ -13,7 +13,8 @@
 
 using namespace Qt::Literals::StringLiterals;
 
-ReportOutput::ReportOutput(ReportDefinition definition, const ClientDataset& data, ReportContext context)
+ReportOutput::ReportOutput(ReportDefinition definition, const ClientDataset& data,
+                           ReportContext context)
     : m_definition(std::move(definition)), m_data(data), m_context(std::move(context))
 {
 }
@@ -63,7 +64,8 @@ void ReportOutput::writeFile(const QString& path) const
     const QString suffix = QFileInfo(path).suffix().toLower();
     QSaveFile file(path);
     if (!file.open(QIODevice::WriteOnly))
-        throw HostError(u"Não foi possível criar o arquivo '%1': %2"_s.arg(QDir::toNativeSeparators(path), file.errorString()));
+        throw HostError(u"Não foi possível criar o arquivo '%1': %2"_s.arg(
+            QDir::toNativeSeparators(path), file.errorString()));
     // Until commit() the file is a temporary one; a failure on the way leaves nothing behind.
     if (suffix == u"csv")
         writeCsv(file);
@@ -72,5 +74,6 @@ void ReportOutput::writeFile(const QString& path) const
     else
         writePdf(file);
     if (!file.commit())
-        throw HostError(u"Não foi possível gravar o arquivo '%1': %2"_s.arg(QDir::toNativeSeparators(path), file.errorString()));
+        throw HostError(u"Não foi possível gravar o arquivo '%1': %2"_s.arg(
+            QDir::toNativeSeparators(path), file.errorString()));
 }

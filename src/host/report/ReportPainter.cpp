@@ -9,11 +9,14 @@
 
 using namespace Qt::Literals::StringLiterals;
 
-void ReportPainter::paint(const ReportDocument& document, QPagedPaintDevice& device, int fromPage, int toPage)
+void ReportPainter::paint(const ReportDocument& document, QPagedPaintDevice& device, int fromPage,
+                          int toPage)
 {
-    device.setPageLayout(QPageLayout(document.pageSize, document.orientation, QMarginsF(0, 0, 0, 0)));
+    device.setPageLayout(
+        QPageLayout(document.pageSize, document.orientation, QMarginsF(0, 0, 0, 0)));
     const int first = fromPage > 0 ? fromPage - 1 : 0;
-    const int last = toPage > 0 ? std::min(toPage, document.pageCount()) - 1 : document.pageCount() - 1;
+    const int last =
+        toPage > 0 ? std::min(toPage, document.pageCount()) - 1 : document.pageCount() - 1;
     QPainter painter;
     if (!painter.begin(&device))
         throw HostError(u"Não foi possível iniciar a impressão do relatório."_s);
@@ -40,7 +43,8 @@ void ReportPainter::paintPage(const ReportDocument& document, int page, QPainter
     painter.setPen(Qt::black);
     int currentFont = -1;
     for (const ReportItem& item : document.pages.at(page).items) {
-        const QRectF r(item.rect.x() * sx, item.rect.y() * sy, item.rect.width() * sx, item.rect.height() * sy);
+        const QRectF r(item.rect.x() * sx, item.rect.y() * sy, item.rect.width() * sx,
+                       item.rect.height() * sy);
         if (item.kind == ReportItem::Line) {
             painter.setPen(pen);
             painter.drawLine(r.topLeft(), r.bottomRight());

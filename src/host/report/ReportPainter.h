@@ -11,7 +11,8 @@ class ReportPainter
 {
 public:
     // Sets the device's page layout (size, orientation, no margins) and paints.
-    static void paint(const ReportDocument& document, QPagedPaintDevice& device, int fromPage = 0, int toPage = 0);
+    static void paint(const ReportDocument& document, QPagedPaintDevice& device, int fromPage = 0,
+                      int toPage = 0);
     // Draws one page with a painter already open on a device of the page's size.
     static void paintPage(const ReportDocument& document, int page, QPainter& painter);
 };

@@ -83,11 +83,13 @@ SortKey makeKey(const QVariant& v)
     return k;
 }
 
-int requireField(const ClientDataset& data, const QString& field, const ReportDefinition& definition)
+int requireField(const ClientDataset& data, const QString& field,
+                 const ReportDefinition& definition)
 {
     const int index = data.fieldIndex(field);
     if (index < 0)
-        throw HostError(u"O relatório '%1' usa o campo '%2', que não existe nos dados."_s.arg(definition.title, field));
+        throw HostError(u"O relatório '%1' usa o campo '%2', que não existe nos dados."_s.arg(
+            definition.title, field));
     return index;
 }
 
@@ -102,7 +104,8 @@ int ReportRow::lineCount() const
     return int(lines);
 }
 
-QList<ReportClassGroup> ReportRows::findClassGroups(const ReportDefinition& definition, const ClientDataset& data)
+QList<ReportClassGroup> ReportRows::findClassGroups(const ReportDefinition& definition,
+                                                    const ClientDataset& data)
 {
     QList<ReportClassGroup> out;
     const QList<FieldDef>& defs = data.fieldDefs();
@@ -142,7 +145,9 @@ ReportRows::ReportRows(const ReportDefinition& definition, const ClientDataset& 
     QList<int> sortIndexes;
     for (const QString& f : definition.sortFields)
         sortIndexes << requireField(data, f, definition);
-    const int groupIndex = definition.group.field.isEmpty() ? -1 : requireField(data, definition.group.field, definition);
+    const int groupIndex = definition.group.field.isEmpty()
+                               ? -1
+                               : requireField(data, definition.group.field, definition);
     QList<int> captionIndexes;
     for (const ReportColumn& c : definition.group.captionColumns)
         captionIndexes << requireField(data, c.field, definition);
@@ -177,8 +182,8 @@ ReportRows::ReportRows(const ReportDefinition& definition, const ClientDataset& 
             QStringList parts;
             for (int k = 0; k < captionIndexes.size(); ++k) {
                 const int f = captionIndexes[k];
-                const QString t = ReportFormatter::format(data.valueAt(datasetRow, f), definition.group.captionColumns[k],
-                                                          defs[f].type);
+                const QString t = ReportFormatter::format(
+                    data.valueAt(datasetRow, f), definition.group.captionColumns[k], defs[f].type);
                 if (!t.isEmpty())
                     parts << t;
             }
@@ -187,7 +192,8 @@ ReportRows::ReportRows(const ReportDefinition& definition, const ClientDataset& 
         row.fixed.reserve(fixedIndexes.size());
         for (int k = 0; k < fixedIndexes.size(); ++k) {
             const int f = fixedIndexes[k];
-            row.fixed << ReportFormatter::format(data.valueAt(datasetRow, f), definition.columns[k], defs[f].type);
+            row.fixed << ReportFormatter::format(data.valueAt(datasetRow, f), definition.columns[k],
+                                                 defs[f].type);
         }
         row.groups.reserve(m_groups.size());
         for (const ReportClassGroup& g : std::as_const(m_groups)) {
@@ -195,7 +201,8 @@ ReportRows::ReportRows(const ReportDefinition& definition, const ClientDataset& 
             columns.reserve(g.fieldIndexes.size());
             for (int k = 0; k < g.fieldIndexes.size(); ++k) {
                 const int f = g.fieldIndexes[k];
-                QStringList lines = f < 0 ? QStringList() : splitLines(data.valueAt(datasetRow, f).toString());
+                QStringList lines =
+                    f < 0 ? QStringList() : splitLines(data.valueAt(datasetRow, f).toString());
                 const ReportColumn& column = definition.classColumns[k];
                 // Service columns are texts; a format asks for each line to be read again.
                 if (column.format != ReportFormat::Auto && column.format != ReportFormat::Text)

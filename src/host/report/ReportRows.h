@@ -12,8 +12,8 @@ class ClientDataset;
 // One class group of the dataset, found by its SGCLASERV<code> column.
 struct ReportClassGroup
 {
-    QString code;        // the class code as it ends the column names
-    QString abbreviation; // the first SGCLASERV value found, else the code
+    QString code;            // the class code as it ends the column names
+    QString abbreviation;    // the first SGCLASERV value found, else the code
     QList<int> fieldIndexes; // per class column of the definition; -1 when absent
 };
 
@@ -22,11 +22,11 @@ struct ReportClassGroup
 struct ReportRow
 {
     int datasetRow = -1;
-    QString groupKey;     // the group field's raw text; a change starts a group
-    QString groupCaption; // the group header text
-    QStringList fixed;    // one text per fixed column
+    QString groupKey;                 // the group field's raw text; a change starts a group
+    QString groupCaption;             // the group header text
+    QStringList fixed;                // one text per fixed column
     QList<QList<QStringList>> groups; // [group][class column] -> lines
-    int lineCount() const; // the longest group's line count, at least 1
+    int lineCount() const;            // the longest group's line count, at least 1
 };
 
 // The printable content of a dataset under a definition: rows in print order (the sort of
@@ -45,7 +45,8 @@ public:
     // The context with its blanks filled from the first printed row.
     ReportContext completed(const ReportContext& context) const;
 
-    static QList<ReportClassGroup> findClassGroups(const ReportDefinition& definition, const ClientDataset& data);
+    static QList<ReportClassGroup> findClassGroups(const ReportDefinition& definition,
+                                                   const ClientDataset& data);
 
 private:
     QList<ReportClassGroup> m_groups;

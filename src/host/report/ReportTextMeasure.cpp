@@ -33,13 +33,15 @@ QFont ReportTextMeasure::font(const ReportFonts& fonts, ReportFontRole role)
     return f;
 }
 
-ReportTextMeasure::ReportTextMeasure(const ReportFonts& fonts) : m_device(8, 8, QImage::Format_RGB32)
+ReportTextMeasure::ReportTextMeasure(const ReportFonts& fonts)
+    : m_device(8, 8, QImage::Format_RGB32)
 {
     const int dotsPerMeter = int(measureDpi / 0.0254 + 0.5);
     m_device.setDotsPerMeterX(dotsPerMeter);
     m_device.setDotsPerMeterY(dotsPerMeter);
     for (size_t i = 0; i < m_roles.size(); ++i) {
-        m_roles[i].metrics = std::make_unique<QFontMetricsF>(font(fonts, ReportFontRole(i)), &m_device);
+        m_roles[i].metrics =
+            std::make_unique<QFontMetricsF>(font(fonts, ReportFontRole(i)), &m_device);
         // A little air between lines, as printed plans are read at arm's length.
         m_roles[i].lineHeight = m_roles[i].metrics->height() * toPoints * 1.1;
     }

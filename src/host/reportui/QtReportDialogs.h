@@ -18,7 +18,8 @@ public:
     bool setupPrinter(QPrinter& printer) override;
     void showPreview(const ReportOutput& output) override;
     QString askSaveFileName(const QString& suggestedName) override;
-    std::optional<QString> askTitle(const QString& caption, const QString& prompt, const QString& initial) override;
+    std::optional<QString> askTitle(const QString& caption, const QString& prompt,
+                                    const QString& initial) override;
     void runDesigner(ReportDesignSession& session) override;
 
 private:

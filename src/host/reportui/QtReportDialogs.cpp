@@ -1,0 +1,85 @@
+#include "host/reportui/QtReportDialogs.h"
+
+#include "host/UncaughtFailure.h"
+#include "host/report/ReportOutput.h"
+#include "host/reportui/ReportDesignerForm.h"
+
+#include <QFileDialog>
+#include <QFileInfo>
+#include <QInputDialog>
+#include <QPrintDialog>
+#include <QPrintPreviewDialog>
+#include <QPrinter>
+
+using namespace Qt::Literals::StringLiterals;
+
+namespace {
+const QString pdfFilter = u"Documento PDF (*.pdf)"_s;
+const QString csvFilter = u"Planilha CSV (*.csv)"_s;
+} // namespace
+
+QtReportDialogs::QtReportDialogs(QWidget* parent) : m_parent(parent) {}
+
+bool QtReportDialogs::setupPrinter(QPrinter& printer)
+{
+    QPrintDialog dialog(&printer, m_parent);
+    dialog.setWindowTitle(u"Imprimir"_s);
+    dialog.setOption(QAbstractPrintDialog::PrintPageRange, true);
+    dialog.setOption(QAbstractPrintDialog::PrintToFile, true);
+    return dialog.exec() == QDialog::Accepted;
+}
+
+void QtReportDialogs::showPreview(const ReportOutput& output)
+{
+    QPrinter printer(QPrinter::HighResolution);
+    printer.setPageLayout(
+        QPageLayout(output.document().pageSize, output.document().orientation, QMarginsF()));
+    QPrintPreviewDialog dialog(&printer, m_parent);
+    dialog.setWindowTitle(output.definition().title);
+    // The preview paints on its own pages and, when the user prints from it, on the printer
+    // the user chose; both come through here.
+    QObject::connect(&dialog, &QPrintPreviewDialog::paintRequested, &dialog,
+                     [&output](QPrinter* target) { guarded([&] { output.print(*target); }); });
+    dialog.resize(1100, 760);
+    dialog.exec();
+}
+
+QString QtReportDialogs::askSaveFileName(const QString& suggestedName)
+{
+    QFileDialog dialog(m_parent, u"Salvar relatório"_s);
+    dialog.setObjectName(u"svdSaveReport"_s);
+    dialog.setAcceptMode(QFileDialog::AcceptSave);
+    dialog.setNameFilters({pdfFilter, csvFilter});
+    dialog.setDefaultSuffix(u"pdf"_s);
+    dialog.selectFile(suggestedName);
+    QObject::connect(&dialog, &QFileDialog::filterSelected, &dialog,
+                     [&dialog](const QString& filter) {
+                         dialog.setDefaultSuffix(filter == csvFilter ? u"csv"_s : u"pdf"_s);
+                     });
+    if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
+        return {};
+    QString path = dialog.selectedFiles().first();
+    // The chosen filter decides the format when the name carries another suffix.
+    const QString suffix = QFileInfo(path).suffix().toLower();
+    const QString wanted = dialog.selectedNameFilter() == csvFilter ? u"csv"_s : u"pdf"_s;
+    if (suffix != u"pdf" && suffix != u"csv")
+        path += u'.' + wanted;
+    return path;
+}
+
+std::optional<QString> QtReportDialogs::askTitle(const QString& caption, const QString& prompt,
+                                                 const QString& initial)
+{
+    bool ok = false;
+    const QString title =
+        QInputDialog::getText(m_parent, caption, prompt, QLineEdit::Normal, initial, &ok);
+    if (!ok)
+        return std::nullopt;
+    return title;
+}
+
+void QtReportDialogs::runDesigner(ReportDesignSession& session)
+{
+    ReportDesignerForm form(session, m_parent);
+    form.exec();
+}

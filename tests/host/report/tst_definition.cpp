@@ -1,0 +1,147 @@
+#include "host/HostError.h"
+#include "host/report/ReportCatalog.h"
+
+#include <QTemporaryDir>
+#include <QtTest>
+
+using namespace Qt::Literals::StringLiterals;
+
+namespace {
+
+void write(const QString& path, const QByteArray& text)
+{
+    QDir().mkpath(QFileInfo(path).absolutePath());
+    QFile f(path);
+    QVERIFY(f.open(QIODevice::WriteOnly));
+    f.write(text);
+}
+
+QString errorOf(const std::function<void()>& f)
+{
+    try {
+        f();
+    } catch (const HostError& e) {
+        return e.message();
+    }
+    return {};
+}
+
+} // namespace
+
+// Report definitions: the JSON loader, the catalog of one report code and safe file names.
+class tst_Definition : public QObject
+{
+    Q_OBJECT
+
+private Q_SLOTS:
+    void shippedDefinitionLoads()
+    {
+        const ReportCatalog catalog(QStringLiteral(KIV_SOURCE_DIR "/reports"), u"Kiv330"_s);
+        QVERIFY(catalog.names().contains(u"Plano de Abastecimento Global"_s));
+        const ReportDefinition d = catalog.load(u"Plano de Abastecimento Global"_s);
+        QCOMPARE(d.pageSize, QPageSize::A4);
+        QCOMPARE(d.orientation, QPageLayout::Landscape);
+        QCOMPARE(d.sortFields,
+                 (QStringList{u"INDPERIODO"_s, u"SGCIA"_s, u"NRVOO"_s, u"CDTRECHO"_s}));
+        QCOMPARE(d.group.field, u"INDPERIODO"_s);
+        QStringList fields;
+        for (const ReportColumn& c : d.columns)
+            fields << c.field;
+        QCOMPARE(fields, (QStringList{u"NMCIA"_s, u"NRVOO"_s, u"SGTRECHO"_s, u"HRDECOLVOO"_s,
+                                      u"HRPOUSOVOO"_s, u"SGEQUIP"_s, u"QTTOTPAX"_s}));
+        QCOMPARE(d.classColumns.size(), 4);
+        QCOMPARE(d.fonts.family, u"DejaVu Sans"_s);
+        // What is written reads back the same.
+        QCOMPARE(ReportDefinition::fromJson(d.toJson(), u"x.json"_s), d);
+    }
+
+    void missingDirectoryHasNoNames()
+    {
+        QTemporaryDir tmp;
+        const ReportCatalog catalog(tmp.filePath(u"nao-existe"_s), u"Kiv330"_s);
+        QVERIFY(catalog.names().isEmpty());
+        QVERIFY(errorOf([&] { catalog.load(u"Plano"_s); }).contains(u"Plano.json"_s));
+    }
+
+    void badDefinitions_data()
+    {
+        QTest::addColumn<QByteArray>("json");
+        QTest::addColumn<QStringList>("expected");
+        QTest::newRow("syntax error names the line")
+            << QByteArray("{\n  \"title\": \"X\",\n  \"sort\": [\"A\",,]\n}\n")
+            << QStringList{u"Quebrado.json"_s, u"linha 3"_s};
+        QTest::newRow("unterminated")
+            << QByteArray("{\n\"title\": \"X\"\n") << QStringList{u"Quebrado.json"_s, u"linha 3"_s};
+        QTest::newRow("unknown keys are all named")
+            << QByteArray("{\n \"title\": \"X\",\n \"titel\": 1,\n \"columns\": [ { \"field\": "
+                          "\"A\", \"widht\": 3 } ]\n}")
+            << QStringList{u"Quebrado.json"_s, u"\"titel\""_s, u"linha 3"_s, u"\"widht\""_s,
+                           u"linha 4"_s};
+        QTest::newRow("wrong value type") << QByteArray("{ \"page\": { \"orientation\": 3 } }")
+                                          << QStringList{u"\"orientation\""_s};
+        QTest::newRow("unknown class column")
+            << QByteArray("{ \"classColumns\": [ { \"field\": \"XXSERV\" } ] }")
+            << QStringList{u"XXSERV"_s};
+        QTest::newRow("unknown page size")
+            << QByteArray("{ \"page\": { \"size\": \"B99\" } }") << QStringList{u"B99"_s};
+        QTest::newRow("not an object") << QByteArray("[1, 2]") << QStringList{u"objeto"_s};
+    }
+    void badDefinitions()
+    {
+        QFETCH(QByteArray, json);
+        QFETCH(QStringList, expected);
+        QTemporaryDir tmp;
+        write(tmp.filePath(u"Kiv330/Quebrado.json"_s), json);
+        const ReportCatalog catalog(tmp.path(), u"Kiv330"_s);
+        const QString error = errorOf([&] { catalog.load(u"Quebrado"_s); });
+        for (const QString& part : expected)
+            QVERIFY2(error.contains(part), qPrintable(error));
+    }
+
+    void safeNames_data()
+    {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<QString>("safe");
+        QTest::newRow("plain") << u"Plano de Abastecimento Global"_s
+                               << u"Plano de Abastecimento Global"_s;
+        QTest::newRow("parent") << u"../../etc/passwd"_s << u"etcpasswd"_s;
+        QTest::newRow("backslashes") << u"..\\..\\Windows\\x"_s << u"Windowsx"_s;
+        QTest::newRow("control characters") << u"Plano\n\t\u0001Novo"_s << u"PlanoNovo"_s;
+        QTest::newRow("accents kept") << u"Relação Sábado"_s << u"Relação Sábado"_s;
+        QTest::newRow("only dots") << u"..."_s << QString();
+        QTest::newRow("absolute") << u"/tmp/x"_s << u"tmpx"_s;
+    }
+    void safeNames()
+    {
+        QFETCH(QString, name);
+        QFETCH(QString, safe);
+        QCOMPARE(ReportCatalog::safeFileName(name), safe);
+    }
+
+    // A name with "../" is saved inside the report code's folder, never beside it.
+    void saveStaysInsideFolder()
+    {
+        QTemporaryDir tmp;
+        const ReportCatalog catalog(tmp.filePath(u"reports"_s), u"Kiv330"_s);
+        ReportDefinition d;
+        d.title = u"Escapando"_s;
+        const QString saved = catalog.save(u"../../Escapando"_s, d);
+        QCOMPARE(saved, u"Escapando"_s);
+        QVERIFY(QFileInfo::exists(tmp.filePath(u"reports/Kiv330/Escapando.json"_s)));
+        QCOMPARE(QDir(tmp.path()).entryList(QDir::Files), QStringList());
+        QCOMPARE(QDir(tmp.filePath(u"reports"_s)).entryList(QDir::Files), QStringList());
+        QCOMPARE(catalog.names(), QStringList{u"Escapando"_s});
+        QCOMPARE(catalog.load(u"Escapando"_s).title, u"Escapando"_s);
+        QVERIFY(!errorOf([&] { catalog.save(u"../.."_s, d); }).isEmpty());
+    }
+
+    void defaultDirectoryFindsTheSourceReports()
+    {
+        QVERIFY(
+            QFileInfo(defaultReportsDirectory() + u"/Kiv330/Plano de Abastecimento Global.json"_s)
+                .exists());
+    }
+};
+
+QTEST_GUILESS_MAIN(tst_Definition)
+#include "tst_definition.moc"
