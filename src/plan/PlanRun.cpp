@@ -79,9 +79,9 @@ bool PlanRun::repeatsPreviousRequest(const Criterios& c) const
 {
     // A leg's CDCIA is one company code while stCias always begins with "_", so the first
     // comparison never holds and every run generates the plan afresh. The remaining terms
-    // are never reached.
-    return c.stCias == cdsVooTrecho.asString(u"CDCIA"_s) &&
-           c.stPerfil == cdsVooTrecho.asString(u"IDTIPVOO"_s) &&
+    // are never reached. Before the first run the legs are closed and read as empty.
+    const QString legCia = cdsVooTrecho.isActive() ? cdsVooTrecho.asString(u"CDCIA"_s) : QString();
+    return c.stCias == legCia && c.stPerfil == cdsVooTrecho.asString(u"IDTIPVOO"_s) &&
            c.stPeriodo == cdsVooTrecho.asString(u"PERIODO"_s) &&
            m_view.tag(Chb::chbrefeicao) == rows.cdsRelPlanoVoo.asInteger(u"IDREF"_s) &&
            m_view.tag(Chb::chbhanding) == rows.cdsRelPlanoVoo.asInteger(u"IDHAN"_s) &&

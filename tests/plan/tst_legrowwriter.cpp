@@ -1,0 +1,357 @@
+#include "FakeScreen.h"
+#include "ScriptedServer.h"
+#include "host/Consiste.h"
+#include "host/DayCount.h"
+#include "host/MessageService.h"
+#include "plan/PlanoAbast.h"
+
+#include <QLocale>
+#include <QTest>
+#include <memory>
+
+using namespace Qt::Literals::StringLiterals;
+
+// GravaRel: the server calls of one leg and day, and the fold of its plan rows.
+class tst_LegRowWriter : public QObject
+{
+    Q_OBJECT
+
+private:
+    std::unique_ptr<ScriptedServer> server;
+    std::unique_ptr<FakeScreen> screen;
+    std::unique_ptr<PlanoAbast> plano;
+    std::shared_ptr<RecordingMessageService> messages;
+
+    static Packets::PlanRow service(const QString& cd, double qt,
+                                    const QString& cdClasse = u"0001"_s)
+    {
+        Packets::PlanRow r;
+        r.cdCiaRelp = u"G3"_s;
+        r.nrVooRel = u"1234"_s;
+        r.cdTrechoRel = u"T1"_s;
+        r.cdServico = cd;
+        r.dsServico = u"Serviço "_s + cd;
+        r.cdClasseRel = cdClasse;
+        r.qtAtuaProRel = qt;
+        r.idCiclo = u"I"_s;
+        r.sgCia = u"GLO"_s;
+        r.nmCia = u"GOL LINHAS AEREAS"_s;
+        r.hrDecolVoo = u"0810"_s;
+        r.hrPousoVoo = u"0955"_s;
+        r.sgEquip = u"B738"_s;
+        r.sgBase = u"GRU"_s;
+        r.qtTotPax = 150;
+        return r;
+    }
+    void planRows(const QList<Packets::PlanRow>& rows)
+    {
+        server->reply(u"GetRelPlanoVoo"_s, ScriptedServer::okPacket(Packets::planRows(rows)));
+    }
+    void leg(const QString& cdCia, const QString& nrVoo, const QString& cdTrecho)
+    {
+        plano->cdsVooTrecho.setData(
+            packetToVariant(Packets::legs({{cdCia, u"GLO"_s, nrVoo, cdTrecho, u"1010100"_s}})));
+    }
+    ClientDataset& rel() { return plano->cdsTrabRelatorio; }
+    QString cell(int row, const QString& column)
+    {
+        return rel().valueAt(row, rel().fieldIndex(column)).toString();
+    }
+
+private Q_SLOTS:
+    void init()
+    {
+        QLocale::setDefault(QLocale(QLocale::Portuguese, QLocale::Brazil));
+        messages = std::make_shared<RecordingMessageService>();
+        MessageService::install(messages);
+        server = std::make_unique<ScriptedServer>();
+        screen = std::make_unique<FakeScreen>();
+        screen->cdFilial = u"GRU1"_s;
+        plano = std::make_unique<PlanoAbast>(*screen);
+        server->reply(u"GetCountClasse"_s, ScriptedServer::okPacket(Packets::classes({
+                                               {u"1"_s, u"0001"_s, u"Y"_s},
+                                               {u"2"_s, u"0002"_s, u"C"_s},
+                                               {u"4"_s, u"0000"_s, u"Trip"_s},
+                                           })));
+        plano->MontaTrabRelatorio();
+        plano->dtTrab() = QDateTime(QDate(2024, 3, 1), QTime(0, 0));
+        plano->stCodTrab() = u"77"_s;
+        leg(u"G3"_s, u"1234"_s, u"T1"_s);
+        server->clearCalls();
+    }
+    void cleanup()
+    {
+        plano.reset();
+        screen.reset();
+        server.reset();
+        MessageService::install(nullptr);
+        QLocale::setDefault(QLocale::c());
+    }
+
+    void rowDate_data()
+    {
+        QTest::addColumn<QString>("code");
+        QTest::addColumn<QDate>("expected");
+        // Reference date: Wednesday 6 March 2024
+        QTest::newRow("daily") << u"1"_s << QDate(2024, 3, 6);
+        QTest::newRow("sunday") << u"2"_s << QDate(2024, 3, 10);
+        QTest::newRow("monday") << u"3"_s << QDate(2024, 3, 11);
+        QTest::newRow("tuesday") << u"4"_s << QDate(2024, 3, 12);
+        QTest::newRow("wednesday itself") << u"5"_s << QDate(2024, 3, 6);
+        QTest::newRow("thursday") << u"6"_s << QDate(2024, 3, 7);
+        QTest::newRow("friday") << u"7"_s << QDate(2024, 3, 8);
+        QTest::newRow("saturday") << u"8"_s << QDate(2024, 3, 9);
+    }
+    void rowDate()
+    {
+        QFETCH(QString, code);
+        QFETCH(QDate, expected);
+        planRows({service(u"A1"_s, 1)});
+        plano->GravaRel(u"Dia"_s, code);
+
+        const ScriptedServer::Call seta = server->calls(u"SetaSTP"_s).value(0);
+        QCOMPARE(seta.args.value(5).toDouble(), DayCount::fromDate(expected));
+        QCOMPARE(rel().asDate(u"DTPREV"_s), expected);
+        QCOMPARE(rel().asDate(u"DTREF"_s), QDate(2024, 3, 6));
+    }
+
+    void serverCalls()
+    {
+        screen->boxes[Chb::chbrefeicao].tag = 0; // only handling and manuseio
+        screen->boxes[Chb::chbmiscelanea].tag = 0;
+        planRows({service(u"A1"_s, 1), service(u"B2"_s, 2)});
+        plano->GravaRel(u"Diário"_s, u"1"_s);
+
+        QCOMPARE(server->methods(),
+                 (QStringList{u"SetaSTP"_s, u"GetRelPlanoVoo"_s, u"GetCountClasse"_s,
+                              u"GetCountClasse"_s, u"DelReg"_s}));
+        const QVariant dtTrab = plano->dtTrab();
+        const QList<ScriptedServer::Call>& c = server->calls();
+        QCOMPARE(c[0].args, (QVariantList{u"GRU1"_s, dtTrab, u"G3"_s, u"1234"_s, u"T1"_s,
+                                          DayCount::fromDate(QDate(2024, 3, 6)), u"77"_s}));
+        QCOMPARE(c[0].byRef, (QList<int>{2, 6, 7}));
+        QCOMPARE(c[0].args[5].typeId(), QMetaType::Double);
+        QCOMPARE(c[1].args,
+                 (QVariantList{dtTrab, u"77"_s, u"0"_s, u"3"_s, u"0"_s, u"5"_s, u"GRU1"_s}));
+        QCOMPARE(c[1].byRef, (QList<int>{1, 2}));
+        QCOMPARE(c[2].args, QVariantList{u"Trip."_s});
+        QCOMPARE(c[4].args, (QVariantList{dtTrab, u"77"_s, u"GRU1"_s}));
+        QCOMPARE(c[4].byRef, (QList<int>{1, 2}));
+    }
+
+    void foldsServicesByClass()
+    {
+        Packets::PlanRow a = service(u"A1"_s, 120);
+        Packets::PlanRow b = service(u"B2"_s, 12.5);
+        b.idCiclo = u"V"_s;
+        b.qtTotPax = 162;
+        b.nmCia = u"GOL TRANSPORTES AEREOS S.A."_s; // 27 characters
+        b.nrVooRel = u"1234"_s;
+        Packets::PlanRow kind4 = service(u"K4"_s, 3, u"0003"_s);
+        kind4.idClasse = u"4"_s;
+        Packets::PlanRow longDesc = service(u"L9"_s, 7.25, u"0002"_s);
+        longDesc.dsServico = u"1234567890123456789012345678901234567890"_s;
+        planRows({a, b, kind4, longDesc});
+        plano->GravaRel(u"Segunda-Feira"_s, u"3"_s);
+
+        QCOMPARE(rel().recordCount(), 1);
+        QCOMPARE(cell(0, u"CDSERV0001"_s), u"A1\r\nB2"_s);
+        QCOMPARE(cell(0, u"QTPAXSERV0001"_s), u"120\r\n12,5"_s);
+        QCOMPARE(cell(0, u"IDCICLO0001"_s), u"I\r\nV"_s);
+        QCOMPARE(cell(0, u"DSSERV0001"_s), u"Serviço A1\r\nServiço B2"_s);
+        QCOMPARE(cell(0, u"CDSERV0000"_s), u"K4"_s);
+        QCOMPARE(cell(0, u"QTPAXSERV0002"_s), u"7,25"_s);
+        QCOMPARE(cell(0, u"DSSERV0002"_s), u"1234567890123456789012345"_s);
+        QCOMPARE(cell(0, u"SGCLASERV0001"_s), u"Y"_s);
+        QCOMPARE(cell(0, u"SGCLASERV0000"_s), u"Trip"_s); // stored value, not its display text
+        // Fixed columns carry the last plan row's values.
+        QCOMPARE(rel().valueAt(0, rel().fieldIndex(u"QTTOTPAX"_s)).toDouble(), 150.0);
+        QCOMPARE(cell(0, u"INDPERIODO"_s), u"3"_s);
+        QCOMPARE(cell(0, u"DSPERIODO"_s), u"Segunda-Feira"_s);
+        QCOMPARE(cell(0, u"CDPERIODO"_s), u"1010100"_s);
+        QCOMPARE(cell(0, u"SGTRECHO"_s), u"GRU"_s);
+        QCOMPARE(cell(0, u"CDFILIAL"_s), u"GRU1"_s);
+        QCOMPARE(cell(0, u"HRDECOLVOO"_s), u"0810"_s);
+        QVERIFY(rel().valueAt(0, rel().fieldIndex(u"NRSEQSERV"_s)).isNull());
+        QVERIFY(rel().valueAt(0, rel().fieldIndex(u"CDSERV0002"_s)).isValid());
+        QCOMPARE(server->calls(u"GetCountClasse"_s).size(), 4);
+        QCOMPARE(screen->lblVooText, u"GLO1234 - L9"_s);
+    }
+
+    void fixedColumnsOfTheLastRow()
+    {
+        Packets::PlanRow a = service(u"A1"_s, 1);
+        Packets::PlanRow b = service(u"B2"_s, 2);
+        b.nmCia = u"GOL TRANSPORTES AEREOS S.A."_s;
+        b.qtTotPax = 162;
+        planRows({a, b});
+        plano->GravaRel(u"Diário"_s, u"1"_s);
+        QCOMPARE(cell(0, u"NMCIA"_s), u"GOL TRANSPORTES AERE"_s);
+        QCOMPARE(cell(0, u"NMCIA"_s).size(), 20);
+        QCOMPARE(rel().valueAt(0, rel().fieldIndex(u"QTTOTPAX"_s)).toDouble(), 162.0);
+    }
+
+    void quantityText_data()
+    {
+        QTest::addColumn<QLocale>("locale");
+        QTest::addColumn<double>("value");
+        QTest::addColumn<QString>("text");
+        const QLocale br(QLocale::Portuguese, QLocale::Brazil);
+        QTest::newRow("zero") << br << 0.0 << u"0"_s;
+        QTest::newRow("whole") << br << 3.0 << u"3"_s;
+        QTest::newRow("fraction") << br << 7.25 << u"7,25"_s;
+        QTest::newRow("negative") << br << -12.5 << u"-12,5"_s;
+        QTest::newRow("no thousands separator") << br << 1234567.0 << u"1234567"_s;
+        QTest::newRow("fifteen digits") << br << 0.1 + 0.2 << u"0,3"_s;
+        QTest::newRow("point locale") << QLocale::c() << 12.5 << u"12.5"_s;
+    }
+    void quantityText()
+    {
+        QFETCH(QLocale, locale);
+        QFETCH(double, value);
+        QFETCH(QString, text);
+        QLocale::setDefault(locale);
+        QCOMPARE(LegRowWriter::textoQuantidade(value), text);
+    }
+
+    void keyIgnoresCaseAndNewRowsGoBefore()
+    {
+        planRows({service(u"A1"_s, 1)});
+        plano->GravaRel(u"Diário"_s, u"1"_s); // R1
+        leg(u"AD"_s, u"4000"_s, u"T2"_s);
+        Packets::PlanRow other = service(u"Z9"_s, 1);
+        other.cdCiaRelp = u"AD"_s;
+        other.nrVooRel = u"4000"_s;
+        other.cdTrechoRel = u"T2"_s;
+        planRows({other});
+        plano->GravaRel(u"Diário"_s, u"1"_s); // R2, before R1
+        QCOMPARE(rel().recordCount(), 2);
+        QCOMPARE(cell(0, u"CDCIA"_s), u"AD"_s);
+        QCOMPARE(cell(1, u"CDCIA"_s), u"G3"_s);
+
+        // Same key but for case: gathered into R1, which becomes the row saved last.
+        Packets::PlanRow lower = service(u"B2"_s, 2);
+        lower.cdCiaRelp = u"g3"_s;
+        lower.cdTrechoRel = u"t1"_s;
+        leg(u"G3"_s, u"1234"_s, u"T1"_s);
+        planRows({lower});
+        plano->GravaRel(u"Diário"_s, u"1"_s);
+        QCOMPARE(rel().recordCount(), 2);
+        QCOMPARE(cell(1, u"CDSERV0001"_s), u"A1\r\nB2"_s);
+
+        // A new row now lands right before R1, after R2.
+        Packets::PlanRow third = other;
+        third.cdCiaRelp = u"LA"_s;
+        leg(u"LA"_s, u"4000"_s, u"T2"_s);
+        planRows({third});
+        plano->GravaRel(u"Diário"_s, u"1"_s);
+        QCOMPARE(rel().recordCount(), 3);
+        QCOMPARE((QStringList{cell(0, u"CDCIA"_s), cell(1, u"CDCIA"_s), cell(2, u"CDCIA"_s)}),
+                 (QStringList{u"AD"_s, u"LA"_s, u"g3"_s}));
+    }
+
+    void noPlanRows()
+    {
+        planRows({});
+        plano->GravaRel(u"Diário"_s, u"1"_s);
+        QCOMPARE(server->methods(), (QStringList{u"SetaSTP"_s, u"GetRelPlanoVoo"_s, u"DelReg"_s}));
+        QCOMPARE(rel().recordCount(), 0);
+    }
+
+    void failures_data()
+    {
+        QTest::addColumn<QString>("failing"); // the method whose reply is refused
+        QTest::addColumn<QStringList>("methods");
+        QTest::addColumn<int>("rows");
+        QTest::newRow("SetaSTP") << u"SetaSTP"_s << QStringList{u"SetaSTP"_s, u"DelReg"_s} << 0;
+        QTest::newRow("GetRelPlanoVoo")
+            << u"GetRelPlanoVoo"_s << QStringList{u"SetaSTP"_s, u"GetRelPlanoVoo"_s, u"DelReg"_s}
+            << 0;
+        QTest::newRow("GetCountClasse")
+            << u"GetCountClasse"_s
+            << QStringList{u"SetaSTP"_s, u"GetRelPlanoVoo"_s, u"GetCountClasse"_s, u"DelReg"_s}
+            << 0;
+        QTest::newRow("DelReg: rows stay")
+            << u"DelReg"_s
+            << QStringList{u"SetaSTP"_s, u"GetRelPlanoVoo"_s, u"GetCountClasse"_s, u"DelReg"_s}
+            << 1;
+    }
+    void failures()
+    {
+        QFETCH(QString, failing);
+        QFETCH(QStringList, methods);
+        QFETCH(int, rows);
+        planRows({service(u"A1"_s, 1)});
+        server->reply(failing, ScriptedServer::refused(u"Falha em "_s + failing));
+        QVERIFY_THROWS_EXCEPTION(ReportedError, plano->GravaRel(u"Diário"_s, u"1"_s));
+        QCOMPARE(server->methods(), methods);
+        QCOMPARE(rel().recordCount(), rows);
+        QCOMPARE(messages->errors(), QStringList{u"Falha em "_s + failing});
+        QCOMPARE(rel().state(), ClientDataset::State::Browse);
+    }
+
+    void delRegFailureReplacesTheOneUnderWay()
+    {
+        server->reply(u"GetRelPlanoVoo"_s, ScriptedServer::refused(u"primeira"_s, 1));
+        server->on(u"DelReg"_s,
+                   [](ScriptedServer::Call&) -> QVariant { throw HostError(u"DelReg caiu"_s); });
+        try {
+            plano->GravaRel(u"Diário"_s, u"1"_s);
+            QFAIL("no failure");
+        } catch (const ReportedError&) {
+            QFAIL("the failure under way went on");
+        } catch (const HostError& e) {
+            QCOMPARE(e.message(), u"DelReg caiu"_s);
+        }
+    }
+
+    void missingClassColumn()
+    {
+        planRows({service(u"A1"_s, 1, u"0003"_s)});
+        try {
+            plano->GravaRel(u"Diário"_s, u"1"_s);
+            QFAIL("no failure");
+        } catch (const HostError& e) {
+            QVERIFY2(e.message().contains(u"CDSERV0003"_s), qPrintable(e.message()));
+        }
+        QCOMPARE(server->methods().last(), u"DelReg"_s);
+        QCOMPARE(rel().recordCount(), 0); // the open row was dropped
+        QCOMPARE(rel().state(), ClientDataset::State::Browse);
+    }
+
+    void dbEngineErrorReworded_data()
+    {
+        QTest::addColumn<QStringList>("entries");
+        QTest::addColumn<QString>("message");
+        QTest::newRow("stops at a line feed")
+            << QStringList{u"alpha"_s, u"beta"_s, u"gamma\ndelta"_s, u"eps"_s} << u" beta gamma"_s;
+        QTest::newRow("entries run out")
+            << QStringList{u"alpha"_s, u"beta"_s, u"gamma"_s} << u" beta gamma"_s;
+        QTest::newRow("single entry") << QStringList{u"alpha"_s} << QString();
+        QTest::newRow("second starts with a line feed")
+            << QStringList{u"alpha"_s, u"\nbeta"_s} << u" "_s;
+    }
+    void dbEngineErrorReworded()
+    {
+        QFETCH(QStringList, entries);
+        QFETCH(QString, message);
+        QList<DBErrorEntry> list;
+        for (const QString& e : entries)
+            list.append({int(list.size()) + 1, e});
+        server->on(u"SetaSTP"_s, [list](ScriptedServer::Call&) -> QVariant {
+            throw DBEngineError(u"original"_s, list);
+        });
+        try {
+            plano->GravaRel(u"Diário"_s, u"1"_s);
+            QFAIL("no failure");
+        } catch (const DBEngineError& e) {
+            QCOMPARE(e.message(), message);
+            QCOMPARE(e.entries().size(), list.size());
+        }
+        QCOMPARE(server->methods(), (QStringList{u"SetaSTP"_s, u"DelReg"_s}));
+        QVERIFY(screen->log.contains(u"repaint"_s));
+    }
+};
+
+QTEST_GUILESS_MAIN(tst_LegRowWriter)
+#include "tst_legrowwriter.moc"
