@@ -1,0 +1,27 @@
+#include "screen/PlanoAbastModule.h"
+
+#include "host/widgets/BusyCursor.h"
+#include "screen/TfrmPlanoAbast.h"
+
+QPointer<TfrmPlanoAbast> frmPlanoAbast;
+bool boStCriado = false;
+bool boPrimVez = false;
+
+void CriaPlanoAbast()
+{
+    BusyCursorScope busy;
+    if (!boStCriado) {
+        // The host's document area owns the screen once it is shown; creating it runs
+        // FormCreate, whose failure is reported while the screen stays created.
+        frmPlanoAbast = new TfrmPlanoAbast;
+        frmPlanoAbast->Create();
+        boStCriado = true;
+    }
+    frmPlanoAbast->Show();
+    frmPlanoAbast->setNormalState();
+}
+
+void IniciaModulo()
+{
+    boStCriado = false;
+}

@@ -1,0 +1,237 @@
+#include "screen/TfrmPlanoAbast.h"
+
+#include "host/UncaughtFailure.h"
+#include "host/Zelkor.h"
+#include "host/reportui/TReportDesignerDialog.h"
+#include "host/widgets/CalendarPopup.h" // TDateEditPlus.h needs it complete
+#include "host/widgets/FocusExitWatcher.h"
+#include "host/widgets/PesquisaDialog.h" // TBtnPesquisa.h needs it complete
+#include "host/widgets/Showavi.h"
+#include "host/widgets/TBtnPesquisa.h"
+#include "host/widgets/TButtonFlat.h"
+#include "host/widgets/TDataSource.h"
+#include "host/widgets/TDateEditPlus.h"
+#include "plan/PlanoAbastMessages.h"
+#include "screen/PlanoAbastModule.h"
+#include "screen/TMaskEdit.h"
+#include "screen/TPanel.h"
+
+#include <QCheckBox>
+#include <QLabel>
+
+using namespace Qt::Literals::StringLiterals;
+
+namespace {
+std::function<QDate()>& todaySlot()
+{
+    static std::function<QDate()> today;
+    return today;
+}
+} // namespace
+
+TfrmPlanoAbast::TfrmPlanoAbast(QWidget* parent) : TfrmDadosGerRel(parent)
+{
+    setObjectName(u"frmPlanoAbast"_s);
+    setWindowTitle(u"Plano de Abastecimento Global"_s);
+    setHelpFile(u"Kivhelp.hlp"_s);
+    setHelpContext(10133000);
+    lblCodTela->setText(u"KIV33000"_s);
+    lblCodRel->setText(u"Kiv330"_s);
+    // The screen's message list replaces the base screen's whole, its lines included.
+    TfrmDadosGerRel::msgPadrao.setMessages(planoAbastMessageLines());
+
+    setupDesign(this);
+    m_logic = std::make_unique<PlanoAbast>(*this);
+    m_logic->setToday([] { return TfrmPlanoAbast::today(); });
+
+    qryFilial.setSQL({u"SELECT"_s, u"   CDFILIAL,"_s, u"   NMFILIAL"_s, u"FROM"_s, u"   FILIAL"_s,
+                      u"WHERE"_s, u"   ((CDFILIAL = :P_CDFILIAL) OR (:P_TCDFILIAL = 'T'))"_s,
+                      u"ORDER BY"_s, u"   CDFILIAL"_s});
+    btpFilial->setDataSource(&qryFilial.result());
+    btpFilial->setFields({u"CDFILIAL"_s, u"NMFILIAL"_s});
+    btpFilial->setFieldLabel(u"CDFILIAL"_s, u"Código"_s);
+    btpFilial->setFieldLabel(u"NMFILIAL"_s, u"Nome"_s);
+
+    dtsCompanhia = new TDataSource(this);
+    dtsCompanhia->setObjectName(u"dtsCompanhia"_s);
+    dtsCompanhia->setColumns({{u"IDCHECK"_s, QString()}, {u"DSCIA"_s, u"Companhia"_s}});
+    dtsCompanhia->setDataSet(&m_logic->cdsCompanhia);
+    dbgCompanhia->setDataSource(dtsCompanhia);
+
+    rpddPadrao->setDataSet(&m_logic->cdsTrabRelatorio);
+    bindEvents();
+}
+
+TfrmPlanoAbast::~TfrmPlanoAbast()
+{
+    // The grid's data source goes before the datasets of the logic it shows.
+    dbgCompanhia->setDataSource(nullptr);
+    dtsCompanhia->setDataSet(nullptr);
+}
+
+void TfrmPlanoAbast::setToday(std::function<QDate()> today)
+{
+    todaySlot() = std::move(today);
+}
+
+QDate TfrmPlanoAbast::today()
+{
+    return todaySlot() ? todaySlot()() : QDate::currentDate();
+}
+
+// --- Event bindings: each handler runs through the host's failure handler ---
+
+void TfrmPlanoAbast::bindEvents()
+{
+    bindCheckBoxes();
+    bindGrid();
+    bindBranch();
+    // The flat button runs its handler through the failure handler itself.
+    sbtCancelPV->OnClick = [this](QObject*) { sbtCancelPVClick(); };
+    // Not wrapped: a failure or a cancel of the run must reach the report engine.
+    rpddPadrao->BeforeGetQueryParams = [this](QVariantList& params, bool& flag) {
+        rpddPadraoBeforeGetQueryParams(params, flag);
+    };
+}
+
+void TfrmPlanoAbast::bindCheckBoxes()
+{
+    // Every change of the checked state, by the user or by the logic, runs the handler.
+    const std::pair<QCheckBox*, void (TfrmPlanoAbast::*)()> handlers[] = {
+        {chbnacional, &TfrmPlanoAbast::chbnacionalClick},
+        {chbinternacional, &TfrmPlanoAbast::chbinternacionalClick},
+        {chbrefeicao, &TfrmPlanoAbast::chbrefeicaoClick},
+        {chbmiscelanea, &TfrmPlanoAbast::chbmiscelaneaClick},
+        {chbhanding, &TfrmPlanoAbast::chbhandingClick},
+        {chbManuseio, &TfrmPlanoAbast::chbManuseioClick},
+        {chbtodas, &TfrmPlanoAbast::chbtodasClick},
+        {chbdiaria, &TfrmPlanoAbast::chbdiariaClick},
+    };
+    for (const auto& [checkBox, handler] : handlers)
+        connect(checkBox, &QCheckBox::toggled, this,
+                [this, handler = handler] { guarded([&] { (this->*handler)(); }); });
+}
+
+void TfrmPlanoAbast::bindGrid()
+{
+    dbgCompanhia->OnCellClick = [this](const TDBGrid::TColumn& column) {
+        guarded([&] { dbgCompanhiaCellClick(column); });
+    };
+    dbgCompanhia->OnTitleClick = [this](const TDBGrid::TColumn& column) {
+        guarded([&] { dbgCompanhiaTitleClick(column); });
+    };
+    dbgCompanhia->OnKeyDown = [this](int& key, Qt::KeyboardModifiers shift) {
+        guarded([&] { dbgCompanhiaKeyDown(key, shift); });
+    };
+    dbgCompanhia->OnDrawColumnCell = [this](TCanvas& canvas, const QRect& rect, int row,
+                                            const TDBGrid::TColumn& column,
+                                            TDBGrid::TGridDrawState state) {
+        guarded([&] { dbgCompanhiaDrawColumnCell(canvas, rect, row, column, state); });
+    };
+}
+
+void TfrmPlanoAbast::bindBranch()
+{
+    connect(medCdFilial, &QLineEdit::textChanged, this,
+            [this] { guarded([this] { medCdFilialChange(); }); });
+    // One focus move raises the code field's exit before the panel's; when the first puts
+    // the focus back, the second does not run.
+    connect(new FocusExitWatcher(medCdFilial), &FocusExitWatcher::Exit, this,
+            [this] { guarded([this] { medCdFilialExit(); }); });
+    connect(new FocusExitWatcher(panFilial), &FocusExitWatcher::Exit, this,
+            [this] { guarded([this] { panFilialExit(); }); });
+    connect(depDataRef, &TDateEditPlus::Exit, this,
+            [this] { guarded([this] { depDataRefExit(); }); });
+    // The lookup button runs these through the failure handler; a failure ends the lookup.
+    btpFilial->OnBeforePesq = [this](QObject* sender, bool& proceed) {
+        btpFilialBeforePesq(sender, proceed);
+    };
+    btpFilial->OnAfterPesq = [this](QObject* sender) { btpFilialAfterPesq(sender); };
+}
+
+// --- Lifecycle ---
+
+void TfrmPlanoAbast::FormCreate(QObject* sender)
+{
+    TfrmDadosGerRel::FormCreate(sender);
+    QWidget::repaint();
+    {
+        // The wait animation goes away however the opening ends.
+        ShowAviScope avi(TShowAvi::CopyFile);
+        m_logic->netPlanoAbast.Open();
+    }
+    m_logic->AtualizaCia();
+    boPrimVez = true;
+}
+
+void TfrmPlanoAbast::FormActivate(QObject* sender)
+{
+    TfrmDadosGerRel::FormActivate(sender);
+    lblFilial->setEnabled(!Zelkor::ModuFili());
+    medCdFilial->setEnabled(!Zelkor::ModuFili());
+    btpFilial->setEnabled(!Zelkor::ModuFili());
+    if (!boPrimVez)
+        return;
+    // First activation: work key, defaults, company list of the branch, report layout. A
+    // failure leaves boPrimVez set, so the next activation does all of it again.
+    m_logic->ObtemChaveTrab();
+    depDataRef->SetDate(today());
+    medCdFilial->setText(Zelkor::FiliProc());
+    medCdFilialExit();
+    m_logic->MontaTrabRelatorio();
+    boPrimVez = false;
+}
+
+void TfrmPlanoAbast::FormClose(QObject* sender, CloseAction& action)
+{
+    m_logic->netPlanoAbast.Close();
+    boStCriado = false;
+    TfrmDadosGerRel::FormClose(sender, action);
+}
+
+// --- Report actions ---
+
+void TfrmPlanoAbast::checkBranchAndDate(bool mandatoryToo)
+{
+    Vd_Filial(false);
+    Vd_Data(false);
+    if (!mandatoryToo)
+        return;
+    Vd_Filial(true);
+    Vd_Data(true);
+}
+
+void TfrmPlanoAbast::sbtPrintClick(QObject* sender)
+{
+    checkBranchAndDate(true);
+    TfrmDadosGerRel::sbtPrintClick(sender);
+}
+
+void TfrmPlanoAbast::sbtPreviewClick(QObject* sender)
+{
+    checkBranchAndDate(true);
+    TfrmDadosGerRel::sbtPreviewClick(sender);
+}
+
+void TfrmPlanoAbast::sbtSalvarComoClick(QObject* sender)
+{
+    checkBranchAndDate(true);
+    TfrmDadosGerRel::sbtSalvarComoClick(sender);
+}
+
+void TfrmPlanoAbast::sbtReportEditClick(QObject* sender)
+{
+    // Editing the report needs no branch or date: only what is filled in is checked.
+    checkBranchAndDate(false);
+    TfrmDadosGerRel::sbtReportEditClick(sender);
+}
+
+void TfrmPlanoAbast::rpddPadraoBeforeGetQueryParams(QVariantList& params, bool& flag)
+{
+    m_logic->rpddPadraoBeforeGetQueryParams(params, flag);
+}
+
+void TfrmPlanoAbast::sbtCancelPVClick()
+{
+    m_logic->sbtCancelPVClick();
+}

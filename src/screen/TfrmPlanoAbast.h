@@ -1,0 +1,117 @@
+#pragma once
+
+#include "host/TADOIBQuery.h"
+#include "host/widgets/TfrmDadosGerRel.h"
+#include "plan/PlanoAbast.h"
+#include "plan/PlanoAbastView.h"
+#include "screen/TDBGrid.h"
+#include "screen/TfrmPlanoAbastDesign.h"
+
+#include <QDate>
+#include <functional>
+#include <memory>
+
+class QCheckBox;
+class TDataSource;
+
+// The global supply plan screen ("Plano de Abastecimento Global"): the base report screen
+// with the branch and reference date, the selections, the company grid and the busy panel.
+// It binds its controls to the plan logic (PlanoAbast), for which it is the view, checks the
+// branch and the date, and puts those checks in front of the base screen's report actions.
+class TfrmPlanoAbast : public TfrmDadosGerRel, public PlanoAbastView, protected TfrmPlanoAbastDesign
+{
+    Q_OBJECT
+
+public:
+    explicit TfrmPlanoAbast(QWidget* parent = nullptr);
+    ~TfrmPlanoAbast() override;
+
+    // --- Lifecycle (base handlers called first, or last for the close) ---
+    void FormCreate(QObject* sender) override;
+    void FormActivate(QObject* sender) override;
+    void FormClose(QObject* sender, CloseAction& action) override;
+
+    // --- Report actions: the branch and date checks, then the base action ---
+    void sbtPrintClick(QObject* sender) override;
+    void sbtPreviewClick(QObject* sender) override;
+    void sbtSalvarComoClick(QObject* sender) override;
+    void sbtReportEditClick(QObject* sender) override;
+
+    // --- Branch and reference date ---
+    void Vd_Filial(bool boObrigatorio);
+    void Vd_Data(bool boObrigatorio);
+    void medCdFilialChange();
+    void medCdFilialExit();
+    void panFilialExit();
+    void btpFilialBeforePesq(QObject* sender, bool& boPesquisa);
+    void btpFilialAfterPesq(QObject* sender);
+    void depDataRefExit();
+
+    // --- Selections, company grid, busy panel, report engine ---
+    void chbnacionalClick();
+    void chbinternacionalClick();
+    void chbrefeicaoClick();
+    void chbmiscelaneaClick();
+    void chbhandingClick();
+    void chbManuseioClick();
+    void chbtodasClick();
+    void chbdiariaClick();
+    void dbgCompanhiaCellClick(const TDBGrid::TColumn& column);
+    void dbgCompanhiaTitleClick(const TDBGrid::TColumn& column);
+    void dbgCompanhiaKeyDown(int& key, Qt::KeyboardModifiers shift);
+    void dbgCompanhiaDrawColumnCell(TCanvas& canvas, const QRect& rect, int row,
+                                    const TDBGrid::TColumn& column, TDBGrid::TGridDrawState state);
+    void sbtCancelPVClick();
+    void rpddPadraoBeforeGetQueryParams(QVariantList& params, bool& flag);
+
+    // The logic behind the screen, with the connection and the datasets.
+    PlanoAbast& logic() { return *m_logic; }
+    // The branch query; its result is the data source of the lookup list.
+    TADOIBQuery qryFilial;
+    // The company grid's data source. The report engine reads cdsTrabRelatorio itself.
+    TDataSource* dtsCompanhia = nullptr;
+
+    // Today's date for the first activation; the system date unless a test replaces it.
+    static void setToday(std::function<QDate()> today);
+    static QDate today();
+
+    // --- PlanoAbastView ---
+    bool checked(Chb box) const override;
+    void setChecked(Chb box, bool on) override;
+    bool enabled(Chb box) const override;
+    void setEnabled(Chb box, bool on) override;
+    using TfrmDadosGerRel::setEnabled;
+    int tag(Chb box) const override;
+    void setTag(Chb box, int value) override;
+    QString medCdFilialText() const override;
+    void dtsCompanhiaDetach() override;
+    void dtsCompanhiaAttach() override;
+    void dbgCompanhiaRefresh() override;
+    QString dbgCompanhiaSelectedField() const override;
+    void setBusyCursor(bool busy) override;
+    QDate depDataRefDate() const override;
+    const TMessages& msgPadrao() const override { return TfrmDadosGerRel::msgPadrao; }
+    void setPanAnimVisible(bool visible) override;
+    void setPanAnimHeight(int height) override;
+    void setAnmAnimActive(bool active) override;
+    void setLblAnimText(const QString& text) override;
+    void setLblVooText(const QString& text) override;
+    void setLblVooVisible(bool visible) override;
+    void setSbtCancelPVVisible(bool visible) override;
+    void setPgbAgrupServPosition(int position) override;
+    void setBaseControlsEnabled(bool enabled) override;
+    void processEvents() override;
+    void repaint() override;
+    void ActiveShowAvi() override;
+    void DeactiveShowAvi() override;
+
+private:
+    void bindEvents();
+    void bindCheckBoxes();
+    void bindGrid();
+    void bindBranch();
+    void checkBranchAndDate(bool mandatoryToo);
+    QCheckBox* box(Chb which) const;
+
+    std::unique_ptr<PlanoAbast> m_logic;
+};
