@@ -1,0 +1,172 @@
+// The printed plan at scale: datasets shaped like the demo plan (17 fixed columns, four
+// class groups, 20 to 40 service lines per leg) laid out and written to PDF.
+
+#include "host/ClientDataset.h"
+#include "host/report/ReportCatalog.h"
+#include "host/report/ReportLayout.h"
+#include "host/report/ReportPainter.h"
+#include "host/report/ReportRows.h"
+
+#include <QBuffer>
+#include <QGuiApplication>
+#include <QPdfWriter>
+#include <benchmark/benchmark.h>
+#include <cstdio>
+#include <cstdlib>
+#include <map>
+#include <random>
+#include <string>
+
+using namespace Qt::Literals::StringLiterals;
+
+namespace {
+
+const QStringList classCodes{u"0000"_s, u"0001"_s, u"0002"_s, u"0003"_s};
+const QStringList classNames{u"TRIP"_s, u"EXEC"_s, u"PREM"_s, u"ECON"_s};
+const QStringList days{u"Diário"_s,       u"Domingo"_s,      u"Segunda-Feira"_s, u"Terça-Feira"_s,
+                       u"Quarta-Feira"_s, u"Quinta-Feira"_s, u"Sexta-Feira"_s,   u"Sábado"_s};
+const QStringList meals{
+    u"Refeição quente"_s, u"Café da manhã"_s,       u"Lanche frio"_s,   u"Bebidas não alcoólicas"_s,
+    u"Kit talheres"_s,    u"Sobremesa de frutas"_s, u"Pão de queijo"_s, u"Água mineral 500 ml"_s};
+
+DataPacket planPacket(int rows)
+{
+    DataPacket p;
+    for (const QString& code : classCodes) {
+        p.fields.append({u"SGCLASERV"_s + code, FieldType::String, 20});
+        for (const QString& prefix : reportClassColumnPrefixes())
+            p.fields.append({prefix + code, FieldType::String, 0});
+    }
+    const QList<std::pair<QString, FieldType>> fixed{
+        {u"DTREF"_s, FieldType::Date},        {u"NRSEQSERV"_s, FieldType::Integer},
+        {u"INDPERIODO"_s, FieldType::String}, {u"CDPERIODO"_s, FieldType::String},
+        {u"DSPERIODO"_s, FieldType::String},  {u"CDCIA"_s, FieldType::String},
+        {u"SGCIA"_s, FieldType::String},      {u"DTPREV"_s, FieldType::Date},
+        {u"NMCIA"_s, FieldType::String},      {u"NRVOO"_s, FieldType::String},
+        {u"HRPOUSOVOO"_s, FieldType::String}, {u"HRDECOLVOO"_s, FieldType::String},
+        {u"SGEQUIP"_s, FieldType::String},    {u"QTTOTPAX"_s, FieldType::Float},
+        {u"SGTRECHO"_s, FieldType::String},   {u"CDTRECHO"_s, FieldType::String},
+        {u"CDFILIAL"_s, FieldType::String}};
+    for (const auto& [name, type] : fixed)
+        p.fields.append({name, type, type == FieldType::String ? 20 : 0});
+
+    std::mt19937 random(330);
+    const QDate reference(2024, 3, 6);
+    const QString crlf = u"\r\n"_s;
+    for (int r = 0; r < rows; ++r) {
+        QVariantList v;
+        const int lines = 20 + int(random() % 21); // services of the leg, over its classes
+        QList<int> perClass(4, 0);
+        for (int k = 0; k < lines; ++k)
+            ++perClass[int(random() % 4)];
+        for (int c = 0; c < 4; ++c) {
+            v << classNames[c];
+            QStringList codes, descriptions, quantities, cycles;
+            for (int k = 0; k < perClass[c]; ++k) {
+                const int m = int(random() % meals.size());
+                codes << u"S%1%2"_s.arg(c).arg(m * 7 + k, 3, 10, QLatin1Char('0'));
+                descriptions << meals[m];
+                quantities << QString::number(10 + int(random() % 200));
+                cycles << (k % 2 ? u"I"_s : u"V"_s);
+            }
+            for (const QStringList* list : {&codes, &descriptions, &quantities, &cycles})
+                v << (list->isEmpty() ? QVariant() : QVariant(list->join(crlf)));
+        }
+        const int day = r % 8;
+        v << reference << QVariant() << QString::number(day + 1) << u"1111111"_s << days[day]
+          << u"C%1"_s.arg(r % 12) << u"C%1"_s.arg(r % 12) << reference.addDays(day)
+          << u"COMPANHIA %1"_s.arg(r % 12) << QString::number(1000 + r) << u"1145"_s << u"0930"_s
+          << u"A320"_s << double(120 + r % 60) << u"GRU"_s << QString::number(r % 3 + 1)
+          << u"0001"_s;
+        p.rows << v;
+    }
+    return p;
+}
+
+ReportDefinition planDefinition()
+{
+    return ReportCatalog(defaultReportsDirectory(), u"Kiv330"_s)
+        .load(u"Plano de Abastecimento Global"_s);
+}
+
+std::map<int, double> secondsPerRow;
+std::map<int, int> pagesOf;
+
+void BM_LayoutAndPdf(benchmark::State& state)
+{
+    const int rows = int(state.range(0));
+    ClientDataset data;
+    data.loadPacket(planPacket(rows));
+    const ReportDefinition definition = planDefinition();
+    const ReportContext context{u"0001"_s, u"CENTRAL"_s, QDate(2024, 3, 6),
+                                QDateTime(QDate(2024, 3, 6), QTime(8, 0))};
+    int pages = 0;
+    qint64 bytes = 0;
+    for (auto _ : state) {
+        const ReportDocument doc = ReportLayout(definition, data, context).run();
+        QBuffer out;
+        out.open(QIODevice::WriteOnly);
+        {
+            QPdfWriter writer(&out);
+            writer.setResolution(1200);
+            ReportPainter::paint(doc, writer);
+        }
+        pages = doc.pageCount();
+        bytes = out.size();
+        benchmark::DoNotOptimize(bytes);
+    }
+    state.counters["pages"] = pages;
+    state.counters["pdf_MB"] = double(bytes) / 1e6;
+    state.counters["per_row"] = benchmark::Counter(
+        double(rows), benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
+    pagesOf[rows] = pages;
+}
+
+// Keeps each run's time per row for the closing ratio.
+class RatioReporter : public benchmark::ConsoleReporter
+{
+public:
+    void ReportRuns(const std::vector<Run>& runs) override
+    {
+        ConsoleReporter::ReportRuns(runs);
+        for (const Run& run : runs) {
+            if (run.run_type != Run::RT_Iteration || run.iterations == 0)
+                continue;
+            // "BM_LayoutAndPdf/500/..." : the argument is the number of rows.
+            const std::string name = run.benchmark_name();
+            const size_t slash = name.find('/');
+            if (slash == std::string::npos)
+                continue;
+            const int count = std::atoi(name.c_str() + slash + 1);
+            if (count <= 0)
+                continue;
+            const double seconds = run.real_accumulated_time / double(run.iterations);
+            secondsPerRow[count] = seconds / count;
+        }
+    }
+};
+
+} // namespace
+
+BENCHMARK(BM_LayoutAndPdf)
+    ->Arg(500)
+    ->Arg(5000)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime()
+    ->MinTime(2.0);
+
+int main(int argc, char** argv)
+{
+    qputenv("QT_QPA_PLATFORM", qgetenv("QT_QPA_PLATFORM").isEmpty() ? QByteArray("offscreen")
+                                                                    : qgetenv("QT_QPA_PLATFORM"));
+    QGuiApplication app(argc, argv);
+    benchmark::Initialize(&argc, argv);
+    RatioReporter reporter;
+    benchmark::RunSpecifiedBenchmarks(&reporter);
+    benchmark::Shutdown();
+    for (const auto& [rows, perRow] : secondsPerRow)
+        std::printf("rows %d: pages %d, time per row %.3f ms\n", rows, pagesOf[rows], perRow * 1e3);
+    if (secondsPerRow.count(500) && secondsPerRow.count(5000))
+        std::printf("ratio 5000/500: %.3f\n", secondsPerRow[5000] / secondsPerRow[500]);
+    return 0;
+}
