@@ -33,7 +33,7 @@ class Inserter
 public:
     Inserter(QSqlDatabase& db, const QString& table, const QStringList& columns) : m_query(db), m_table(table)
     {
-        m_query.prepare(u"INSERT INTO %1 (%2) VALUES (%3)"_s.arg(table, columns.join(u", "_s),
+        prepareOrThrow(m_query, u"INSERT INTO %1 (%2) VALUES (%3)"_s.arg(table, columns.join(u", "_s),
                                                                   QStringList(columns.size(), u"?"_s).join(u", "_s)));
     }
     void row(const QVariantList& values)

@@ -16,7 +16,7 @@ QVariant PlanCatalog::GetCompanhia(const QString& national, const QString& inter
     packet.fields = {text("IDCHECK", 1), text("IDNACCIA", 1), text("CDCIA", 4), text("DSCIA", 57)};
     QSqlQuery q(m_db);
     q.setForwardOnly(true);
-    q.prepare(u"SELECT C.IDNACCIA, C.CDCIA, C.SGCIA, C.NMCIA FROM COMPANHIA C "
+    prepareOrThrow(q, u"SELECT C.IDNACCIA, C.CDCIA, C.SGCIA, C.NMCIA FROM COMPANHIA C "
               "JOIN CIAFILIAL F ON F.CDCIA = C.CDCIA WHERE F.CDFILIAL = ?"_s);
     q.addBindValue(branch);
     execOrThrow(q, u"Não foi possível ler as companhias da filial."_s);
@@ -69,7 +69,7 @@ QVariant PlanCatalog::GetVooTrecho(const QString& cias, const QString& perfil, c
 
     QSqlQuery q(m_db);
     q.setForwardOnly(true);
-    q.prepare(sql);
+    prepareOrThrow(q, sql);
     q.addBindValue(branch);
     for (const QString& code : std::as_const(codes))
         q.addBindValue(code);
@@ -99,7 +99,7 @@ QVariant PlanCatalog::GetCountClasse(const QString& trip)
     packet.fields = {text("IDCLASSE", 1), text("CDCLASSE", 4), text("SGCLASSE", 32)};
     QSqlQuery q(m_db);
     q.setForwardOnly(true);
-    q.prepare(u"SELECT IDCLASSE, CDCLASSE, SGCLASSE FROM CLASSE ORDER BY CDCLASSE"_s);
+    prepareOrThrow(q, u"SELECT IDCLASSE, CDCLASSE, SGCLASSE FROM CLASSE ORDER BY CDCLASSE"_s);
     execOrThrow(q, u"Não foi possível ler as classes de serviço."_s);
     while (q.next()) {
         const QString kind = q.value(0).toString();

@@ -57,7 +57,7 @@ QVariant PlanScratch::SetaSTP(const WorkKey& key, const QString& cia, const QStr
 {
     QSqlQuery leg(m_db);
     leg.setForwardOnly(true);
-    leg.prepare(u"SELECT T.PERIODICIDADE, T.DTINIVALID, T.DTFIMVALID, V.HRDECOLVOO FROM TRECHO T "
+    prepareOrThrow(leg, u"SELECT T.PERIODICIDADE, T.DTINIVALID, T.DTFIMVALID, V.HRDECOLVOO FROM TRECHO T "
                 "JOIN VOO V ON V.CDCIA = T.CDCIA AND V.NRVOO = T.NRVOO "
                 "WHERE T.CDFILIAL = ? AND T.CDCIA = ? AND T.NRVOO = ? AND T.CDTRECHO = ?"_s);
     leg.addBindValue(key.branch);
@@ -81,7 +81,7 @@ QVariant PlanScratch::SetaSTP(const WorkKey& key, const QString& cia, const QStr
     // Passengers per class: the forecast of the date, else the leg's default.
     QSqlQuery loads(m_db);
     loads.setForwardOnly(true);
-    loads.prepare(u"SELECT C.CDCLASSE, C.CDSERVICO, C.CDCICLO, C.QTSERVFIX, C.QTSERVPAX, "
+    prepareOrThrow(loads, u"SELECT C.CDCLASSE, C.CDSERVICO, C.CDCICLO, C.QTSERVFIX, C.QTSERVPAX, "
                   "COALESCE(P.QTPAX, TC.QTPAXPADRAO, 0) FROM CARGATRECHO C "
                   "LEFT JOIN PREVISAOPAX P ON P.CDFILIAL = C.CDFILIAL AND P.CDCIA = C.CDCIA AND P.NRVOO = C.NRVOO "
                   "AND P.CDTRECHO = C.CDTRECHO AND P.CDCLASSE = C.CDCLASSE AND P.DTPREV = ? "
@@ -103,7 +103,7 @@ QVariant PlanScratch::SetaSTP(const WorkKey& key, const QString& cia, const QStr
     // The leg's passengers: every cabin class, the crew (kind "4") left out.
     QSqlQuery total(m_db);
     total.setForwardOnly(true);
-    total.prepare(u"SELECT SUM(COALESCE(P.QTPAX, TC.QTPAXPADRAO)) FROM TRECHOCLASSE TC "
+    prepareOrThrow(total, u"SELECT SUM(COALESCE(P.QTPAX, TC.QTPAXPADRAO)) FROM TRECHOCLASSE TC "
                   "JOIN CLASSE K ON K.CDCLASSE = TC.CDCLASSE "
                   "LEFT JOIN PREVISAOPAX P ON P.CDFILIAL = TC.CDFILIAL AND P.CDCIA = TC.CDCIA AND P.NRVOO = TC.NRVOO "
                   "AND P.CDTRECHO = TC.CDTRECHO AND P.CDCLASSE = TC.CDCLASSE AND P.DTPREV = ? "
@@ -124,7 +124,7 @@ QVariant PlanScratch::SetaSTP(const WorkKey& key, const QString& cia, const QStr
     // instead of failing on a read lock that cannot be upgraded.
     Transaction tx(m_db);
     QSqlQuery clear(m_db);
-    clear.prepare(u"DELETE FROM RELPLANOVOO WHERE CDFILIAL = ? AND DTTRAB = ? AND CDTRAB = ? "
+    prepareOrThrow(clear, u"DELETE FROM RELPLANOVOO WHERE CDFILIAL = ? AND DTTRAB = ? AND CDTRAB = ? "
                   "AND CDCIA = ? AND NRVOO = ? AND CDTRECHO = ? AND DTHRPLAREL = ?"_s);
     bindKey(clear, key);
     clear.addBindValue(cia);
@@ -133,7 +133,7 @@ QVariant PlanScratch::SetaSTP(const WorkKey& key, const QString& cia, const QStr
     clear.addBindValue(planned);
     execOrThrow(clear, u"Não foi possível limpar as linhas de trabalho do trecho."_s);
     QSqlQuery insert(m_db);
-    insert.prepare(u"INSERT INTO RELPLANOVOO (CDFILIAL, DTTRAB, CDTRAB, CDCIA, NRVOO, CDTRECHO, DTHRPLAREL, "
+    prepareOrThrow(insert, u"INSERT INTO RELPLANOVOO (CDFILIAL, DTTRAB, CDTRAB, CDCIA, NRVOO, CDTRECHO, DTHRPLAREL, "
                    "CDCLASSE, CDSERVICO, CDCICLO, QTPAXCLASSE, QTSERVFIX, QTSERVPAX, QTSERV, QTTOTPAX, DTHRCRIACAO) "
                    "VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)"_s);
     for (const LoadRow& r : std::as_const(rows)) {
@@ -187,7 +187,7 @@ QVariant PlanScratch::GetRelPlanoVoo(const WorkKey& key, const QStringList& type
 
     QSqlQuery q(m_db);
     q.setForwardOnly(true);
-    q.prepare(u"SELECT CI.SGCIA, CI.NMCIA, V.HRDECOLVOO, V.HRPOUSOVOO, R.DTHRPLAREL, R.CDSERVICO, S.DSSERVICO, "
+    prepareOrThrow(q, u"SELECT CI.SGCIA, CI.NMCIA, V.HRDECOLVOO, V.HRPOUSOVOO, R.DTHRPLAREL, R.CDSERVICO, S.DSSERVICO, "
               "R.CDCLASSE, R.CDCICLO, R.QTPAXCLASSE, R.QTSERVFIX, R.QTSERV, R.QTSERVPAX, R.QTTOTPAX, E.SGEQUIP, "
               "T.SGBASE, CY.IDCICLO, K.IDCLASSE, V.CDEQUIP, R.CDCIA, R.NRVOO, R.CDTRECHO "
               "FROM RELPLANOVOO R "
@@ -230,7 +230,7 @@ QVariant PlanScratch::GetRelPlanoVoo(const WorkKey& key, const QStringList& type
 QVariant PlanScratch::DelReg(const WorkKey& key)
 {
     QSqlQuery q(m_db);
-    q.prepare(u"DELETE FROM RELPLANOVOO WHERE CDFILIAL = ? AND DTTRAB = ? AND CDTRAB = ?"_s);
+    prepareOrThrow(q, u"DELETE FROM RELPLANOVOO WHERE CDFILIAL = ? AND DTTRAB = ? AND CDTRAB = ?"_s);
     bindKey(q, key);
     execOrThrow(q, u"Não foi possível apagar as linhas de trabalho."_s);
     return SqlValues::reply(0, QString());
@@ -240,19 +240,19 @@ int PlanScratch::PrxCodigo(const QString& key)
 {
     Transaction tx(m_db);
     QSqlQuery bump(m_db);
-    bump.prepare(u"UPDATE CONTADOR SET NRCONTADOR = NRCONTADOR + 1 WHERE CHCONTADOR = ?"_s);
+    prepareOrThrow(bump, u"UPDATE CONTADOR SET NRCONTADOR = NRCONTADOR + 1 WHERE CHCONTADOR = ?"_s);
     bump.addBindValue(key);
     execOrThrow(bump, u"Não foi possível avançar o contador."_s);
     if (bump.numRowsAffected() == 0) {
         // The UPDATE already holds the write lock, so no other caller can insert the key now.
         QSqlQuery first(m_db);
-        first.prepare(u"INSERT INTO CONTADOR (CHCONTADOR, NRCONTADOR) VALUES (?, 1)"_s);
+        prepareOrThrow(first, u"INSERT INTO CONTADOR (CHCONTADOR, NRCONTADOR) VALUES (?, 1)"_s);
         first.addBindValue(key);
         execOrThrow(first, u"Não foi possível criar o contador."_s);
     }
     QSqlQuery read(m_db);
     read.setForwardOnly(true);
-    read.prepare(u"SELECT NRCONTADOR FROM CONTADOR WHERE CHCONTADOR = ?"_s);
+    prepareOrThrow(read, u"SELECT NRCONTADOR FROM CONTADOR WHERE CHCONTADOR = ?"_s);
     read.addBindValue(key);
     execOrThrow(read, u"Não foi possível ler o contador."_s);
     const int value = read.next() ? read.value(0).toInt() : 0;
@@ -264,7 +264,7 @@ int PlanScratch::PrxCodigo(const QString& key)
 int PlanScratch::removeStale()
 {
     QSqlQuery q(m_db);
-    q.prepare(u"DELETE FROM RELPLANOVOO WHERE DTHRCRIACAO < ?"_s);
+    prepareOrThrow(q, u"DELETE FROM RELPLANOVOO WHERE DTHRCRIACAO < ?"_s);
     q.addBindValue(QDateTime::currentDateTime().addDays(-1));
     execOrThrow(q, u"Não foi possível remover as linhas de trabalho antigas."_s);
     return q.numRowsAffected();

@@ -66,12 +66,12 @@ void SchemaMigrator::migrate(QSqlDatabase& db)
 {
     QSqlQuery q(db);
     if (!db.tables().contains(u"VERSAOESQUEMA"_s, Qt::CaseInsensitive)) {
-        q.prepare(u"CREATE TABLE VERSAOESQUEMA (NRVERSAO INTEGER NOT NULL PRIMARY KEY, "
+        prepareOrThrow(q, u"CREATE TABLE VERSAOESQUEMA (NRVERSAO INTEGER NOT NULL PRIMARY KEY, "
                   "NMARQUIVO VARCHAR(80) NOT NULL, DTHRAPLICACAO TIMESTAMP NOT NULL)"_s);
         execOrThrow(q, u"Não foi possível criar a tabela de versões do esquema."_s);
     }
     QSet<int> applied;
-    q.prepare(u"SELECT NRVERSAO FROM VERSAOESQUEMA"_s);
+    prepareOrThrow(q, u"SELECT NRVERSAO FROM VERSAOESQUEMA"_s);
     execOrThrow(q, u"Não foi possível ler as versões do esquema."_s);
     while (q.next())
         applied.insert(q.value(0).toInt());
@@ -92,7 +92,7 @@ void SchemaMigrator::migrate(QSqlDatabase& db)
                     throwDatabaseError(s.lastError(), u"Falha ao aplicar %1."_s.arg(m.name));
             }
             QSqlQuery record(db);
-            record.prepare(u"INSERT INTO VERSAOESQUEMA (NRVERSAO, NMARQUIVO, DTHRAPLICACAO) VALUES (?, ?, ?)"_s);
+            prepareOrThrow(record, u"INSERT INTO VERSAOESQUEMA (NRVERSAO, NMARQUIVO, DTHRAPLICACAO) VALUES (?, ?, ?)"_s);
             record.addBindValue(m.version);
             record.addBindValue(m.name);
             record.addBindValue(QDateTime::currentDateTime());

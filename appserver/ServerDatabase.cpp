@@ -107,6 +107,12 @@ void ServerDatabase::prepare(const QString& file, bool withDemoData)
     PlanScratch(db).removeStale();
 }
 
+void prepareOrThrow(QSqlQuery& query, const QString& sql)
+{
+    if (!query.prepare(sql))
+        throwDatabaseError(query.lastError(), u"Não foi possível preparar a consulta do servidor de aplicação."_s);
+}
+
 void execOrThrow(QSqlQuery& query, const QString& what)
 {
     if (!query.exec())

@@ -24,6 +24,9 @@ public:
     static void prepare(const QString& file, bool withDemoData);
 };
 
+// Prepares `sql`; a failure (unknown table, syntax) becomes a DBEngineError with the engine's text.
+void prepareOrThrow(QSqlQuery& query, const QString& sql);
+
 // Runs a prepared query; a failure becomes a DBEngineError whose first entry says `what`.
 void execOrThrow(QSqlQuery& query, const QString& what);
 

@@ -80,7 +80,13 @@ public:
     {
         JsonReadResult result;
         skipBlanks();
-        if (!value(result.value, 1) || (skipBlanks(), m_p != m_end && fail(u"texto após o documento"_s))) {
+        bool ok = value(result.value, 1);
+        if (ok) {
+            skipBlanks();
+            if (m_p != m_end)
+                ok = fail(u"texto após o documento"_s);
+        }
+        if (!ok) {
             result.status = m_limit ? JsonReadResult::Status::Limit : JsonReadResult::Status::Syntax;
             result.error = m_error;
             result.value = JsonValue();

@@ -19,6 +19,7 @@ namespace {
 constexpr int connectTimeoutSeconds = 5;
 // A plan for thousands of legs keeps each call short, but a loaded server may queue calls.
 constexpr int readTimeoutSeconds = 120;
+constexpr qint64 idleReconnectMs = 2000;
 
 QString reasonFor(httplib::Error error)
 {
@@ -112,12 +113,20 @@ void RemoteTransport::open()
 QVariant RemoteTransport::invoke(const QString& serverName, const QString& method, QVariantList& params,
                                  const QList<int>& byRef)
 {
+    // The server drops a connection idle for 5 s. Rather than race it with a request on a
+    // socket it may be closing, start afresh after a shorter pause.
+    if (m_idle.isValid() && m_idle.elapsed() > idleReconnectMs)
+        m_client->stop();
     const qint64 id = m_nextId++;
     const QByteArray body = JsonRpc::encodeRequest(id, method, params, byRef);
     const std::string path = "/" + serverName.toStdString();
     httplib::Result res = m_client->Post(path, body.constData(), size_t(body.size()), "application/json; charset=utf-8");
-    if (!res)
+    if (!res) {
+        m_client->stop();
+        m_idle.invalidate();
         connectionFailed(reasonFor(res.error()));
+    }
+    m_idle.start();
     const QByteArray reply = QByteArray::fromStdString(res->body);
     if (res->status != 200 && !reply.startsWith('{'))
         throw RemoteError(JsonRpc::ServerFailure,

@@ -2,6 +2,7 @@
 
 #include "server/Transport.h"
 
+#include <QElapsedTimer>
 #include <QString>
 #include <memory>
 
@@ -30,5 +31,6 @@ private:
     QString m_host;
     int m_port;
     qint64 m_nextId = 1;
+    QElapsedTimer m_idle; // since the last reply
     std::unique_ptr<httplib::Client> m_client;
 };

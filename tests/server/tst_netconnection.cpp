@@ -1,0 +1,213 @@
+// TNetConnection: opening, the choice of transport, by-reference write-back through both
+// transports, and how remote failures reach the caller.
+#include "server/JsonRpc.h"
+#include "server/TNetConnection.h"
+
+#include <QDateTime>
+#include <QTest>
+#include <httplib.h>
+
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <thread>
+#include <unistd.h>
+
+using namespace Qt::Literals::StringLiterals;
+
+namespace {
+
+// An embedded stand-in that changes every argument it gets, by value or by reference,
+// so that the test sees which changes reach the caller.
+class ChangingTransport : public Transport
+{
+public:
+    static inline int created = 0;
+    static inline QList<int> lastByRef;
+
+    QVariant invoke(const QString&, const QString& method, QVariantList& params, const QList<int>& byRef) override
+    {
+        lastByRef = byRef;
+        for (QVariant& p : params) {
+            if (p.typeId() == QMetaType::QString)
+                p = p.toString() + u"!"_s;
+            else if (p.typeId() == QMetaType::QDateTime)
+                p = p.toDateTime().addDays(1);
+            else if (p.typeId() == QMetaType::Double)
+                p = p.toDouble() + 0.5;
+        }
+        return method;
+    }
+};
+
+int freePort()
+{
+    const int fd = socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in a{};
+    a.sin_family = AF_INET;
+    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    ::bind(fd, reinterpret_cast<sockaddr*>(&a), sizeof a);
+    socklen_t len = sizeof a;
+    getsockname(fd, reinterpret_cast<sockaddr*>(&a), &len);
+    ::close(fd);
+    return ntohs(a.sin_port);
+}
+
+// A stub JSON-RPC server: "Eco" answers with changed by-reference values, "Falha" with a
+// database-engine failure, anything else with -32601.
+class StubServer
+{
+public:
+    StubServer()
+    {
+        m_server.Post("/Stub", [this](const httplib::Request& req, httplib::Response& res) {
+            lastBody = QByteArray::fromStdString(req.body);
+            JsonRpc::Request r = JsonRpc::parseRequest(lastBody);
+            QByteArray reply;
+            if (r.method == u"Eco") {
+                for (int at : r.byRef)
+                    r.params[at - 1] = u"servidor %1"_s.arg(at);
+                reply = JsonRpc::encodeResult(r.id, 5, r.params, r.byRef);
+            } else if (r.method == u"Falha") {
+                const QList<DBErrorEntry> entries{{1, u"alfa"_s}, {2, u"beta"_s}, {3, u"gama\ndelta"_s}};
+                reply = JsonRpc::encodeError(r.id, JsonRpc::ServerFailure, u"alfa"_s, &entries);
+            } else {
+                reply = JsonRpc::encodeError(r.id, JsonRpc::MethodNotFound, u"Método desconhecido."_s);
+            }
+            res.set_content(reply.toStdString(), "application/json; charset=utf-8");
+        });
+        port = m_server.bind_to_any_port("127.0.0.1");
+        m_thread = std::thread([this] { m_server.listen_after_bind(); });
+    }
+    ~StubServer()
+    {
+        m_server.stop();
+        m_thread.join();
+    }
+
+    int port = 0;
+    QByteArray lastBody;
+
+private:
+    httplib::Server m_server;
+    std::thread m_thread;
+};
+
+} // namespace
+
+class TestNetConnection : public QObject
+{
+    Q_OBJECT
+
+private Q_SLOTS:
+    void cleanup() { registerEmbeddedTransport(nullptr); }
+
+    void beforeConnectRunsFirstAndDecidesTheTransport()
+    {
+        TNetConnection net;
+        net.Host = u"servidor.invalido"_s;
+        QList<int> createdAtRaise; // transports made before each BeforeConnect
+        connect(&net, &TNetConnection::BeforeConnect, this, [&](TNetConnection* sender) {
+            createdAtRaise.append(ChangingTransport::created);
+            QCOMPARE(sender, &net);
+            sender->Port = 8089;
+            sender->Host = QString(); // the embedded server, then
+        });
+        ChangingTransport::created = 0;
+        registerEmbeddedTransport([] {
+            ++ChangingTransport::created;
+            return std::make_unique<ChangingTransport>();
+        });
+        net.Open();
+        QCOMPARE(createdAtRaise, QList<int>{0});
+        QCOMPARE(ChangingTransport::created, 1);
+        QVERIFY(net.Connected());
+        net.Close();
+        QVERIFY(!net.Connected());
+        // A call on a closed connection opens it again, BeforeConnect included.
+        QCOMPARE(net.AppServer().call(u"X"_s, {}), QVariant(u"X"_s));
+        QCOMPARE(createdAtRaise, (QList<int>{0, 1}));
+        QCOMPARE(ChangingTransport::created, 2);
+    }
+
+    void embeddedServerNotStarted()
+    {
+        TNetConnection net;
+        QVERIFY_THROWS_EXCEPTION(ConnectionError, net.Open());
+        QVERIFY(!net.Connected());
+    }
+
+    void writesBackOnlyReferencesThroughTheEmbeddedTransport()
+    {
+        registerEmbeddedTransport([] { return std::make_unique<ChangingTransport>(); });
+        TNetConnection net;
+        net.Open();
+        QString branch = u"0001"_s;
+        QDateTime dtTrab(QDate(2024, 3, 5), QTime(0, 0));
+        double day = 45356.0;
+        QString code = u"7"_s;
+        QVariant loose = u"v"_s;
+        net.AppServer().call(u"SetaSTP"_s, {branch, byRef(dtTrab), byRef(day), byRef(code), byRef(loose)});
+        QCOMPARE(ChangingTransport::lastByRef, (QList<int>{2, 3, 4, 5}));
+        QCOMPARE(branch, u"0001"_s); // by value: the server's change stays on its side
+        QCOMPARE(dtTrab, QDateTime(QDate(2024, 3, 6), QTime(0, 0)));
+        QCOMPARE(day, 45356.5);
+        QCOMPARE(code, u"7!"_s);
+        QCOMPARE(loose, QVariant(u"v!"_s));
+    }
+
+    void refusedConnectionNamesHostAndPort()
+    {
+        const int port = freePort();
+        TNetConnection net;
+        net.ServerName = u"Kiv33000.rdmPlanoAbast"_s;
+        net.Host = u"127.0.0.1"_s;
+        net.Port = port;
+        try {
+            net.Open();
+            QFAIL("opened a connection to a closed port");
+        } catch (const ConnectionError& e) {
+            QCOMPARE(e.message(),
+                     u"Não foi possível conectar ao servidor de aplicação em 127.0.0.1:%1: conexão recusada"_s.arg(port));
+        }
+        QVERIFY(!net.Connected());
+    }
+
+    void remoteWriteBackAndFailures()
+    {
+        StubServer stub;
+        TNetConnection net;
+        net.ServerName = u"Stub"_s;
+        net.Host = u"127.0.0.1"_s;
+        net.Port = stub.port;
+        net.Open();
+
+        QString first = u"a"_s, second = u"b"_s, third = u"c"_s;
+        const QVariant value = net.AppServer().call(u"Eco"_s, {byRef(first), second, byRef(third)});
+        QCOMPARE(value, QVariant(5));
+        QVERIFY(stub.lastBody.contains(R"("params":["a","b","c"],"byref":[1,3])"));
+        QCOMPARE(first, u"servidor 1"_s);
+        QCOMPARE(second, u"b"_s);
+        QCOMPARE(third, u"servidor 3"_s);
+
+        try {
+            net.AppServer().call(u"Falha"_s, {});
+            QFAIL("no failure");
+        } catch (const DBEngineError& e) {
+            QCOMPARE(e.entries().size(), 3);
+            QCOMPARE(e.entries()[2].message, u"gama\ndelta"_s);
+            QCOMPARE(e.entries()[1].code, 2);
+        }
+        try {
+            net.AppServer().call(u"Outro"_s, {});
+            QFAIL("no failure");
+        } catch (const RemoteError& e) {
+            QCOMPARE(e.code(), int(JsonRpc::MethodNotFound));
+            QCOMPARE(e.message(), u"Método desconhecido."_s);
+        }
+        // The connection still serves after failures.
+        QCOMPARE(net.AppServer().call(u"Eco"_s, {}), QVariant(5));
+    }
+};
+
+QTEST_GUILESS_MAIN(TestNetConnection)
+#include "tst_netconnection.moc"
