@@ -122,6 +122,21 @@ void BM_LayoutAndPdf(benchmark::State& state)
     pagesOf[rows] = pages;
 }
 
+// The layout alone, to tell its share from the PDF writer's.
+void BM_Layout(benchmark::State& state)
+{
+    const int rows = int(state.range(0));
+    ClientDataset data;
+    data.loadPacket(planPacket(rows));
+    const ReportDefinition definition = planDefinition();
+    for (auto _ : state) {
+        const ReportDocument doc = ReportLayout(definition, data, ReportContext()).run();
+        benchmark::DoNotOptimize(doc.pages.size());
+    }
+    state.counters["per_row"] = benchmark::Counter(
+        double(rows), benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
+}
+
 // Keeps each run's time per row for the closing ratio.
 class RatioReporter : public benchmark::ConsoleReporter
 {
@@ -134,6 +149,8 @@ public:
                 continue;
             // "BM_LayoutAndPdf/500/..." : the argument is the number of rows.
             const std::string name = run.benchmark_name();
+            if (name.rfind("BM_LayoutAndPdf/", 0) != 0)
+                continue;
             const size_t slash = name.find('/');
             if (slash == std::string::npos)
                 continue;
@@ -148,6 +165,12 @@ public:
 
 } // namespace
 
+BENCHMARK(BM_Layout)
+    ->Arg(500)
+    ->Arg(5000)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime()
+    ->MinTime(1.0);
 BENCHMARK(BM_LayoutAndPdf)
     ->Arg(500)
     ->Arg(5000)

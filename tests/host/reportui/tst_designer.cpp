@@ -1,0 +1,151 @@
+#include "host/MessageService.h"
+#include "host/TMessages.h"
+#include "host/report/ReportDesignSession.h"
+#include "host/report/ReportDialogs.h"
+#include "host/reportui/QtReportDialogs.h"
+#include "host/reportui/ReportColumnsModel.h"
+#include "host/reportui/ReportDesignerForm.h"
+#include "host/reportui/TReportDesignerDialog.h"
+#include "tests/host/report/ReportFixture.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QLineEdit>
+#include <QPrintPreviewWidget>
+#include <QPushButton>
+#include <QTableView>
+#include <QTemporaryDir>
+#include <QtTest>
+
+using namespace Qt::Literals::StringLiterals;
+
+// The report designer, driven as a user does: edits reach the definition and the live
+// preview, "Salvar" writes the file, "Novo" asks a title and makes a new definition.
+class tst_Designer : public QObject
+{
+    Q_OBJECT
+
+    QTemporaryDir m_tmp;
+    std::unique_ptr<ClientDataset> m_data;
+    std::unique_ptr<ReportCatalog> m_catalog;
+    HeadlessReportDialogs m_dialogs;
+    TMessages m_messages{QStringList{u"NovoCaption|Título do Relatório"_s,
+                                     u"NovoPrompt|Informe o título do relatório:"_s}};
+    std::shared_ptr<RecordingMessageService> m_shown;
+
+    std::unique_ptr<ReportDesignSession> session()
+    {
+        return std::make_unique<ReportDesignSession>(
+            *m_catalog, u"Plano de Abastecimento Global"_s,
+            m_catalog->load(u"Plano de Abastecimento Global"_s), *m_data, ReportContext(),
+            m_dialogs, &m_messages);
+    }
+
+    template <typename T> static T* child(QWidget& form, const QString& name)
+    {
+        T* w = form.findChild<T*>(name);
+        if (!w)
+            qFatal("missing %s", qPrintable(name));
+        return w;
+    }
+
+private Q_SLOTS:
+    void init()
+    {
+        const QString folder = m_tmp.filePath(u"reports/Kiv330"_s);
+        QDir(folder).removeRecursively();
+        QDir().mkpath(folder);
+        QVERIFY(QFile::copy(
+            QStringLiteral(KIV_SOURCE_DIR "/reports/Kiv330/Plano de Abastecimento Global.json"),
+            folder + u"/Plano de Abastecimento Global.json"_s));
+        m_catalog = std::make_unique<ReportCatalog>(m_tmp.filePath(u"reports"_s), u"Kiv330"_s);
+        fixture::Row row;
+        row.classes = {fixture::services(u"EX"_s, 3), fixture::services(u"EC"_s, 2)};
+        m_data = fixture::dataset(fixture::standardClasses(), {row});
+        m_shown = std::make_shared<RecordingMessageService>();
+        MessageService::install(m_shown);
+    }
+    void cleanup() { MessageService::install(nullptr); }
+
+    void editsReachDefinitionAndFile()
+    {
+        auto s = session();
+        ReportDesignerForm form(*s);
+        form.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&form));
+        QVERIFY(form.previewWidget()->pageCount() >= 1);
+
+        auto* title = child<QLineEdit>(form, u"edtTitulo"_s);
+        title->selectAll();
+        QTest::keyClicks(title, u"Plano da Cozinha"_s);
+        QCOMPARE(s->definition().title, u"Plano da Cozinha"_s);
+
+        auto* cycle = child<QCheckBox>(form, u"chbIDCICLO"_s);
+        cycle->setFocus();
+        QTest::keyClick(cycle, Qt::Key_Space);
+        QStringList classFields;
+        for (const ReportColumn& c : s->definition().classColumns)
+            classFields << c.field;
+        QCOMPARE(classFields, (QStringList{u"CDSERV"_s, u"DSSERV"_s, u"QTPAXSERV"_s}));
+
+        auto* table = child<QTableView>(form, u"dbgColunas"_s);
+        table->selectRow(0);
+        QTest::mouseClick(child<QPushButton>(form, u"sbtDescer"_s), Qt::LeftButton);
+        QCOMPARE(s->definition().columns.at(0).field, u"NRVOO"_s);
+        QCOMPARE(s->definition().columns.at(1).field, u"NMCIA"_s);
+
+        auto* orientation = child<QComboBox>(form, u"cbbOrientacao"_s);
+        orientation->setCurrentIndex(0);
+        QCOMPARE(s->definition().orientation, QPageLayout::Portrait);
+
+        QVERIFY(s->modified());
+        QTest::mouseClick(child<QPushButton>(form, u"sbtSalvar"_s), Qt::LeftButton);
+        const ReportDefinition saved = m_catalog->load(u"Plano de Abastecimento Global"_s);
+        QCOMPARE(saved.title, u"Plano da Cozinha"_s);
+        QCOMPARE(saved.orientation, QPageLayout::Portrait);
+        QCOMPARE(saved.classColumns.size(), 3);
+        QVERIFY(m_shown->entries().isEmpty());
+    }
+
+    void captionsEditInTheTable()
+    {
+        ReportColumnsModel model;
+        model.setColumns({{u"NRVOO"_s, u"Vôo"_s, 11}});
+        QVERIFY(model.setData(model.index(0, ReportColumnsModel::Caption), u"Voo nº"_s));
+        QVERIFY(model.setData(model.index(0, ReportColumnsModel::Width), 14.5));
+        QVERIFY(model.setData(model.index(0, ReportColumnsModel::Alignment), u"Direita"_s));
+        QVERIFY(!model.setData(model.index(0, ReportColumnsModel::Width), -3));
+        QVERIFY(!(model.flags(model.index(0, ReportColumnsModel::Field)) & Qt::ItemIsEditable));
+        const ReportColumn c = model.columns().first();
+        QCOMPARE(c.caption, u"Voo nº"_s);
+        QCOMPARE(c.width, 14.5);
+        QCOMPARE(c.alignment, Qt::AlignRight);
+    }
+
+    void newAsksTitleAndSaves()
+    {
+        auto s = session();
+        ReportDesignerForm form(*s);
+        form.show();
+        m_dialogs.setTitle(u"Plano/Noturno"_s);
+        QTest::mouseClick(child<QPushButton>(form, u"sbtNovo"_s), Qt::LeftButton);
+        QCOMPARE(m_catalog->names(),
+                 (QStringList{u"Plano de Abastecimento Global"_s, u"PlanoNoturno"_s}));
+        QCOMPARE(child<QLineEdit>(form, u"edtTitulo"_s)->text(), u"Plano/Noturno"_s);
+        // The same name again is refused through the message service, not by a crash.
+        QTest::mouseClick(child<QPushButton>(form, u"sbtNovo"_s), Qt::LeftButton);
+        QCOMPARE(m_shown->errors().size(), 1);
+        QVERIFY(m_shown->errors().first().contains(u"PlanoNoturno"_s));
+    }
+
+    void componentUsesDesktopDialogs()
+    {
+        TReportDesignerDialog rpddPadrao;
+        QVERIFY(dynamic_cast<QtReportDialogs*>(&rpddPadrao.dialogs()));
+        rpddPadrao.setDialogs(std::make_shared<HeadlessReportDialogs>());
+        QVERIFY(dynamic_cast<HeadlessReportDialogs*>(&rpddPadrao.dialogs()));
+    }
+};
+
+QTEST_MAIN(tst_Designer)
+#include "tst_designer.moc"
