@@ -77,6 +77,7 @@ struct HelpWindowService::Window
     }
 };
 
+HelpWindowService::HelpWindowService() = default;
 HelpWindowService::~HelpWindowService() = default;
 
 void HelpWindowService::showHelp(const QString& helpFile, int context)

@@ -34,6 +34,7 @@ public:
 class HelpWindowService : public HelpService
 {
 public:
+    HelpWindowService();
     ~HelpWindowService() override;
     void showHelp(const QString& helpFile, int context) override;
     QWidget* window() const; // the help window once shown, else null

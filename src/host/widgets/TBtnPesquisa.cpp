@@ -74,8 +74,11 @@ void TBtnPesquisa::run()
     m_list = &dialog;
     const bool picked = dialog.exec() == QDialog::Accepted && dialog.pickedRow() >= 0;
     m_list = nullptr;
-    if (m_associated && m_associated->isEnabled())
+    // Back to the entry the lookup serves (its window regains the focus the list had).
+    if (m_associated && m_associated->isEnabled()) {
+        m_associated->window()->activateWindow();
         m_associated->setFocus(Qt::OtherFocusReason);
+    }
     if (picked && OnAfterPesq)
         OnAfterPesq(this);
 }

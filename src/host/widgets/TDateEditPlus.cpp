@@ -85,6 +85,9 @@ void TDateEditPlus::openCalendar()
     connect(popup, &CalendarPopup::datePicked, this, [this](const QDate& date) {
         SetDate(date);
         Q_EMIT textEdited(text());
+        // The entry keeps the focus the calendar borrowed.
+        window()->activateWindow();
+        setFocus(Qt::PopupFocusReason);
     });
     popup->adjustSize();
     popup->move(mapToGlobal(QPoint(0, height())));
