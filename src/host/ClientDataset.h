@@ -125,5 +125,6 @@ Q_SIGNALS:
     void currentChanged(int row);  // the current record moved
 
 private:
+    friend class ClientDatasetStore; // sends the notices, asking first whether anyone listens
     std::unique_ptr<ClientDatasetStore> d;
 };

@@ -32,7 +32,7 @@ QVariant ClientDataset::value(int fieldIndex) const
     d->checkActive();
     const int column = checkedColumn(*d, fieldIndex);
     if (d->state == State::Edit || d->state == State::Insert)
-        return d->buffer.value(column);
+        return d->openValue(column);
     return d->current ? d->current->values.value(column) : QVariant();
 }
 
@@ -98,7 +98,7 @@ void ClientDataset::setValue(int fieldIndex, const QVariant& value)
     if (!FieldValue::convert(def, value, &stored))
         throw HostError(
             u"Valor '%1' inválido para o campo '%2'."_s.arg(value.toString(), def.name));
-    d->buffer[column] = stored;
+    d->setOpenValue(column, stored);
 }
 
 void ClientDataset::clearValue(const QString& field)
@@ -123,7 +123,7 @@ void ClientDataset::edit()
         insert();
         return;
     }
-    d->buffer = d->current->values;
+    d->changes.clear();
     d->state = State::Edit;
 }
 
@@ -189,7 +189,7 @@ bool ClientDataset::locate(const QStringList& fields, const QVariantList& values
 
 void ClientDataset::addLookupIndex(const QStringList& fields)
 {
-    ClientDatasetStore::LookupIndex index;
+    LookupIndex index;
     index.names = fields;
     if (d->active) {
         index.columns = d->resolveColumns(fields);

@@ -3,6 +3,7 @@
 #include "host/FieldValue.h"
 #include "host/HostError.h"
 
+#include <QMetaMethod>
 #include <QSet>
 #include <algorithm>
 
@@ -54,15 +55,19 @@ void ClientDatasetStore::setDefs(const QList<FieldDef>& newDefs, bool isPersiste
     defs = newDefs;
     persistent = isPersistent;
     columnsByName.clear();
-    for (int i = 0; i < defs.size(); ++i)
+    requiredColumns.clear();
+    for (int i = 0; i < defs.size(); ++i) {
         columnsByName.insert(defs.at(i).name.toCaseFolded(), i);
+        if (defs.at(i).required)
+            requiredColumns.append(i);
+    }
 }
 
 void ClientDatasetStore::dropRecords()
 {
     tree.clear();
     for (LookupIndex& index : lookups)
-        index.map.clear();
+        index.clear();
     current = nullptr;
     bof = eof = true;
     invalidateCache();
@@ -95,13 +100,6 @@ RecordNode* ClientDatasetStore::rowNode(int row) const
     m_cacheNode = node;
     m_cacheRow = node ? row : -1;
     return node;
-}
-
-QVariantList ClientDatasetStore::currentValues() const
-{
-    if (state == ClientDataset::State::Edit || state == ClientDataset::State::Insert)
-        return buffer;
-    return current ? current->values : QVariantList();
 }
 
 void ClientDatasetStore::resolveFilter()
@@ -183,14 +181,14 @@ QString ClientDatasetStore::lookupKey(const QList<int>& columns, const QVariantL
 void ClientDatasetStore::indexAdd(RecordNode* node)
 {
     for (LookupIndex& index : lookups)
-        index.map[lookupKey(index.columns, node->values)].append(node);
+        index.add(lookupKey(index.columns, node->values), node);
 }
 
 void ClientDatasetStore::rebuildLookups()
 {
     for (LookupIndex& index : lookups) {
-        index.map.clear();
-        index.map.reserve(tree.size());
+        index.clear();
+        index.reserve(tree.size());
     }
     if (lookups.empty())
         return;
@@ -202,48 +200,36 @@ RecordNode* ClientDatasetStore::locateNode(const QList<int>& columns,
                                            const QVariantList& typedValues,
                                            bool caseInsensitive) const
 {
-    // Pair the columns with their values, ascending by column, as the indexes keep them.
-    QList<int> order(columns.size());
-    for (int i = 0; i < order.size(); ++i)
-        order[i] = i;
-    std::sort(order.begin(), order.end(),
-              [&columns](int a, int b) { return columns.at(a) < columns.at(b); });
-    QList<int> sortedColumns;
+    const Qt::CaseSensitivity cs = caseInsensitive ? Qt::CaseInsensitive : Qt::CaseSensitive;
     QStringList wanted;
-    for (int i : order) {
-        sortedColumns.append(columns.at(i));
-        wanted.append(FieldValue::keyText(typedValues.at(i)));
-    }
+    wanted.reserve(columns.size());
+    for (const QVariant& v : typedValues)
+        wanted.append(FieldValue::keyText(v));
     const auto sameRecord = [&](const RecordNode* node) {
-        for (int i = 0; i < sortedColumns.size(); ++i) {
-            const QString have = FieldValue::keyText(node->values.value(sortedColumns.at(i)));
-            if (have.compare(wanted.at(i),
-                             caseInsensitive ? Qt::CaseInsensitive : Qt::CaseSensitive) != 0)
+        for (int i = 0; i < columns.size(); ++i) {
+            if (FieldValue::keyText(node->values.value(columns.at(i))).compare(wanted.at(i), cs) !=
+                0)
                 return false;
         }
         return true;
     };
 
-    for (const LookupIndex& index : lookups) {
-        QList<int> unique = sortedColumns;
-        unique.erase(std::unique(unique.begin(), unique.end()), unique.end());
-        if (index.columns != unique || unique.size() != sortedColumns.size())
-            continue;
+    if (const LookupIndex* index = lookupFor(columns)) {
+        // The index keeps its columns ascending: build the key in that order.
         QString key;
-        for (const QString& text : wanted) {
-            key += text.toCaseFolded();
+        for (int column : index->columns) {
+            key += wanted.at(columns.indexOf(column)).toCaseFolded();
             key += QChar(0x1F);
         }
-        const auto it = index.map.constFind(key);
-        if (it == index.map.constEnd())
-            return nullptr;
-        // The first visible record in the dataset's order among those holding the key.
+        const LookupIndex::Holders holders = index->find(key);
+        // The first visible record in the dataset's order among those holding the key. The
+        // folded key already matches ignoring case; an exact search checks the letters.
         RecordNode* best = nullptr;
         int bestIndex = 0;
-        for (RecordNode* node : *it) {
-            if (!node->visible || !sameRecord(node))
+        for (RecordNode* node : holders) {
+            if (!node->visible || (!caseInsensitive && !sameRecord(node)))
                 continue;
-            if (it->size() == 1)
+            if (holders.size() == 1)
                 return node;
             const int at = tree.indexOf(node);
             if (!best || at < bestIndex) {
@@ -257,6 +243,21 @@ RecordNode* ClientDatasetStore::locateNode(const QList<int>& columns,
     for (RecordNode* node = tree.firstVisible(); node; node = tree.nextVisible(node)) {
         if (sameRecord(node))
             return node;
+    }
+    return nullptr;
+}
+
+const LookupIndex* ClientDatasetStore::lookupFor(const QList<int>& columns) const
+{
+    for (const LookupIndex& index : lookups) {
+        if (index.columns.size() != columns.size())
+            continue;
+        const bool same = std::all_of(columns.cbegin(), columns.cend(),
+                                      [&index](int c) { return index.columns.contains(c); }) &&
+                          std::all_of(index.columns.cbegin(), index.columns.cend(),
+                                      [&columns](int c) { return columns.contains(c); });
+        if (same)
+            return &index;
     }
     return nullptr;
 }
@@ -283,11 +284,37 @@ void ClientDatasetStore::placeAfterLeaving(RecordNode* node)
     eof = current == nullptr;
 }
 
+QVariant ClientDatasetStore::openValue(int column) const
+{
+    if (state == ClientDataset::State::Insert)
+        return buffer.value(column);
+    for (const auto& change : changes) {
+        if (change.first == column)
+            return change.second;
+    }
+    return current ? current->values.value(column) : QVariant();
+}
+
+void ClientDatasetStore::setOpenValue(int column, const QVariant& value)
+{
+    if (state == ClientDataset::State::Insert) {
+        buffer[column] = value;
+        return;
+    }
+    for (auto& change : changes) {
+        if (change.first == column) {
+            change.second = value;
+            return;
+        }
+    }
+    changes.append({column, value});
+}
+
 void ClientDatasetStore::post()
 {
-    for (int i = 0; i < defs.size(); ++i) {
-        if (defs.at(i).required && buffer.value(i).isNull())
-            throw HostError(u"Campo '%1' deve ser informado."_s.arg(defs.at(i).name));
+    for (int column : requiredColumns) {
+        if (openValue(column).isNull())
+            throw HostError(u"Campo '%1' deve ser informado."_s.arg(defs.at(column).name));
     }
     const bool inserting = state == ClientDataset::State::Insert;
     RecordNode* node = nullptr;
@@ -298,22 +325,27 @@ void ClientDatasetStore::post()
         tree.insertAt(insertBefore ? tree.indexOf(insertBefore) : tree.size(), node);
         indexAdd(node);
     } else {
+        // The changes go into the record in place; only the lookup indexes whose key text
+        // changed need their entry moved.
         node = current;
-        // Only the lookup indexes whose key text changed need their entry moved.
+        QList<std::pair<LookupIndex*, QString>> moving;
         for (LookupIndex& index : lookups) {
-            const QString oldKey = lookupKey(index.columns, node->values);
-            const QString newKey = lookupKey(index.columns, buffer);
+            const bool keyTouched =
+                std::any_of(changes.cbegin(), changes.cend(), [&](const auto& c) {
+                    return index.columns.contains(c.first) && node->values.at(c.first) != c.second;
+                });
+            if (keyTouched)
+                moving.append({&index, lookupKey(index.columns, node->values)});
+        }
+        for (const auto& change : changes)
+            node->values[change.first] = change.second;
+        for (const auto& [index, oldKey] : moving) {
+            const QString newKey = lookupKey(index->columns, node->values);
             if (oldKey == newKey)
                 continue;
-            const auto it = index.map.find(oldKey);
-            if (it != index.map.end()) {
-                it->removeOne(node);
-                if (it->isEmpty())
-                    index.map.erase(it);
-            }
-            index.map[newKey].append(node);
+            index->remove(oldKey, node);
+            index->add(newKey, node);
         }
-        node->values = buffer;
     }
     if (!orderColumns.isEmpty() && !inOrder(node)) {
         tree.take(node);
@@ -329,6 +361,7 @@ void ClientDatasetStore::post()
     invalidateCache();
     state = ClientDataset::State::Browse;
     buffer.clear();
+    changes.clear();
     insertBefore = nullptr;
 
     if (visible) {
@@ -338,7 +371,7 @@ void ClientDatasetStore::post()
         placeAfterLeaving(node);
     }
     if (visible && wasVisible && !moved)
-        notifyRow(tree.visibleIndexOf(node));
+        notifyRow(node);
     else
         notifyReset();
     notifyCurrent();
@@ -350,6 +383,7 @@ void ClientDatasetStore::cancel()
         return;
     state = ClientDataset::State::Browse;
     buffer.clear();
+    changes.clear();
     insertBefore = nullptr;
 }
 
@@ -359,14 +393,17 @@ void ClientDatasetStore::notifyReset()
         Q_EMIT q->rowsReset();
 }
 
-void ClientDatasetStore::notifyRow(int row)
+// Working out a row costs a walk up the tree: only done when a viewer listens.
+void ClientDatasetStore::notifyRow(const RecordNode* node)
 {
-    if (disabled == 0)
-        Q_EMIT q->rowChanged(row);
+    static const QMetaMethod signal = QMetaMethod::fromSignal(&ClientDataset::rowChanged);
+    if (disabled == 0 && q->isSignalConnected(signal))
+        Q_EMIT q->rowChanged(tree.visibleIndexOf(node));
 }
 
 void ClientDatasetStore::notifyCurrent()
 {
-    if (disabled == 0)
+    static const QMetaMethod signal = QMetaMethod::fromSignal(&ClientDataset::currentChanged);
+    if (disabled == 0 && q->isSignalConnected(signal))
         Q_EMIT q->currentChanged(current ? tree.visibleIndexOf(current) : -1);
 }

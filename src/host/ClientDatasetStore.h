@@ -3,6 +3,7 @@
 #include "host/ClientDataset.h"
 #include "host/DatasetFilter.h"
 #include "host/HostError.h"
+#include "host/LookupIndex.h"
 #include "host/RecordTree.h"
 
 #include <QHash>
@@ -16,14 +17,6 @@
 class ClientDatasetStore
 {
 public:
-    // A case-folded hash from the text of some key fields to the records holding it.
-    struct LookupIndex
-    {
-        QStringList names;  // as asked
-        QList<int> columns; // resolved, ascending
-        QHash<QString, QList<RecordNode*>> map;
-    };
-
     explicit ClientDatasetStore(ClientDataset* owner, const QString& datasetName);
 
     // --- Errors ---
@@ -45,7 +38,6 @@ public:
         m_cacheNode = nullptr;
         m_cacheRow = -1;
     }
-    QVariantList currentValues() const; // edit buffer while editing
 
     // --- Filter, order, lookup ---
     bool filterOn() const { return filtered && !filter.isEmpty(); }
@@ -64,10 +56,13 @@ public:
     QString lookupKey(const QList<int>& columns, const QVariantList& values) const;
     void indexAdd(RecordNode* node);
     void rebuildLookups();
+    const LookupIndex* lookupFor(const QList<int>& columns) const; // same set of fields
     RecordNode* locateNode(const QList<int>& columns, const QVariantList& typedValues,
                            bool caseInsensitive) const;
 
     // --- Editing ---
+    QVariant openValue(int column) const; // the open record's value, changes included
+    void setOpenValue(int column, const QVariant& value);
     void checkBrowseMode(); // posts an open record, as moving away from it does
     void post();
     void cancel();
@@ -75,7 +70,7 @@ public:
 
     // --- Notices ---
     void notifyReset();
-    void notifyRow(int row);
+    void notifyRow(const RecordNode* node);
     void notifyCurrent();
 
     ClientDataset* q;
@@ -83,6 +78,7 @@ public:
     QList<FieldDef> defs;
     bool persistent = false;           // defs set by the program, not taken from a packet
     QHash<QString, int> columnsByName; // case-folded name -> column
+    QList<int> requiredColumns;
 
     bool active = false;
     ClientDataset::State state = ClientDataset::State::Inactive;
@@ -91,8 +87,9 @@ public:
     bool bof = true;
     bool eof = true;
 
-    QVariantList buffer;                // the open record while editing or inserting
-    RecordNode* insertBefore = nullptr; // target of an insert; null appends at the end
+    QVariantList buffer;                     // the new record while inserting
+    QList<std::pair<int, QVariant>> changes; // the changed fields while editing
+    RecordNode* insertBefore = nullptr;      // target of an insert; null appends at the end
 
     QString filterText;
     DatasetFilter filter;

@@ -369,6 +369,23 @@ void tst_ClientDataset::lookupIndexFollowsChanges()
     QVERIFY(ds.locate({u"CDCIA"_s}, {u"TP"_s}));
     ds.setFiltered(false);
 
+    // Two records of one key: taking the key off either leaves the other findable.
+    for (const QString& code : {u"G3"_s, u"JJ"_s}) {
+        QVERIFY(ds.locate({u"CDCIA"_s}, {code}));
+        ds.edit();
+        ds.setValue(u"CDCIA"_s, u"DUP"_s);
+        ds.post();
+    }
+    for (const QString& owner : {u"Gol"_s, u"Latam"_s}) {
+        QVERIFY(ds.locate({u"cdcia"_s}, {u"dup"_s}));
+        QCOMPARE(ds.asString(u"DSCIA"_s), owner); // the first in order
+        ds.edit();
+        ds.setValue(u"CDCIA"_s, owner);
+        ds.post();
+    }
+    QVERIFY(!ds.locate({u"CDCIA"_s}, {u"DUP"_s}));
+    QVERIFY(ds.locate({u"CDCIA"_s}, {u"latam"_s}));
+
     ds.emptyDataSet();
     QVERIFY(!ds.locate({u"CDCIA"_s}, {u"TP"_s}));
     ds.loadPacket(companies());
