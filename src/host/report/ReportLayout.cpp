@@ -11,7 +11,7 @@ using namespace Qt::Literals::StringLiterals;
 namespace {
 
 constexpr double pointsPerMm = 72.0 / 25.4;
-constexpr double cellPad = 1.5;  // left and right of a cell's text
+constexpr double cellPad = 1.2;  // left and right of a cell's text
 constexpr double rowPad = 1.0;   // above and below a row's texts
 constexpr double groupGap = 3.0; // between class-group blocks
 
@@ -205,7 +205,7 @@ private:
         for (const QList<ColumnBox>& boxes : std::as_const(m_class))
             for (qsizetype c = 0; c < boxes.size(); ++c)
                 captionCell(boxes[c], m_def.classColumns[c].caption, y, h);
-        y += h + 1;
+        y += h * captionLines() + 1;
         line(y, m_left, m_right);
         m_y = y + 1;
         m_bodyTop = m_y;
@@ -214,10 +214,31 @@ private:
             placeGroupHeader();
     }
 
+    // Captions wider than their column wrap; the caption band is as tall as the tallest.
+    QStringList captionText(const ColumnBox& box, const QString& caption) const
+    {
+        return m_measure.wrap(caption, box.width - 2 * cellPad, ReportFontRole::HeaderBold);
+    }
+
+    qsizetype captionLines() const
+    {
+        qsizetype lines = 1;
+        for (qsizetype c = 0; c < m_fixed.size(); ++c)
+            lines = std::max(lines, captionText(m_fixed[c], m_def.columns[c].caption).size());
+        for (const QList<ColumnBox>& boxes : std::as_const(m_class))
+            for (qsizetype c = 0; c < boxes.size(); ++c)
+                lines =
+                    std::max(lines, captionText(boxes[c], m_def.classColumns[c].caption).size());
+        return lines;
+    }
+
     void captionCell(const ColumnBox& box, const QString& caption, double y, double h)
     {
-        text(QRectF(box.x + cellPad, y, std::max(0.0, box.width - 2 * cellPad), h), caption,
-             ReportFontRole::HeaderBold, box.alignment);
+        for (const QString& piece : captionText(box, caption)) {
+            text(QRectF(box.x + cellPad, y, std::max(0.0, box.width - 2 * cellPad), h), piece,
+                 ReportFontRole::HeaderBold, box.alignment);
+            y += h;
+        }
     }
 
     void placeGroupHeader()

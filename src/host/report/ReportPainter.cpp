@@ -3,6 +3,7 @@
 #include "host/HostError.h"
 #include "host/report/ReportTextMeasure.h"
 
+#include <QFontMetricsF>
 #include <QPagedPaintDevice>
 #include <QPainter>
 #include <array>
@@ -42,6 +43,8 @@ void ReportPainter::paintPage(const ReportDocument& document, int page, QPainter
     pen.setWidthF(0.4 * sx);
     painter.setPen(Qt::black);
     int currentFont = -1;
+    double ascent = 0;
+    double height = 0;
     for (const ReportItem& item : document.pages.at(page).items) {
         const QRectF r(item.rect.x() * sx, item.rect.y() * sy, item.rect.width() * sx,
                        item.rect.height() * sy);
@@ -54,7 +57,18 @@ void ReportPainter::paintPage(const ReportDocument& document, int page, QPainter
         if (int(item.font) != currentFont) {
             currentFont = int(item.font);
             painter.setFont(fonts[size_t(currentFont)]);
+            const QFontMetricsF metrics(painter.font(), painter.device());
+            ascent = metrics.ascent();
+            height = metrics.height();
         }
-        painter.drawText(r, int(item.alignment) | Qt::TextSingleLine, item.text);
+        // Texts are single lines already placed by the layout: drawing at a baseline spares
+        // the painter its own text layout, which would dominate the time of a long plan.
+        double x = r.left();
+        if (item.alignment & (Qt::AlignRight | Qt::AlignHCenter)) {
+            const double w =
+                QFontMetricsF(painter.font(), painter.device()).horizontalAdvance(item.text);
+            x = (item.alignment & Qt::AlignRight) ? r.right() - w : r.left() + (r.width() - w) / 2;
+        }
+        painter.drawText(QPointF(x, r.top() + (r.height() - height) / 2 + ascent), item.text);
     }
 }

@@ -34,10 +34,10 @@ struct ClassChoice
 
 const QList<ClassChoice>& classChoices()
 {
-    static const QList<ClassChoice> choices{{u"CDSERV"_s, u"Código"_s, 9, Qt::AlignLeft},
-                                            {u"DSSERV"_s, u"Serviço"_s, 24, Qt::AlignLeft},
-                                            {u"QTPAXSERV"_s, u"Qtde."_s, 7, Qt::AlignRight},
-                                            {u"IDCICLO"_s, u"Ciclo"_s, 5, Qt::AlignHCenter}};
+    static const QList<ClassChoice> choices{{u"CDSERV"_s, u"Cód."_s, 9, Qt::AlignLeft},
+                                            {u"DSSERV"_s, u"Serviço"_s, 22, Qt::AlignLeft},
+                                            {u"QTPAXSERV"_s, u"Qtde."_s, 8, Qt::AlignRight},
+                                            {u"IDCICLO"_s, u"Ciclo"_s, 8, Qt::AlignHCenter}};
     return choices;
 }
 
