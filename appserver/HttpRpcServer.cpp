@@ -40,7 +40,8 @@ HttpRpcServer::HttpRpcServer(Options options) : m_options(std::move(options)), m
     const int workers = m_options.workers;
     m_server->new_task_queue = [workers] { return new httplib::ThreadPool(size_t(workers)); };
     m_server->set_keep_alive_max_count(std::numeric_limits<int>::max());
-    m_server->set_keep_alive_timeout(5);
+    // Short, because an idle connection holds its worker and also delays shutdown that long.
+    m_server->set_keep_alive_timeout(keepAliveSeconds);
     m_server->set_read_timeout(30, 0);
     m_server->set_write_timeout(30, 0);
     m_server->set_tcp_nodelay(true);

@@ -23,6 +23,7 @@ public:
     };
 
     static constexpr qsizetype maxBodyBytes = 8 * 1024 * 1024;
+    static constexpr int keepAliveSeconds = 2; // an idle connection is closed after this
 
     explicit HttpRpcServer(Options options);
     ~HttpRpcServer();

@@ -19,7 +19,7 @@ namespace {
 constexpr int connectTimeoutSeconds = 5;
 // A plan for thousands of legs keeps each call short, but a loaded server may queue calls.
 constexpr int readTimeoutSeconds = 120;
-constexpr qint64 idleReconnectMs = 2000;
+constexpr qint64 idleReconnectMs = 1000; // below the server's keep-alive of 2 s
 
 QString reasonFor(httplib::Error error)
 {
@@ -113,7 +113,7 @@ void RemoteTransport::open()
 QVariant RemoteTransport::invoke(const QString& serverName, const QString& method, QVariantList& params,
                                  const QList<int>& byRef)
 {
-    // The server drops a connection idle for 5 s. Rather than race it with a request on a
+    // The server drops a connection idle for 2 s. Rather than race it with a request on a
     // socket it may be closing, start afresh after a shorter pause.
     if (m_idle.isValid() && m_idle.elapsed() > idleReconnectMs)
         m_client->stop();

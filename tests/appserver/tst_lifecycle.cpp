@@ -1,4 +1,133 @@
+// Connection failures as the user meets them: a refused connection, a server stopped in
+// the middle of a session, the same server started again; plus the idle connection the
+// server dropped, clean shutdown and the failure log.
+#include "FixtureDatabase.h"
+#include "ServerProcess.h"
+
+#include "server/TNetConnection.h"
+
+#include <QTemporaryDir>
 #include <QTest>
-class T : public QObject { Q_OBJECT };
-QTEST_GUILESS_MAIN(T)
+#include <QThread>
+
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+using namespace Qt::Literals::StringLiterals;
+
+namespace {
+
+int freePort()
+{
+    const int fd = socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in a{};
+    a.sin_family = AF_INET;
+    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    ::bind(fd, reinterpret_cast<sockaddr*>(&a), sizeof a);
+    socklen_t len = sizeof a;
+    getsockname(fd, reinterpret_cast<sockaddr*>(&a), &len);
+    ::close(fd);
+    return ntohs(a.sin_port);
+}
+
+QString prefix(int port)
+{
+    return u"Não foi possível conectar ao servidor de aplicação em 127.0.0.1:%1: "_s.arg(port);
+}
+
+} // namespace
+
+class TestLifecycle : public QObject
+{
+    Q_OBJECT
+
+    QTemporaryDir m_dir;
+    QString m_file;
+
+    static void aim(TNetConnection& net, int port)
+    {
+        net.ServerName = u"Kiv33000.rdmPlanoAbast"_s;
+        net.Host = u"127.0.0.1"_s;
+        net.Port = port;
+    }
+    static QVariant classes(TNetConnection& net) { return net.AppServer().call(u"GetCountClasse"_s, {u"Trip."_s}); }
+
+private Q_SLOTS:
+    void initTestCase()
+    {
+        m_file = m_dir.filePath(u"fixture.sqlite"_s);
+        createFixtureDatabase(m_file);
+    }
+
+    void refusedConnection()
+    {
+        const int port = freePort();
+        TNetConnection net;
+        aim(net, port);
+        try {
+            net.Open();
+            QFAIL("opened");
+        } catch (const ConnectionError& e) {
+            QCOMPARE(e.message(), prefix(port) + u"conexão recusada"_s);
+        }
+    }
+
+    void serverStoppedMidSessionThenStartedAgain()
+    {
+        auto server = std::make_unique<ServerProcess>(m_file);
+        const int port = server->port();
+        QVERIFY(port > 0);
+        TNetConnection net;
+        aim(net, port);
+        net.Open();
+        QCOMPARE(classes(net).toList().value(0), QVariant(0));
+
+        QCOMPARE(server->stop(), 0); // SIGTERM: a clean shutdown
+        try {
+            classes(net);
+            QFAIL("a stopped server answered");
+        } catch (const ConnectionError& e) {
+            QVERIFY2(e.message().startsWith(prefix(port)), qPrintable(e.message()));
+        }
+
+        server = std::make_unique<ServerProcess>(m_file, port);
+        QCOMPARE(server->port(), port);
+        TNetConnection fresh;
+        aim(fresh, port);
+        fresh.Open();
+        QCOMPARE(classes(fresh).toList().value(0), QVariant(0));
+        // The connection that saw the failure reaches the new server as well.
+        QCOMPARE(classes(net).toList().value(0), QVariant(0));
+    }
+
+    void idleConnectionDroppedByTheServer()
+    {
+        ServerProcess server(m_file);
+        TNetConnection net;
+        aim(net, server.port());
+        net.Open();
+        classes(net);
+        QThread::msleep(2600); // past the server's keep-alive of 2 s
+        QCOMPARE(classes(net).toList().value(0), QVariant(0));
+    }
+
+    void oneLogLinePerFailedCallWithoutArguments()
+    {
+        ServerProcess server(m_file);
+        TNetConnection net;
+        aim(net, server.port());
+        QVERIFY_THROWS_EXCEPTION(RemoteError, net.AppServer().call(u"GetCompanhia"_s, {u"segredo-123"_s}));
+        classes(net);
+        QCOMPARE(server.stop(), 0);
+        const QString log = QString::fromUtf8(server.errorOutput());
+        const QStringList lines = log.split(u'\n', Qt::SkipEmptyParts);
+        QCOMPARE(lines.size(), 1);
+        QVERIFY(lines[0].contains(u"GetCompanhia"_s));
+        QVERIFY(lines[0].contains(u"-32602"_s));
+        QVERIFY(!log.contains(u"segredo"_s));
+    }
+};
+
+QTEST_GUILESS_MAIN(TestLifecycle)
 #include "tst_lifecycle.moc"
