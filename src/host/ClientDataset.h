@@ -24,8 +24,8 @@ public:
     enum class State { Inactive, Browse, Edit, Insert };
 
     // sender, field name, text (by reference), display flag
-    using GetTextHandler =
-        std::function<void(ClientDataset& sender, const QString& field, QString& text, bool display)>;
+    using GetTextHandler = std::function<void(ClientDataset& sender, const QString& field,
+                                              QString& text, bool display)>;
 
     explicit ClientDataset(const QString& name = QString(), QObject* parent = nullptr);
     ~ClientDataset() override;
@@ -50,7 +50,7 @@ public:
     void setData(const QVariant& packet); // a DataPacket in a variant, else an error
     void close();                         // no rows; fields stay defined
     bool isActive() const;
-    void emptyDataSet(); // drops every row, keeps the columns
+    void emptyDataSet();         // drops every row, keeps the columns
     DataPacket toPacket() const; // every row (ignoring the filter), in the dataset's order
 
     // --- Records (counting only those that pass the filter while it is on) ---
@@ -85,6 +85,10 @@ public:
     void insert(); // new record immediately before the current one (the only one when empty)
     void append(); // new record after the last one
     void post();   // saves the open record; it becomes the current record
+    // A saved record that no longer passes the filter leaves the view: the visible record
+    // before it becomes current, or, when there is none, the one after it (bof() is then
+    // true). So "last(); while (!isEmpty()) { edit(); ...; post(); }" visits every record
+    // of the view from the last to the first, without prior() between the posts.
     void cancel(); // drops the open record's changes
 
     // --- Lookup and order ---
@@ -120,9 +124,9 @@ public:
     void setCurrentRow(int row);
 
 Q_SIGNALS:
-    void rowsReset();              // anything may have changed: reread everything
-    void rowChanged(int row);      // one visible row was saved
-    void currentChanged(int row);  // the current record moved
+    void rowsReset();             // anything may have changed: reread everything
+    void rowChanged(int row);     // one visible row was saved
+    void currentChanged(int row); // the current record moved
 
 private:
     friend class ClientDatasetStore; // sends the notices, asking first whether anyone listens

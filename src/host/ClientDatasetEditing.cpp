@@ -369,10 +369,10 @@ void ClientDataset::setCurrentRow(int row)
 {
     if (!d->active)
         return;
+    d->checkBrowseMode(); // first: saving the open record may change the rows
     RecordNode* node = d->tree.visibleAt(row);
     if (!node || node == d->current)
         return;
-    d->checkBrowseMode();
     d->current = node;
     d->bof = d->eof = false;
     d->notifyCurrent();

@@ -73,6 +73,7 @@ private Q_SLOTS:
     void noticesOfEdits();
     void rowAccess();
     void displayText();
+    void randomOperationsMatchAList();
 };
 
 // Operations: "i:X" insert X before the current record, "a:X" append X, "l:X" locate X,
@@ -532,6 +533,126 @@ void tst_ClientDataset::displayText()
     QCOMPARE(seen, QStringList({u"0001"_s, u"0002"_s, u"0001"_s}));
     QCOMPARE(ds.currentRow(), 0);
     QCOMPARE(ds.displayTextAt(1, 0), u"0002"_s); // no handler on CDCLASSE
+}
+
+// Random inserts, appends, edits out of and into the filter, moves and lookups, checked step
+// by step against a plain list that follows the documented rules.
+void tst_ClientDataset::randomOperationsMatchAList()
+{
+    struct Rec
+    {
+        QString code;
+        QString flag;
+    };
+    QList<Rec> model;
+    QString cur; // code of the current record; empty: none
+    bool filtered = false;
+    const auto visible = [&](const Rec& r) { return !filtered || r.flag == u"S"_s; };
+    const auto indexOf = [&](const QString& code) {
+        for (int i = 0; i < model.size(); ++i)
+            if (model.at(i).code == code)
+                return i;
+        return -1;
+    };
+    const auto visibleCodes = [&] {
+        QStringList out;
+        for (const Rec& r : model)
+            if (visible(r))
+                out << r.code;
+        return out;
+    };
+    const auto visibleFrom = [&](int from, int step) {
+        for (int i = from; i >= 0 && i < model.size(); i += step)
+            if (visible(model.at(i)))
+                return model.at(i).code;
+        return QString();
+    };
+    const auto leaveAt = [&](int at) { // a saved record left the view
+        cur = visibleFrom(at - 1, -1);
+        if (cur.isEmpty())
+            cur = visibleFrom(at + 1, 1);
+    };
+
+    ClientDataset ds(u"cds"_s);
+    ds.setFieldDefs({text(u"CODE"_s), text(u"FLAG"_s, 1)});
+    ds.createDataSet();
+    ds.addLookupIndex({u"code"_s});
+    ds.setFilter(u"FLAG = 'S'"_s);
+
+    quint32 seed = 7;
+    const auto rnd = [&seed](int n) {
+        seed = seed * 1103515245u + 12345u;
+        return int((seed >> 16) % quint32(n));
+    };
+    int created = 0;
+    for (int step = 0; step < 3000; ++step) {
+        const int op = rnd(10);
+        if (op <= 2) { // insert before the current record, or append
+            const bool appending = op == 2;
+            const Rec r{u"R%1"_s.arg(created++), rnd(3) ? u"S"_s : u"N"_s};
+            const int at = appending || cur.isEmpty() ? model.size() : indexOf(cur);
+            appending ? ds.append() : ds.insert();
+            ds.setValue(u"CODE"_s, r.code);
+            ds.setValue(u"FLAG"_s, r.flag);
+            ds.post();
+            model.insert(at, r);
+            if (visible(r))
+                cur = r.code;
+            else
+                leaveAt(at);
+        } else if (op == 3 && !cur.isEmpty()) { // edit the flag
+            const int at = indexOf(cur);
+            const QString flag = rnd(2) ? u"S"_s : u"N"_s;
+            ds.edit();
+            ds.setValue(u"FLAG"_s, flag);
+            ds.post();
+            model[at].flag = flag;
+            if (!visible(model.at(at)))
+                leaveAt(at);
+        } else if (op == 4 && !model.isEmpty()) { // locate any code, or one that is absent
+            const QString code = rnd(5) ? model.at(rnd(model.size())).code : u"ZZ"_s;
+            const bool found = indexOf(code) >= 0 && visible(model.at(indexOf(code)));
+            QCOMPARE(ds.locate({u"CODE"_s}, {code.toLower()}), found);
+            if (found)
+                cur = code;
+        } else if (op == 5 && !cur.isEmpty()) {
+            const QString after = visibleFrom(indexOf(cur) + 1, 1);
+            ds.next();
+            cur = after.isEmpty() ? cur : after;
+        } else if (op == 6 && !cur.isEmpty()) {
+            const QString before = visibleFrom(indexOf(cur) - 1, -1);
+            ds.prior();
+            cur = before.isEmpty() ? cur : before;
+        } else if (op == 7) {
+            const bool toFirst = rnd(2) == 0;
+            toFirst ? ds.first() : ds.last();
+            const QStringList shown = visibleCodes();
+            cur = shown.isEmpty() ? QString() : (toFirst ? shown.first() : shown.last());
+        } else if (op == 8 && rnd(4) == 0) {
+            filtered = !filtered;
+            ds.setFiltered(filtered);
+            const QStringList shown = visibleCodes();
+            cur = shown.isEmpty() ? QString() : shown.first();
+        } else if (op == 9 && ds.recordCount() > 0) {
+            const int row = rnd(ds.recordCount());
+            ds.setCurrentRow(row);
+            cur = visibleCodes().at(row);
+        }
+
+        const QStringList shown = visibleCodes();
+        QCOMPARE(ds.recordCount(), shown.size());
+        QCOMPARE(ds.currentRow(), cur.isEmpty() ? -1 : int(shown.indexOf(cur)));
+        if (!cur.isEmpty())
+            QCOMPARE(ds.asString(u"CODE"_s), cur);
+        if (step % 100 == 0) {
+            QStringList rows;
+            for (int row = 0; row < ds.recordCount(); ++row)
+                rows << ds.valueAt(row, 0).toString();
+            QCOMPARE(rows, shown);
+            QCOMPARE(ds.toPacket().rows.size(), model.size());
+        }
+    }
+    QVERIFY(created > 500);
 }
 
 QTEST_GUILESS_MAIN(tst_ClientDataset)
