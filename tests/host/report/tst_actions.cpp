@@ -225,6 +225,25 @@ private Q_SLOTS:
         QVERIFY(!QFileInfo::exists(m_tmp.filePath(u"nao/existe/saida.pdf"_s)));
     }
 
+    // Without an output file the headless preview and designer show nothing and write nothing;
+    // with a ".json" one the designer writes the definition.
+    void headlessPreviewAndEdit()
+    {
+        m_engine->BeforeGetQueryParams = [&](QVariantList&, bool&) { fill(); };
+        m_dialogs->setOutputFile(QString());
+        m_engine->preview();
+        m_engine->edit();
+        QCOMPARE(m_dialogs->calls(), (QStringList{u"showPreview"_s, u"runDesigner"_s}));
+        QVERIFY(!QFileInfo::exists(m_out));
+        const QString json = m_tmp.filePath(u"definicao.json"_s);
+        m_dialogs->setOutputFile(json);
+        m_engine->edit();
+        QFile f(json);
+        QVERIFY(f.open(QIODevice::ReadOnly));
+        QCOMPARE(ReportDefinition::fromJson(f.readAll(), json).title,
+                 u"Plano de Abastecimento Global"_s);
+    }
+
     void printerNotFound()
     {
         m_engine->BeforeGetQueryParams = [&](QVariantList&, bool&) { fill(); };

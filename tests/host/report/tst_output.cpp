@@ -4,7 +4,9 @@
 
 #include <QBuffer>
 #include <QLocale>
+#include <QPrinter>
 #include <QProcess>
+#include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QtTest>
 
@@ -97,6 +99,34 @@ private Q_SLOTS:
         QCOMPARE(bigText.count(u'\f'), 2); // pdftotext ends every page with a form feed
         QVERIFY(bigText.contains(u"Página 2 de 2"_s));
         QVERIFY(bigText.contains(u"REF01"_s) && bigText.contains(u"REF40"_s));
+    }
+
+    // Printing honours the page range chosen in the print dialog.
+    void printPageRange()
+    {
+        if (QStandardPaths::findExecutable(u"pdfinfo"_s).isEmpty())
+            QSKIP("pdfinfo (poppler-utils) is not installed");
+        fixture::Row big;
+        big.classes = {fixture::services(u"REF"_s, 200), {}};
+        const auto ds = fixture::dataset(fixture::standardClasses(), {big});
+        const ReportOutput output(plan(), *ds, {});
+        QVERIFY(output.document().pageCount() >= 3);
+        QTemporaryDir tmp;
+        QPrinter printer(QPrinter::HighResolution);
+        printer.setOutputFormat(QPrinter::PdfFormat);
+        printer.setOutputFileName(tmp.filePath(u"pagina2.pdf"_s));
+        printer.setPrintRange(QPrinter::PageRange);
+        printer.setFromTo(2, 2);
+        output.print(printer);
+        QProcess p;
+        p.start(u"pdfinfo"_s, {printer.outputFileName()});
+        p.waitForFinished(30000);
+        QVERIFY(QString::fromUtf8(p.readAllStandardOutput())
+                    .contains(QRegularExpression(u"Pages:\\s+1\\n"_s)));
+        QProcess text;
+        text.start(u"pdftotext"_s, {u"-enc"_s, u"UTF-8"_s, printer.outputFileName(), u"-"_s});
+        text.waitForFinished(30000);
+        QVERIFY(QString::fromUtf8(text.readAllStandardOutput()).contains(u"Página 2 de"_s));
     }
 };
 
