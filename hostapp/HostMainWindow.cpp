@@ -1,0 +1,83 @@
+#include "hostapp/HostMainWindow.h"
+
+#include "host/UncaughtFailure.h"
+#include "host/widgets/HelpService.h"
+#include "host/widgets/HostWindow.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QCloseEvent>
+#include <QMdiArea>
+#include <QMdiSubWindow>
+#include <QMenuBar>
+#include <QMessageBox>
+#include <QStatusBar>
+
+using namespace Qt::Literals::StringLiterals;
+
+HostMainWindow::HostMainWindow(const QString& moduleDirectory, QWidget* parent)
+    : QMainWindow(parent), m_planoModule(u"Pkg_Kiv33000"_s)
+{
+    setObjectName(u"HostMainWindow"_s);
+    setWindowTitle(u"Kiv - Comissaria"_s);
+    resize(1024, 720);
+    m_planoModule.setSearchDirectories(ModuleLoader::defaultSearchDirectories(moduleDirectory));
+
+    m_area = new QMdiArea(this);
+    m_area->setObjectName(u"mdiArea"_s);
+    m_area->setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+    m_area->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+    setCentralWidget(m_area);
+
+    QMenu* reports = menuBar()->addMenu(u"&Relatórios"_s);
+    m_planoAbast = reports->addAction(u"Plano de Abastecimento Global"_s);
+    m_planoAbast->setObjectName(u"actPlanoAbast"_s);
+    connect(m_planoAbast, &QAction::triggered, this, &HostMainWindow::openPlanoAbast);
+    reports->addSeparator();
+    reports->addAction(u"&Sair"_s, QKeySequence::Quit, this, &QWidget::close);
+
+    QMenu* windows = menuBar()->addMenu(u"&Janela"_s);
+    windows->addAction(u"&Cascata"_s, m_area, &QMdiArea::cascadeSubWindows);
+    windows->addAction(u"&Lado a lado"_s, m_area, &QMdiArea::tileSubWindows);
+    windows->addAction(u"&Fechar todas"_s, m_area, &QMdiArea::closeAllSubWindows);
+
+    QMenu* help = menuBar()->addMenu(u"A&juda"_s);
+    help->addAction(u"&Plano de Abastecimento Global"_s, this, [] {
+        guarded([] { HelpService::current().showHelp(u"Kivhelp.hlp"_s, 10133000); });
+    });
+    help->addAction(u"&Sobre"_s, this, [this] {
+        QMessageBox::about(this, u"Sobre"_s,
+                           u"Kiv - retaguarda de comissaria aérea.\nMódulo KIV33000: Plano de "
+                           u"Abastecimento Global."_s);
+    });
+    statusBar();
+
+    HostWindow::setMainWindow(this);
+    HostWindow::setMdiArea(m_area);
+}
+
+HostMainWindow::~HostMainWindow()
+{
+    if (HostWindow::mainWindow() == this) {
+        HostWindow::setMainWindow(nullptr);
+        HostWindow::setMdiArea(nullptr);
+    }
+}
+
+void HostMainWindow::openPlanoAbast()
+{
+    // The entry's own failures (and a module that cannot be loaded) reach the host's handler.
+    guarded([this] { m_planoModule.callEntry("IniProc"); });
+}
+
+void HostMainWindow::closeEvent(QCloseEvent* event)
+{
+    m_area->closeAllSubWindows();
+    for (QMdiSubWindow* sub : m_area->subWindowList()) {
+        if (sub->isVisible()) {
+            event->ignore();
+            return;
+        }
+    }
+    event->accept();
+}
