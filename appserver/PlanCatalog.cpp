@@ -14,9 +14,8 @@ QVariant PlanCatalog::GetCompanhia(const QString& national, const QString& inter
 {
     DataPacket packet;
     packet.fields = {text("IDCHECK", 1), text("IDNACCIA", 1), text("CDCIA", 4), text("DSCIA", 57)};
-    QSqlQuery q(m_db);
-    q.setForwardOnly(true);
-    prepareOrThrow(q, u"SELECT C.IDNACCIA, C.CDCIA, C.SGCIA, C.NMCIA FROM COMPANHIA C "
+    Statement qUse(m_db);
+    QSqlQuery& q = qUse.prepare(u"SELECT C.IDNACCIA, C.CDCIA, C.SGCIA, C.NMCIA FROM COMPANHIA C "
               "JOIN CIAFILIAL F ON F.CDCIA = C.CDCIA WHERE F.CDFILIAL = ?"_s);
     q.addBindValue(branch);
     execOrThrow(q, u"Não foi possível ler as companhias da filial."_s);
@@ -67,9 +66,8 @@ QVariant PlanCatalog::GetVooTrecho(const QString& cias, const QString& perfil, c
         sql += u" AND T.PERIODICIDADE = ?"_s;
     sql += u" ORDER BY C.SGCIA, T.NRVOO, T.CDTRECHO"_s;
 
-    QSqlQuery q(m_db);
-    q.setForwardOnly(true);
-    prepareOrThrow(q, sql);
+    Statement qUse(m_db);
+    QSqlQuery& q = qUse.prepare(sql);
     q.addBindValue(branch);
     for (const QString& code : std::as_const(codes))
         q.addBindValue(code);
@@ -97,9 +95,8 @@ QVariant PlanCatalog::GetCountClasse(const QString& trip)
 {
     DataPacket packet;
     packet.fields = {text("IDCLASSE", 1), text("CDCLASSE", 4), text("SGCLASSE", 32)};
-    QSqlQuery q(m_db);
-    q.setForwardOnly(true);
-    prepareOrThrow(q, u"SELECT IDCLASSE, CDCLASSE, SGCLASSE FROM CLASSE ORDER BY CDCLASSE"_s);
+    Statement qUse(m_db);
+    QSqlQuery& q = qUse.prepare(u"SELECT IDCLASSE, CDCLASSE, SGCLASSE FROM CLASSE ORDER BY CDCLASSE"_s);
     execOrThrow(q, u"Não foi possível ler as classes de serviço."_s);
     while (q.next()) {
         const QString kind = q.value(0).toString();

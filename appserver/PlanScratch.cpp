@@ -55,9 +55,8 @@ void bindKey(QSqlQuery& q, const WorkKey& key)
 QVariant PlanScratch::SetaSTP(const WorkKey& key, const QString& cia, const QString& voo, const QString& trecho,
                               const QDate& date)
 {
-    QSqlQuery leg(m_db);
-    leg.setForwardOnly(true);
-    prepareOrThrow(leg, u"SELECT T.PERIODICIDADE, T.DTINIVALID, T.DTFIMVALID, V.HRDECOLVOO FROM TRECHO T "
+    Statement legUse(m_db);
+    QSqlQuery& leg = legUse.prepare(u"SELECT T.PERIODICIDADE, T.DTINIVALID, T.DTFIMVALID, V.HRDECOLVOO FROM TRECHO T "
                 "JOIN VOO V ON V.CDCIA = T.CDCIA AND V.NRVOO = T.NRVOO "
                 "WHERE T.CDFILIAL = ? AND T.CDCIA = ? AND T.NRVOO = ? AND T.CDTRECHO = ?"_s);
     leg.addBindValue(key.branch);
@@ -79,9 +78,8 @@ QVariant PlanScratch::SetaSTP(const WorkKey& key, const QString& cia, const QStr
         return SqlValues::reply(0, QString());
 
     // Passengers per class: the forecast of the date, else the leg's default.
-    QSqlQuery loads(m_db);
-    loads.setForwardOnly(true);
-    prepareOrThrow(loads, u"SELECT C.CDCLASSE, C.CDSERVICO, C.CDCICLO, C.QTSERVFIX, C.QTSERVPAX, "
+    Statement loadsUse(m_db);
+    QSqlQuery& loads = loadsUse.prepare(u"SELECT C.CDCLASSE, C.CDSERVICO, C.CDCICLO, C.QTSERVFIX, C.QTSERVPAX, "
                   "COALESCE(P.QTPAX, TC.QTPAXPADRAO, 0) FROM CARGATRECHO C "
                   "LEFT JOIN PREVISAOPAX P ON P.CDFILIAL = C.CDFILIAL AND P.CDCIA = C.CDCIA AND P.NRVOO = C.NRVOO "
                   "AND P.CDTRECHO = C.CDTRECHO AND P.CDCLASSE = C.CDCLASSE AND P.DTPREV = ? "
@@ -101,9 +99,8 @@ QVariant PlanScratch::SetaSTP(const WorkKey& key, const QString& cia, const QStr
     loads.finish();
 
     // The leg's passengers: every cabin class, the crew (kind "4") left out.
-    QSqlQuery total(m_db);
-    total.setForwardOnly(true);
-    prepareOrThrow(total, u"SELECT SUM(COALESCE(P.QTPAX, TC.QTPAXPADRAO)) FROM TRECHOCLASSE TC "
+    Statement totalUse(m_db);
+    QSqlQuery& total = totalUse.prepare(u"SELECT SUM(COALESCE(P.QTPAX, TC.QTPAXPADRAO)) FROM TRECHOCLASSE TC "
                   "JOIN CLASSE K ON K.CDCLASSE = TC.CDCLASSE "
                   "LEFT JOIN PREVISAOPAX P ON P.CDFILIAL = TC.CDFILIAL AND P.CDCIA = TC.CDCIA AND P.NRVOO = TC.NRVOO "
                   "AND P.CDTRECHO = TC.CDTRECHO AND P.CDCLASSE = TC.CDCLASSE AND P.DTPREV = ? "
@@ -123,8 +120,8 @@ QVariant PlanScratch::SetaSTP(const WorkKey& key, const QString& cia, const QStr
     // The transaction starts with a write, so concurrent writers queue on the busy timeout
     // instead of failing on a read lock that cannot be upgraded.
     Transaction tx(m_db);
-    QSqlQuery clear(m_db);
-    prepareOrThrow(clear, u"DELETE FROM RELPLANOVOO WHERE CDFILIAL = ? AND DTTRAB = ? AND CDTRAB = ? "
+    Statement clearUse(m_db);
+    QSqlQuery& clear = clearUse.prepare(u"DELETE FROM RELPLANOVOO WHERE CDFILIAL = ? AND DTTRAB = ? AND CDTRAB = ? "
                   "AND CDCIA = ? AND NRVOO = ? AND CDTRECHO = ? AND DTHRPLAREL = ?"_s);
     bindKey(clear, key);
     clear.addBindValue(cia);
@@ -132,8 +129,8 @@ QVariant PlanScratch::SetaSTP(const WorkKey& key, const QString& cia, const QStr
     clear.addBindValue(trecho);
     clear.addBindValue(planned);
     execOrThrow(clear, u"Não foi possível limpar as linhas de trabalho do trecho."_s);
-    QSqlQuery insert(m_db);
-    prepareOrThrow(insert, u"INSERT INTO RELPLANOVOO (CDFILIAL, DTTRAB, CDTRAB, CDCIA, NRVOO, CDTRECHO, DTHRPLAREL, "
+    Statement insertUse(m_db);
+    QSqlQuery& insert = insertUse.prepare(u"INSERT INTO RELPLANOVOO (CDFILIAL, DTTRAB, CDTRAB, CDCIA, NRVOO, CDTRECHO, DTHRPLAREL, "
                    "CDCLASSE, CDSERVICO, CDCICLO, QTPAXCLASSE, QTSERVFIX, QTSERVPAX, QTSERV, QTTOTPAX, DTHRCRIACAO) "
                    "VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)"_s);
     for (const LoadRow& r : std::as_const(rows)) {
@@ -185,9 +182,8 @@ QVariant PlanScratch::GetRelPlanoVoo(const WorkKey& key, const QStringList& type
     if (types.isEmpty())
         return SqlValues::success(packet);
 
-    QSqlQuery q(m_db);
-    q.setForwardOnly(true);
-    prepareOrThrow(q, u"SELECT CI.SGCIA, CI.NMCIA, V.HRDECOLVOO, V.HRPOUSOVOO, R.DTHRPLAREL, R.CDSERVICO, S.DSSERVICO, "
+    Statement qUse(m_db);
+    QSqlQuery& q = qUse.prepare(u"SELECT CI.SGCIA, CI.NMCIA, V.HRDECOLVOO, V.HRPOUSOVOO, R.DTHRPLAREL, R.CDSERVICO, S.DSSERVICO, "
               "R.CDCLASSE, R.CDCICLO, R.QTPAXCLASSE, R.QTSERVFIX, R.QTSERV, R.QTSERVPAX, R.QTTOTPAX, E.SGEQUIP, "
               "T.SGBASE, CY.IDCICLO, K.IDCLASSE, V.CDEQUIP, R.CDCIA, R.NRVOO, R.CDTRECHO "
               "FROM RELPLANOVOO R "
@@ -229,8 +225,8 @@ QVariant PlanScratch::GetRelPlanoVoo(const WorkKey& key, const QStringList& type
 
 QVariant PlanScratch::DelReg(const WorkKey& key)
 {
-    QSqlQuery q(m_db);
-    prepareOrThrow(q, u"DELETE FROM RELPLANOVOO WHERE CDFILIAL = ? AND DTTRAB = ? AND CDTRAB = ?"_s);
+    Statement qUse(m_db);
+    QSqlQuery& q = qUse.prepare(u"DELETE FROM RELPLANOVOO WHERE CDFILIAL = ? AND DTTRAB = ? AND CDTRAB = ?"_s);
     bindKey(q, key);
     execOrThrow(q, u"Não foi possível apagar as linhas de trabalho."_s);
     return SqlValues::reply(0, QString());
@@ -239,20 +235,19 @@ QVariant PlanScratch::DelReg(const WorkKey& key)
 int PlanScratch::PrxCodigo(const QString& key)
 {
     Transaction tx(m_db);
-    QSqlQuery bump(m_db);
-    prepareOrThrow(bump, u"UPDATE CONTADOR SET NRCONTADOR = NRCONTADOR + 1 WHERE CHCONTADOR = ?"_s);
+    Statement bumpUse(m_db);
+    QSqlQuery& bump = bumpUse.prepare(u"UPDATE CONTADOR SET NRCONTADOR = NRCONTADOR + 1 WHERE CHCONTADOR = ?"_s);
     bump.addBindValue(key);
     execOrThrow(bump, u"Não foi possível avançar o contador."_s);
     if (bump.numRowsAffected() == 0) {
         // The UPDATE already holds the write lock, so no other caller can insert the key now.
-        QSqlQuery first(m_db);
-        prepareOrThrow(first, u"INSERT INTO CONTADOR (CHCONTADOR, NRCONTADOR) VALUES (?, 1)"_s);
+        Statement firstUse(m_db);
+        QSqlQuery& first = firstUse.prepare(u"INSERT INTO CONTADOR (CHCONTADOR, NRCONTADOR) VALUES (?, 1)"_s);
         first.addBindValue(key);
         execOrThrow(first, u"Não foi possível criar o contador."_s);
     }
-    QSqlQuery read(m_db);
-    read.setForwardOnly(true);
-    prepareOrThrow(read, u"SELECT NRCONTADOR FROM CONTADOR WHERE CHCONTADOR = ?"_s);
+    Statement readUse(m_db);
+    QSqlQuery& read = readUse.prepare(u"SELECT NRCONTADOR FROM CONTADOR WHERE CHCONTADOR = ?"_s);
     read.addBindValue(key);
     execOrThrow(read, u"Não foi possível ler o contador."_s);
     const int value = read.next() ? read.value(0).toInt() : 0;
@@ -263,8 +258,8 @@ int PlanScratch::PrxCodigo(const QString& key)
 
 int PlanScratch::removeStale()
 {
-    QSqlQuery q(m_db);
-    prepareOrThrow(q, u"DELETE FROM RELPLANOVOO WHERE DTHRCRIACAO < ?"_s);
+    Statement qUse(m_db);
+    QSqlQuery& q = qUse.prepare(u"DELETE FROM RELPLANOVOO WHERE DTHRCRIACAO < ?"_s);
     q.addBindValue(QDateTime::currentDateTime().addDays(-1));
     execOrThrow(q, u"Não foi possível remover as linhas de trabalho antigas."_s);
     return q.numRowsAffected();

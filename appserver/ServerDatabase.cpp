@@ -10,6 +10,9 @@
 #include <QFileInfo>
 #include <QHash>
 #include <QThread>
+#include <map>
+#include <memory>
+#include <string>
 
 using namespace Qt::Literals::StringLiterals;
 
@@ -23,6 +26,17 @@ public:
     {
         for (const QString& name : std::as_const(m_names))
             drop(name);
+    }
+
+    QSqlQuery* statement(const QString& connection, const QString& sql)
+    {
+        auto& cache = m_statements[connection.toStdString()];
+        const auto it = cache.find(sql);
+        return it == cache.end() ? nullptr : it->second.get();
+    }
+    void keep(const QString& connection, const QString& sql, std::unique_ptr<QSqlQuery> query)
+    {
+        m_statements[connection.toStdString()][sql] = std::move(query);
     }
 
     QString nameFor(const QString& file)
@@ -44,8 +58,9 @@ public:
     }
 
 private:
-    static void drop(const QString& name)
+    void drop(const QString& name)
     {
+        m_statements.erase(name.toStdString());
         {
             QSqlDatabase db = QSqlDatabase::database(name, false);
             db.close();
@@ -54,6 +69,8 @@ private:
     }
 
     QHash<QString, QString> m_names;
+    // Prepared statements per connection name; dropped before their connection.
+    std::map<std::string, std::map<QString, std::unique_ptr<QSqlQuery>>> m_statements;
 };
 
 ThreadConnections& threadConnections()
@@ -105,6 +122,26 @@ void ServerDatabase::prepare(const QString& file, bool withDemoData)
     QSqlDatabase db = connection(file);
     SchemaMigrator::migrate(db);
     PlanScratch(db).removeStale();
+}
+
+Statement::~Statement()
+{
+    if (m_query)
+        m_query->finish();
+}
+
+QSqlQuery& Statement::prepare(const QString& sql)
+{
+    ThreadConnections& connections = threadConnections();
+    m_query = connections.statement(m_db.connectionName(), sql);
+    if (!m_query) {
+        auto query = std::make_unique<QSqlQuery>(m_db);
+        query->setForwardOnly(true);
+        prepareOrThrow(*query, sql);
+        m_query = query.get();
+        connections.keep(m_db.connectionName(), sql, std::move(query));
+    }
+    return *m_query;
 }
 
 void prepareOrThrow(QSqlQuery& query, const QString& sql)

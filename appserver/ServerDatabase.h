@@ -24,6 +24,25 @@ public:
     static void prepare(const QString& file, bool withDemoData);
 };
 
+// A prepared statement of the calling thread's connection, kept for reuse: compiling a
+// join costs more than running it. The statement is finished (its read released) when this
+// goes out of scope, so no lock outlives a call even when the call fails.
+class Statement
+{
+public:
+    explicit Statement(const QSqlDatabase& db) : m_db(db) {}
+    ~Statement();
+    Statement(const Statement&) = delete;
+    Statement& operator=(const Statement&) = delete;
+
+    // The cached query for `sql`, prepared and forward-only; throws DBEngineError.
+    QSqlQuery& prepare(const QString& sql);
+
+private:
+    const QSqlDatabase& m_db;
+    QSqlQuery* m_query = nullptr;
+};
+
 // Prepares `sql`; a failure (unknown table, syntax) becomes a DBEngineError with the engine's text.
 void prepareOrThrow(QSqlQuery& query, const QString& sql);
 
