@@ -48,6 +48,13 @@ private:
     {
         if (!old || !now)
             return;
+        // A click on a control that takes no focus (a flat button) hands the focus to the
+        // child window's frame, which gives it straight back to the control that had it: the
+        // focus never left the form's controls, so nothing was exited. (Running the exits
+        // here made a failed check put the focus back while the frame was still handing it
+        // on, and the two went on taking it from each other without end.)
+        if (qobject_cast<const QMdiSubWindow*>(now))
+            return;
         QList<QPointer<FocusExitWatcher>> leaving;
         for (FocusExitWatcher* w : std::as_const(m_watchers)) {
             if (w->m_watched && w->contains(old) && !w->contains(now) &&

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "host/ClientDataset.h"
+#include "host/widgets/PesquisaDialog.h"
 
 #include <QHash>
 #include <QLineEdit>
@@ -8,8 +9,6 @@
 #include <QStringList>
 #include <QToolButton>
 #include <functional>
-
-class PesquisaDialog;
 
 // The lookup button beside an entry: it opens a modal list over its data source.
 //

@@ -13,6 +13,8 @@ using namespace Qt::Literals::StringLiterals;
 
 namespace {
 const QString DateFormat = u"dd/MM/yyyy"_s;
+// Read back with one or two digits for the day and the month ("1/2/2026" is a date too).
+const QString ReadFormat = u"d/M/yyyy"_s;
 constexpr int ButtonWidth = 18;
 } // namespace
 
@@ -42,7 +44,7 @@ TDateEditPlus::TDateEditPlus(QWidget* parent)
 
 QDate TDateEditPlus::GetDate() const
 {
-    return QDate::fromString(text(), DateFormat);
+    return QDate::fromString(text(), ReadFormat);
 }
 
 void TDateEditPlus::SetDate(const QDate& date)
@@ -100,11 +102,13 @@ void TDateEditPlus::keyPressEvent(QKeyEvent* event)
         openCalendar();
         return;
     }
-    // Typing the day or the month up to its end puts the slash in before the next digit.
+    // A digit typed after a complete day or month puts the slash in before it.
     const QString typed = event->text();
+    const QString current = text();
+    const qsizetype slashes = current.count(u'/');
+    const QString segment = current.mid(current.lastIndexOf(u'/') + 1);
     if (typed.size() == 1 && typed.at(0).isDigit() && !hasSelectedText() &&
-        cursorPosition() == text().size() && (text().size() == 2 || text().size() == 5) &&
-        text().size() < maxLength())
+        cursorPosition() == current.size() && slashes < 2 && segment.size() == 2)
         insert(u"/"_s);
     QLineEdit::keyPressEvent(event);
 }

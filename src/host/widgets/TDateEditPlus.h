@@ -1,5 +1,7 @@
 #pragma once
 
+#include "host/widgets/CalendarPopup.h"
+
 #include <QColor>
 #include <QDate>
 #include <QLineEdit>
@@ -7,7 +9,6 @@
 #include <QPointer>
 #include <QStringList>
 
-class CalendarPopup;
 class QToolButton;
 
 // The date entry of the host's screens: a text entry for DD/MM/AAAA with a drop-down

@@ -15,6 +15,7 @@
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QMenu>
+#include <QScopeGuard>
 #include <QShortcut>
 
 using namespace Qt::Literals::StringLiterals;
@@ -259,12 +260,17 @@ QMdiSubWindow* TfrmDadosGerRel::subWindow() const
 
 void TfrmDadosGerRel::Show()
 {
+    m_inShow = true;
+    const auto done = qScopeGuard([this] { m_inShow = false; });
     QMdiSubWindow* sub = subWindow();
-    if (!sub && !parentWidget())
+    if (!sub && !parentWidget()) {
         sub = HostWindow::addChild(this);
+        // A fixed-size screen: no maximise button on its frame.
+        if (sub)
+            sub->setWindowFlags(Qt::SubWindow | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
+                                Qt::WindowMinimizeButtonHint | Qt::WindowCloseButtonHint);
+    }
     if (sub) {
-        sub->setWindowFlags(Qt::SubWindow | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
-                            Qt::WindowMinimizeButtonHint | Qt::WindowCloseButtonHint);
         watchDocumentArea();
         sub->show();
         if (QMdiArea* area = sub->mdiArea())
@@ -295,9 +301,9 @@ void TfrmDadosGerRel::watchDocumentArea()
 {
     QMdiSubWindow* sub = subWindow();
     QMdiArea* area = sub ? sub->mdiArea() : nullptr;
-    if (!area || property("kivWatchedArea").value<QObject*>() == area)
+    if (!area || m_watchedArea == area)
         return;
-    setProperty("kivWatchedArea", QVariant::fromValue<QObject*>(area));
+    m_watchedArea = area;
     connect(area, &QMdiArea::subWindowActivated, this, [this](QMdiSubWindow* now) {
         // Only a move to another child window ends this one's activation: the main window
         // losing and regaining the focus (a message box) is no new activation.
@@ -325,6 +331,8 @@ void TfrmDadosGerRel::showEvent(QShowEvent* event)
     watchDocumentArea();
     if (!m_shownOnce) {
         m_shownOnce = true;
+        if (m_inShow)
+            return;
         QMdiSubWindow* sub = subWindow();
         QMdiArea* area = sub ? sub->mdiArea() : nullptr;
         if (!area || !area->activeSubWindow() || area->activeSubWindow() == sub)

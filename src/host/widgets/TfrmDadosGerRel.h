@@ -11,6 +11,7 @@ class QComboBox;
 class QFrame;
 class QGroupBox;
 class QLabel;
+class QMdiArea;
 class QMdiSubWindow;
 class QMenu;
 class ReportDialogs;
@@ -117,4 +118,6 @@ private:
     bool m_created = false;
     bool m_active = false; // the screen's child window is the active one
     bool m_shownOnce = false;
+    QPointer<QMdiArea> m_watchedArea;
+    bool m_inShow = false; // Show() activates the screen itself, once it is up
 };

@@ -55,6 +55,7 @@ private Q_SLOTS:
         QTest::newRow("digits only, slashes put in")
             << u"01022026"_s << u"01/02/2026"_s << QDate(2026, 2, 1);
         QTest::newRow("slashes typed") << u"29/02/2024"_s << u"29/02/2024"_s << QDate(2024, 2, 29);
+        QTest::newRow("short day and month") << u"1/2/2026"_s << u"1/2/2026"_s << QDate(2026, 2, 1);
         QTest::newRow("letters refused") << u"1a2b"_s << u"12"_s << QDate();
         QTest::newRow("no such day") << u"31022026"_s << u"31/02/2026"_s << QDate();
         QTest::newRow("too long") << u"010220261"_s << u"01/02/2026"_s << QDate(2026, 2, 1);
