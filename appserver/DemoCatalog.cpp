@@ -109,12 +109,9 @@ QList<Service> services()
         u"Saco de enjoo",
     };
     static const char16_t* const handling[] = {
-        u"Carregamento de trolleys",
-        u"Transporte em caminhão-plataforma até a aeronave",
-        u"Descarregamento",
-        u"Remoção de resíduos",
-        u"Lavagem de equipamentos",
-        u"Abastecimento de água potável",
+        u"Carregamento de trolleys", u"Transporte em caminhão-plataforma até a aeronave",
+        u"Descarregamento",          u"Remoção de resíduos",
+        u"Lavagem de equipamentos",  u"Abastecimento de água potável",
     };
     static const char16_t* const manuseio[] = {
         u"Manuseio de louça",

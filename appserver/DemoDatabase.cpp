@@ -31,10 +31,12 @@ private:
 class Inserter
 {
 public:
-    Inserter(QSqlDatabase& db, const QString& table, const QStringList& columns) : m_query(db), m_table(table)
+    Inserter(QSqlDatabase& db, const QString& table, const QStringList& columns)
+        : m_query(db), m_table(table)
     {
-        prepareOrThrow(m_query, u"INSERT INTO %1 (%2) VALUES (%3)"_s.arg(table, columns.join(u", "_s),
-                                                                  QStringList(columns.size(), u"?"_s).join(u", "_s)));
+        prepareOrThrow(m_query, u"INSERT INTO %1 (%2) VALUES (%3)"_s.arg(
+                                    table, columns.join(u", "_s),
+                                    QStringList(columns.size(), u"?"_s).join(u", "_s)));
     }
     void row(const QVariantList& values)
     {
@@ -65,7 +67,8 @@ QString weekdayMask(Draw& draw)
 QString hhmm(int minutes)
 {
     minutes = ((minutes % 1440) + 1440) % 1440;
-    return u"%1%2"_s.arg(minutes / 60, 2, 10, QLatin1Char('0')).arg(minutes % 60, 2, 10, QLatin1Char('0'));
+    return u"%1%2"_s.arg(minutes / 60, 2, 10, QLatin1Char('0'))
+        .arg(minutes % 60, 2, 10, QLatin1Char('0'));
 }
 
 void writeDemo(QSqlDatabase& db, int legs, const QDate& today)
@@ -73,7 +76,8 @@ void writeDemo(QSqlDatabase& db, int legs, const QDate& today)
     Draw draw(33000);
 
     if (!db.transaction())
-        throwDatabaseError(db.lastError(), u"Não foi possível iniciar a gravação da demonstração."_s);
+        throwDatabaseError(db.lastError(),
+                           u"Não foi possível iniciar a gravação da demonstração."_s);
     try {
         Inserter filial(db, u"FILIAL"_s, {u"CDFILIAL"_s, u"NMFILIAL"_s});
         for (const DemoCatalog::Branch& b : DemoCatalog::branches())
@@ -100,7 +104,8 @@ void writeDemo(QSqlDatabase& db, int legs, const QDate& today)
         for (const DemoCatalog::Aircraft& e : DemoCatalog::aircraft())
             equip.row({e.code, e.abbreviation, e.name});
 
-        Inserter classe(db, u"CLASSE"_s, {u"CDCLASSE"_s, u"IDCLASSE"_s, u"SGCLASSE"_s, u"DSCLASSE"_s});
+        Inserter classe(db, u"CLASSE"_s,
+                        {u"CDCLASSE"_s, u"IDCLASSE"_s, u"SGCLASSE"_s, u"DSCLASSE"_s});
         for (const DemoCatalog::ServiceClass& c : DemoCatalog::classes())
             classe.row({c.code, c.kind, c.abbreviation, c.name});
 
@@ -114,17 +119,20 @@ void writeDemo(QSqlDatabase& db, int legs, const QDate& today)
             servico.row({s.code, s.description, s.type});
 
         Inserter voo(db, u"VOO"_s,
-                     {u"CDCIA"_s, u"NRVOO"_s, u"IDTIPVOO"_s, u"HRDECOLVOO"_s, u"HRPOUSOVOO"_s, u"CDEQUIP"_s});
+                     {u"CDCIA"_s, u"NRVOO"_s, u"IDTIPVOO"_s, u"HRDECOLVOO"_s, u"HRPOUSOVOO"_s,
+                      u"CDEQUIP"_s});
         Inserter trecho(db, u"TRECHO"_s,
-                        {u"CDFILIAL"_s, u"CDCIA"_s, u"NRVOO"_s, u"CDTRECHO"_s, u"SGBASE"_s, u"PERIODICIDADE"_s,
-                         u"DTINIVALID"_s, u"DTFIMVALID"_s});
+                        {u"CDFILIAL"_s, u"CDCIA"_s, u"NRVOO"_s, u"CDTRECHO"_s, u"SGBASE"_s,
+                         u"PERIODICIDADE"_s, u"DTINIVALID"_s, u"DTFIMVALID"_s});
         Inserter trechoClasse(db, u"TRECHOCLASSE"_s,
-                              {u"CDFILIAL"_s, u"CDCIA"_s, u"NRVOO"_s, u"CDTRECHO"_s, u"CDCLASSE"_s, u"QTPAXPADRAO"_s});
+                              {u"CDFILIAL"_s, u"CDCIA"_s, u"NRVOO"_s, u"CDTRECHO"_s, u"CDCLASSE"_s,
+                               u"QTPAXPADRAO"_s});
         Inserter carga(db, u"CARGATRECHO"_s,
-                       {u"CDFILIAL"_s, u"CDCIA"_s, u"NRVOO"_s, u"CDTRECHO"_s, u"CDCLASSE"_s, u"CDSERVICO"_s,
-                        u"CDCICLO"_s, u"QTSERVFIX"_s, u"QTSERVPAX"_s});
+                       {u"CDFILIAL"_s, u"CDCIA"_s, u"NRVOO"_s, u"CDTRECHO"_s, u"CDCLASSE"_s,
+                        u"CDSERVICO"_s, u"CDCICLO"_s, u"QTSERVFIX"_s, u"QTSERVPAX"_s});
         Inserter previsao(db, u"PREVISAOPAX"_s,
-                          {u"CDFILIAL"_s, u"CDCIA"_s, u"NRVOO"_s, u"CDTRECHO"_s, u"DTPREV"_s, u"CDCLASSE"_s, u"QTPAX"_s});
+                          {u"CDFILIAL"_s, u"CDCIA"_s, u"NRVOO"_s, u"CDTRECHO"_s, u"DTPREV"_s,
+                           u"CDCLASSE"_s, u"QTPAX"_s});
 
         const QDate validFrom = today.addDays(-365);
         const QDate validTo = today.addDays(365);
@@ -138,7 +146,8 @@ void writeDemo(QSqlDatabase& db, int legs, const QDate& today)
             const QString nrvoo = QString::number(1000 + flight++);
             const bool wide = draw.chance(30);
             const auto& fleet = DemoCatalog::aircraft();
-            const QString equipment = fleet[wide ? draw.between(3, int(fleet.size()) - 1) : draw.between(0, 2)].code;
+            const QString equipment =
+                fleet[wide ? draw.between(3, int(fleet.size()) - 1) : draw.between(0, 2)].code;
             const int takeOff = draw.between(0, 95) * 15;
             voo.row({cia, nrvoo, draw.chance(80) ? u"1"_s : u"2"_s, hhmm(takeOff),
                      hhmm(takeOff + draw.between(50, wide ? 720 : 240)), equipment});
@@ -147,17 +156,19 @@ void writeDemo(QSqlDatabase& db, int legs, const QDate& today)
             for (int part = 1; part <= flightLegs; ++part, ++leg) {
                 const QString cdtrecho = code4(part);
                 const QString mask = draw.chance(40) ? u"1111111"_s : weekdayMask(draw);
-                trecho.row({branch.code, cia, nrvoo, cdtrecho, branch.base, mask, validFrom, validTo});
+                trecho.row(
+                    {branch.code, cia, nrvoo, cdtrecho, branch.base, mask, validFrom, validTo});
 
                 QList<QString> legClasses{u"0000"_s, u"0002"_s, u"0003"_s};
                 if (wide)
                     legClasses.insert(1, u"0001"_s);
                 QHash<QString, int> defaults;
                 for (const QString& c : legClasses) {
-                    const int pax = c == u"0000" ? draw.between(6, 14)
+                    const int pax = c == u"0000"   ? draw.between(6, 14)
                                     : c == u"0001" ? draw.between(4, 12)
-                                    : c == u"0002" ? draw.between(12, 30)
-                                                   : draw.between(wide ? 180 : 100, wide ? 300 : 170);
+                                    : c == u"0002"
+                                        ? draw.between(12, 30)
+                                        : draw.between(wide ? 180 : 100, wide ? 300 : 170);
                     defaults.insert(c, pax);
                     trechoClasse.row({branch.code, cia, nrvoo, cdtrecho, c, pax});
                 }
@@ -166,7 +177,8 @@ void writeDemo(QSqlDatabase& db, int legs, const QDate& today)
                 const int loads = draw.between(20, 40);
                 for (int n = 0; n < loads; ++n) {
                     const QString c = legClasses[draw.between(0, int(legClasses.size()) - 1)];
-                    const DemoCatalog::Service& s = services[draw.between(0, int(services.size()) - 1)];
+                    const DemoCatalog::Service& s =
+                        services[draw.between(0, int(services.size()) - 1)];
                     if (used.contains(c + s.code)) {
                         --n; // draw again: the catalogue is large enough to fill any leg
                         continue;
@@ -197,14 +209,16 @@ void writeDemo(QSqlDatabase& db, int legs, const QDate& today)
                         for (const QString& c : legClasses) {
                             const int base = defaults.value(c);
                             const int pax = std::max(0, base + draw.between(-base / 5, base / 5));
-                            previsao.row({branch.code, cia, nrvoo, cdtrecho, today.addDays(d), c, pax});
+                            previsao.row(
+                                {branch.code, cia, nrvoo, cdtrecho, today.addDays(d), c, pax});
                         }
                     }
                 }
             }
         }
         if (!db.commit())
-            throwDatabaseError(db.lastError(), u"Não foi possível concluir a gravação da demonstração."_s);
+            throwDatabaseError(db.lastError(),
+                               u"Não foi possível concluir a gravação da demonstração."_s);
     } catch (...) {
         db.rollback();
         throw;

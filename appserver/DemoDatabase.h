@@ -9,4 +9,5 @@
 // `today`), three cabin classes plus the crew, services of every type, what each leg loads
 // and passenger forecasts for some dates. Deterministic: the same arguments give the same
 // data. Throws DBEngineError.
-void generateDemoDatabase(const QString& file, int legs = 150, const QDate& today = QDate::currentDate());
+void generateDemoDatabase(const QString& file, int legs = 150,
+                          const QDate& today = QDate::currentDate());

@@ -26,7 +26,8 @@ public:
     {
         Q_UNUSED(byRef); // the module leaves every argument as it came, so nothing to copy back
         if (serverName != RdmPlanoAbast::serverName())
-            throw RemoteError(JsonRpc::MethodNotFound, u"Servidor desconhecido: %1."_s.arg(serverName));
+            throw RemoteError(JsonRpc::MethodNotFound,
+                              u"Servidor desconhecido: %1."_s.arg(serverName));
         return RdmPlanoAbast(ServerDatabase::connection(m_file)).call(method, params);
     }
 

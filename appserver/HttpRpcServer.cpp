@@ -25,8 +25,8 @@ void logFailure(const QString& method, int code, const QString& message)
     std::fflush(stderr);
 }
 
-QByteArray failure(bool log, std::optional<qint64> id, const QString& method, int code, const QString& message,
-                   const QList<DBErrorEntry>* entries = nullptr)
+QByteArray failure(bool log, std::optional<qint64> id, const QString& method, int code,
+                   const QString& message, const QList<DBErrorEntry>* entries = nullptr)
 {
     if (log)
         logFailure(method, code, message);
@@ -35,7 +35,8 @@ QByteArray failure(bool log, std::optional<qint64> id, const QString& method, in
 
 } // namespace
 
-HttpRpcServer::HttpRpcServer(Options options) : m_options(std::move(options)), m_server(std::make_unique<httplib::Server>())
+HttpRpcServer::HttpRpcServer(Options options)
+    : m_options(std::move(options)), m_server(std::make_unique<httplib::Server>())
 {
     const int workers = m_options.workers;
     m_server->new_task_queue = [workers] { return new httplib::ThreadPool(size_t(workers)); };
@@ -49,7 +50,7 @@ HttpRpcServer::HttpRpcServer(Options options) : m_options(std::move(options)), m
     const QString file = m_options.databaseFile;
     const bool log = m_options.logFailures;
     m_server->Post(R"(/.*)", [file, log](const httplib::Request& req, httplib::Response& res,
-                                    const httplib::ContentReader& reader) {
+                                         const httplib::ContentReader& reader) {
         // Read the whole body even past the limit, so the connection stays usable.
         QByteArray body;
         bool over = false;
@@ -63,7 +64,8 @@ HttpRpcServer::HttpRpcServer(Options options) : m_options(std::move(options)), m
             return true;
         });
         int status = 200;
-        const QByteArray reply = handle(file, QString::fromStdString(req.path), body, over, &status, log);
+        const QByteArray reply =
+            handle(file, QString::fromStdString(req.path), body, over, &status, log);
         res.status = status;
         res.set_content(reply.constData(), size_t(reply.size()), "application/json; charset=utf-8");
     });
@@ -89,16 +91,18 @@ void HttpRpcServer::stop()
     m_server->stop();
 }
 
-QByteArray HttpRpcServer::handle(const QString& databaseFile, const QString& path, const QByteArray& body,
-                                 bool overLimit, int* httpStatus, bool log)
+QByteArray HttpRpcServer::handle(const QString& databaseFile, const QString& path,
+                                 const QByteArray& body, bool overLimit, int* httpStatus, bool log)
 {
     *httpStatus = 200;
     if (path != u'/' + RdmPlanoAbast::serverName()) {
         *httpStatus = 404;
-        return failure(log, std::nullopt, QString(), JsonRpc::MethodNotFound, u"Nenhum servidor com este nome."_s);
+        return failure(log, std::nullopt, QString(), JsonRpc::MethodNotFound,
+                       u"Nenhum servidor com este nome."_s);
     }
     if (overLimit)
-        return failure(log, std::nullopt, QString(), JsonRpc::InvalidRequest, u"Pedido acima de 8 MiB."_s);
+        return failure(log, std::nullopt, QString(), JsonRpc::InvalidRequest,
+                       u"Pedido acima de 8 MiB."_s);
 
     JsonRpc::Request request;
     try {
@@ -107,17 +111,21 @@ QByteArray HttpRpcServer::handle(const QString& databaseFile, const QString& pat
         return failure(log, f.id, QString(), f.code, f.message);
     }
     try {
-        const QVariant value = RdmPlanoAbast(ServerDatabase::connection(databaseFile)).call(request.method, request.params);
+        const QVariant value = RdmPlanoAbast(ServerDatabase::connection(databaseFile))
+                                   .call(request.method, request.params);
         return JsonRpc::encodeResult(request.id, value, request.params, request.byRef);
     } catch (const RemoteError& e) {
         return failure(log, request.id, request.method, e.code(), e.message());
     } catch (const DBEngineError& e) {
-        return failure(log, request.id, request.method, JsonRpc::ServerFailure, e.message(), &e.entries());
+        return failure(log, request.id, request.method, JsonRpc::ServerFailure, e.message(),
+                       &e.entries());
     } catch (const HostError& e) {
         return failure(log, request.id, request.method, JsonRpc::ServerFailure, e.message());
     } catch (const std::exception&) {
-        return failure(log, request.id, request.method, JsonRpc::ServerFailure, u"Falha interna do servidor de aplicação."_s);
+        return failure(log, request.id, request.method, JsonRpc::ServerFailure,
+                       u"Falha interna do servidor de aplicação."_s);
     } catch (...) {
-        return failure(log, request.id, request.method, JsonRpc::ServerFailure, u"Falha interna do servidor de aplicação."_s);
+        return failure(log, request.id, request.method, JsonRpc::ServerFailure,
+                       u"Falha interna do servidor de aplicação."_s);
     }
 }

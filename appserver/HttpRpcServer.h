@@ -37,8 +37,9 @@ public:
 
     // The reply to one request body posted to `path`; `httpStatus` is 200, or 404 for a
     // path that names no server. Never throws. With `log`, a failure writes one line to stderr.
-    static QByteArray handle(const QString& databaseFile, const QString& path, const QByteArray& body,
-                             bool overLimit, int* httpStatus, bool log = true);
+    static QByteArray handle(const QString& databaseFile, const QString& path,
+                             const QByteArray& body, bool overLimit, int* httpStatus,
+                             bool log = true);
 
 private:
     Options m_options;

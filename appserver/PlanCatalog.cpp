@@ -10,13 +10,14 @@
 using namespace Qt::Literals::StringLiterals;
 using SqlValues::text;
 
-QVariant PlanCatalog::GetCompanhia(const QString& national, const QString& international, const QString& branch)
+QVariant PlanCatalog::GetCompanhia(const QString& national, const QString& international,
+                                   const QString& branch)
 {
     DataPacket packet;
     packet.fields = {text("IDCHECK", 1), text("IDNACCIA", 1), text("CDCIA", 4), text("DSCIA", 57)};
     Statement qUse(m_db);
     QSqlQuery& q = qUse.prepare(u"SELECT C.IDNACCIA, C.CDCIA, C.SGCIA, C.NMCIA FROM COMPANHIA C "
-              "JOIN CIAFILIAL F ON F.CDCIA = C.CDCIA WHERE F.CDFILIAL = ?"_s);
+                                "JOIN CIAFILIAL F ON F.CDCIA = C.CDCIA WHERE F.CDFILIAL = ?"_s);
     q.addBindValue(branch);
     execOrThrow(q, u"Não foi possível ler as companhias da filial."_s);
     const QString nat = national.isEmpty() ? u"N"_s : national.left(1);
@@ -28,17 +29,20 @@ QVariant PlanCatalog::GetCompanhia(const QString& national, const QString& inter
         packet.rows.append({check, kind, q.value(1).toString(), label});
     }
     std::stable_sort(packet.rows.begin(), packet.rows.end(),
-                     [](const QVariantList& a, const QVariantList& b) { return a[3].toString() < b[3].toString(); });
+                     [](const QVariantList& a, const QVariantList& b) {
+                         return a[3].toString() < b[3].toString();
+                     });
     return SqlValues::success(packet);
 }
 
-QVariant PlanCatalog::GetVooTrecho(const QString& cias, const QString& perfil, const QString& periodo,
-                                   const QString& branch)
+QVariant PlanCatalog::GetVooTrecho(const QString& cias, const QString& perfil,
+                                   const QString& periodo, const QString& branch)
 {
     if (perfil != u"%" && perfil != u"1" && perfil != u"2")
         return SqlValues::reply(1, u"Perfil de voo inválido: use \"%\", \"1\" ou \"2\"."_s);
     if (periodo.size() != 7)
-        return SqlValues::reply(1, u"Periodicidade inválida: são sete posições, de domingo a sábado."_s);
+        return SqlValues::reply(
+            1, u"Periodicidade inválida: são sete posições, de domingo a sábado."_s);
     QStringList codes;
     for (const QString& part : cias.split(u'_', Qt::SkipEmptyParts)) {
         const QString code = part.trimmed();
@@ -49,14 +53,16 @@ QVariant PlanCatalog::GetVooTrecho(const QString& cias, const QString& perfil, c
         return SqlValues::reply(1, u"Companhias demais na lista (máximo %1)."_s.arg(maxCompanies));
 
     DataPacket packet;
-    packet.fields = {text("CDCIA", 4), text("SGCIA", 5), text("NRVOO", 5), text("CDTRECHO", 4), text("PERIODICIDADE", 7)};
+    packet.fields = {text("CDCIA", 4), text("SGCIA", 5), text("NRVOO", 5), text("CDTRECHO", 4),
+                     text("PERIODICIDADE", 7)};
     if (codes.isEmpty())
         return SqlValues::success(packet);
 
-    QString sql = u"SELECT T.CDCIA, C.SGCIA, T.NRVOO, T.CDTRECHO, T.PERIODICIDADE FROM TRECHO T "
-                  "JOIN COMPANHIA C ON C.CDCIA = T.CDCIA "
-                  "JOIN VOO V ON V.CDCIA = T.CDCIA AND V.NRVOO = T.NRVOO "
-                  "WHERE T.CDFILIAL = ? AND T.CDCIA IN (%1)"_s.arg(SqlValues::placeholders(codes.size()));
+    QString sql =
+        u"SELECT T.CDCIA, C.SGCIA, T.NRVOO, T.CDTRECHO, T.PERIODICIDADE FROM TRECHO T "
+        "JOIN COMPANHIA C ON C.CDCIA = T.CDCIA "
+        "JOIN VOO V ON V.CDCIA = T.CDCIA AND V.NRVOO = T.NRVOO "
+        "WHERE T.CDFILIAL = ? AND T.CDCIA IN (%1)"_s.arg(SqlValues::placeholders(codes.size()));
     const bool anyProfile = perfil == u"%";
     const bool anyDay = periodo == u"_______";
     const bool daily = periodo == u"1111111";
@@ -96,11 +102,13 @@ QVariant PlanCatalog::GetCountClasse(const QString& trip)
     DataPacket packet;
     packet.fields = {text("IDCLASSE", 1), text("CDCLASSE", 4), text("SGCLASSE", 32)};
     Statement qUse(m_db);
-    QSqlQuery& q = qUse.prepare(u"SELECT IDCLASSE, CDCLASSE, SGCLASSE FROM CLASSE ORDER BY CDCLASSE"_s);
+    QSqlQuery& q =
+        qUse.prepare(u"SELECT IDCLASSE, CDCLASSE, SGCLASSE FROM CLASSE ORDER BY CDCLASSE"_s);
     execOrThrow(q, u"Não foi possível ler as classes de serviço."_s);
     while (q.next()) {
         const QString kind = q.value(0).toString();
-        packet.rows.append({kind, q.value(1).toString(), kind == u"4" ? trip.left(32) : q.value(2).toString()});
+        packet.rows.append(
+            {kind, q.value(1).toString(), kind == u"4" ? trip.left(32) : q.value(2).toString()});
     }
     return SqlValues::success(packet);
 }

@@ -52,20 +52,22 @@ void bindKey(QSqlQuery& q, const WorkKey& key)
 
 } // namespace
 
-QVariant PlanScratch::SetaSTP(const WorkKey& key, const QString& cia, const QString& voo, const QString& trecho,
-                              const QDate& date)
+QVariant PlanScratch::SetaSTP(const WorkKey& key, const QString& cia, const QString& voo,
+                              const QString& trecho, const QDate& date)
 {
     Statement legUse(m_db);
-    QSqlQuery& leg = legUse.prepare(u"SELECT T.PERIODICIDADE, T.DTINIVALID, T.DTFIMVALID, V.HRDECOLVOO FROM TRECHO T "
-                "JOIN VOO V ON V.CDCIA = T.CDCIA AND V.NRVOO = T.NRVOO "
-                "WHERE T.CDFILIAL = ? AND T.CDCIA = ? AND T.NRVOO = ? AND T.CDTRECHO = ?"_s);
+    QSqlQuery& leg = legUse.prepare(
+        u"SELECT T.PERIODICIDADE, T.DTINIVALID, T.DTFIMVALID, V.HRDECOLVOO FROM TRECHO T "
+        "JOIN VOO V ON V.CDCIA = T.CDCIA AND V.NRVOO = T.NRVOO "
+        "WHERE T.CDFILIAL = ? AND T.CDCIA = ? AND T.NRVOO = ? AND T.CDTRECHO = ?"_s);
     leg.addBindValue(key.branch);
     leg.addBindValue(cia);
     leg.addBindValue(voo);
     leg.addBindValue(trecho);
     execOrThrow(leg, u"Não foi possível ler o trecho."_s);
     if (!leg.next())
-        return SqlValues::reply(1, u"Trecho %1 %2/%3 não cadastrado na filial %4."_s.arg(cia, voo, trecho, key.branch));
+        return SqlValues::reply(
+            1, u"Trecho %1 %2/%3 não cadastrado na filial %4."_s.arg(cia, voo, trecho, key.branch));
     const QString flies = leg.value(0).toString();
     const QDate from = SqlValues::toDate(leg.value(1));
     const QDate to = SqlValues::toDate(leg.value(2));
@@ -79,13 +81,15 @@ QVariant PlanScratch::SetaSTP(const WorkKey& key, const QString& cia, const QStr
 
     // Passengers per class: the forecast of the date, else the leg's default.
     Statement loadsUse(m_db);
-    QSqlQuery& loads = loadsUse.prepare(u"SELECT C.CDCLASSE, C.CDSERVICO, C.CDCICLO, C.QTSERVFIX, C.QTSERVPAX, "
-                  "COALESCE(P.QTPAX, TC.QTPAXPADRAO, 0) FROM CARGATRECHO C "
-                  "LEFT JOIN PREVISAOPAX P ON P.CDFILIAL = C.CDFILIAL AND P.CDCIA = C.CDCIA AND P.NRVOO = C.NRVOO "
-                  "AND P.CDTRECHO = C.CDTRECHO AND P.CDCLASSE = C.CDCLASSE AND P.DTPREV = ? "
-                  "LEFT JOIN TRECHOCLASSE TC ON TC.CDFILIAL = C.CDFILIAL AND TC.CDCIA = C.CDCIA "
-                  "AND TC.NRVOO = C.NRVOO AND TC.CDTRECHO = C.CDTRECHO AND TC.CDCLASSE = C.CDCLASSE "
-                  "WHERE C.CDFILIAL = ? AND C.CDCIA = ? AND C.NRVOO = ? AND C.CDTRECHO = ?"_s);
+    QSqlQuery& loads = loadsUse.prepare(
+        u"SELECT C.CDCLASSE, C.CDSERVICO, C.CDCICLO, C.QTSERVFIX, C.QTSERVPAX, "
+        "COALESCE(P.QTPAX, TC.QTPAXPADRAO, 0) FROM CARGATRECHO C "
+        "LEFT JOIN PREVISAOPAX P ON P.CDFILIAL = C.CDFILIAL AND P.CDCIA = C.CDCIA AND P.NRVOO = "
+        "C.NRVOO "
+        "AND P.CDTRECHO = C.CDTRECHO AND P.CDCLASSE = C.CDCLASSE AND P.DTPREV = ? "
+        "LEFT JOIN TRECHOCLASSE TC ON TC.CDFILIAL = C.CDFILIAL AND TC.CDCIA = C.CDCIA "
+        "AND TC.NRVOO = C.NRVOO AND TC.CDTRECHO = C.CDTRECHO AND TC.CDCLASSE = C.CDCLASSE "
+        "WHERE C.CDFILIAL = ? AND C.CDCIA = ? AND C.NRVOO = ? AND C.CDTRECHO = ?"_s);
     loads.addBindValue(date);
     loads.addBindValue(key.branch);
     loads.addBindValue(cia);
@@ -94,17 +98,20 @@ QVariant PlanScratch::SetaSTP(const WorkKey& key, const QString& cia, const QStr
     execOrThrow(loads, u"Não foi possível ler o que o trecho embarca."_s);
     QList<LoadRow> rows;
     while (loads.next())
-        rows.append({loads.value(0).toString(), loads.value(1).toString(), loads.value(2).toString(),
-                     loads.value(3).toDouble(), loads.value(4).toDouble(), loads.value(5).toDouble()});
+        rows.append({loads.value(0).toString(), loads.value(1).toString(),
+                     loads.value(2).toString(), loads.value(3).toDouble(),
+                     loads.value(4).toDouble(), loads.value(5).toDouble()});
     loads.finish();
 
     // The leg's passengers: every cabin class, the crew (kind "4") left out.
     Statement totalUse(m_db);
-    QSqlQuery& total = totalUse.prepare(u"SELECT SUM(COALESCE(P.QTPAX, TC.QTPAXPADRAO)) FROM TRECHOCLASSE TC "
-                  "JOIN CLASSE K ON K.CDCLASSE = TC.CDCLASSE "
-                  "LEFT JOIN PREVISAOPAX P ON P.CDFILIAL = TC.CDFILIAL AND P.CDCIA = TC.CDCIA AND P.NRVOO = TC.NRVOO "
-                  "AND P.CDTRECHO = TC.CDTRECHO AND P.CDCLASSE = TC.CDCLASSE AND P.DTPREV = ? "
-                  "WHERE TC.CDFILIAL = ? AND TC.CDCIA = ? AND TC.NRVOO = ? AND TC.CDTRECHO = ? AND K.IDCLASSE <> ?"_s);
+    QSqlQuery& total = totalUse.prepare(
+        u"SELECT SUM(COALESCE(P.QTPAX, TC.QTPAXPADRAO)) FROM TRECHOCLASSE TC "
+        "JOIN CLASSE K ON K.CDCLASSE = TC.CDCLASSE "
+        "LEFT JOIN PREVISAOPAX P ON P.CDFILIAL = TC.CDFILIAL AND P.CDCIA = TC.CDCIA AND P.NRVOO = "
+        "TC.NRVOO "
+        "AND P.CDTRECHO = TC.CDTRECHO AND P.CDCLASSE = TC.CDCLASSE AND P.DTPREV = ? "
+        "WHERE TC.CDFILIAL = ? AND TC.CDCIA = ? AND TC.NRVOO = ? AND TC.CDTRECHO = ? AND K.IDCLASSE <> ?"_s);
     total.addBindValue(date);
     total.addBindValue(key.branch);
     total.addBindValue(cia);
@@ -121,8 +128,9 @@ QVariant PlanScratch::SetaSTP(const WorkKey& key, const QString& cia, const QStr
     // instead of failing on a read lock that cannot be upgraded.
     Transaction tx(m_db);
     Statement clearUse(m_db);
-    QSqlQuery& clear = clearUse.prepare(u"DELETE FROM RELPLANOVOO WHERE CDFILIAL = ? AND DTTRAB = ? AND CDTRAB = ? "
-                  "AND CDCIA = ? AND NRVOO = ? AND CDTRECHO = ? AND DTHRPLAREL = ?"_s);
+    QSqlQuery& clear = clearUse.prepare(
+        u"DELETE FROM RELPLANOVOO WHERE CDFILIAL = ? AND DTTRAB = ? AND CDTRAB = ? "
+        "AND CDCIA = ? AND NRVOO = ? AND CDTRECHO = ? AND DTHRPLAREL = ?"_s);
     bindKey(clear, key);
     clear.addBindValue(cia);
     clear.addBindValue(voo);
@@ -130,9 +138,11 @@ QVariant PlanScratch::SetaSTP(const WorkKey& key, const QString& cia, const QStr
     clear.addBindValue(planned);
     execOrThrow(clear, u"Não foi possível limpar as linhas de trabalho do trecho."_s);
     Statement insertUse(m_db);
-    QSqlQuery& insert = insertUse.prepare(u"INSERT INTO RELPLANOVOO (CDFILIAL, DTTRAB, CDTRAB, CDCIA, NRVOO, CDTRECHO, DTHRPLAREL, "
-                   "CDCLASSE, CDSERVICO, CDCICLO, QTPAXCLASSE, QTSERVFIX, QTSERVPAX, QTSERV, QTTOTPAX, DTHRCRIACAO) "
-                   "VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)"_s);
+    QSqlQuery& insert = insertUse.prepare(
+        u"INSERT INTO RELPLANOVOO (CDFILIAL, DTTRAB, CDTRAB, CDCIA, NRVOO, CDTRECHO, DTHRPLAREL, "
+        "CDCLASSE, CDSERVICO, CDCICLO, QTPAXCLASSE, QTSERVFIX, QTSERVPAX, QTSERV, QTTOTPAX, "
+        "DTHRCRIACAO) "
+        "VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)"_s);
     for (const LoadRow& r : std::as_const(rows)) {
         bindKey(insert, key);
         insert.addBindValue(cia);
@@ -183,21 +193,24 @@ QVariant PlanScratch::GetRelPlanoVoo(const WorkKey& key, const QStringList& type
         return SqlValues::success(packet);
 
     Statement qUse(m_db);
-    QSqlQuery& q = qUse.prepare(u"SELECT CI.SGCIA, CI.NMCIA, V.HRDECOLVOO, V.HRPOUSOVOO, R.DTHRPLAREL, R.CDSERVICO, S.DSSERVICO, "
-              "R.CDCLASSE, R.CDCICLO, R.QTPAXCLASSE, R.QTSERVFIX, R.QTSERV, R.QTSERVPAX, R.QTTOTPAX, E.SGEQUIP, "
-              "T.SGBASE, CY.IDCICLO, K.IDCLASSE, V.CDEQUIP, R.CDCIA, R.NRVOO, R.CDTRECHO "
-              "FROM RELPLANOVOO R "
-              "JOIN COMPANHIA CI ON CI.CDCIA = R.CDCIA "
-              "JOIN VOO V ON V.CDCIA = R.CDCIA AND V.NRVOO = R.NRVOO "
-              "JOIN EQUIPAMENTO E ON E.CDEQUIP = V.CDEQUIP "
-              "JOIN TRECHO T ON T.CDFILIAL = R.CDFILIAL AND T.CDCIA = R.CDCIA AND T.NRVOO = R.NRVOO "
-              "AND T.CDTRECHO = R.CDTRECHO "
-              "JOIN SERVICO S ON S.CDSERVICO = R.CDSERVICO "
-              "JOIN CLASSE K ON K.CDCLASSE = R.CDCLASSE "
-              "JOIN CICLO CY ON CY.CDCICLO = R.CDCICLO "
-              "WHERE R.CDFILIAL = ? AND R.DTTRAB = ? AND R.CDTRAB = ? AND S.IDTIPSERV IN (%1) "
-              "ORDER BY R.CDCLASSE, R.CDSERVICO, R.CDCIA, R.NRVOO, R.CDTRECHO, R.DTHRPLAREL"_s.arg(
-                  SqlValues::placeholders(types.size())));
+    QSqlQuery& q = qUse.prepare(
+        u"SELECT CI.SGCIA, CI.NMCIA, V.HRDECOLVOO, V.HRPOUSOVOO, R.DTHRPLAREL, R.CDSERVICO, "
+        u"S.DSSERVICO, "
+        "R.CDCLASSE, R.CDCICLO, R.QTPAXCLASSE, R.QTSERVFIX, R.QTSERV, R.QTSERVPAX, R.QTTOTPAX, "
+        "E.SGEQUIP, "
+        "T.SGBASE, CY.IDCICLO, K.IDCLASSE, V.CDEQUIP, R.CDCIA, R.NRVOO, R.CDTRECHO "
+        "FROM RELPLANOVOO R "
+        "JOIN COMPANHIA CI ON CI.CDCIA = R.CDCIA "
+        "JOIN VOO V ON V.CDCIA = R.CDCIA AND V.NRVOO = R.NRVOO "
+        "JOIN EQUIPAMENTO E ON E.CDEQUIP = V.CDEQUIP "
+        "JOIN TRECHO T ON T.CDFILIAL = R.CDFILIAL AND T.CDCIA = R.CDCIA AND T.NRVOO = R.NRVOO "
+        "AND T.CDTRECHO = R.CDTRECHO "
+        "JOIN SERVICO S ON S.CDSERVICO = R.CDSERVICO "
+        "JOIN CLASSE K ON K.CDCLASSE = R.CDCLASSE "
+        "JOIN CICLO CY ON CY.CDCICLO = R.CDCICLO "
+        "WHERE R.CDFILIAL = ? AND R.DTTRAB = ? AND R.CDTRAB = ? AND S.IDTIPSERV IN (%1) "
+        "ORDER BY R.CDCLASSE, R.CDSERVICO, R.CDCIA, R.NRVOO, R.CDTRECHO, R.DTHRPLAREL"_s.arg(
+            SqlValues::placeholders(types.size())));
     bindKey(q, key);
     for (const QString& t : types)
         q.addBindValue(t);
@@ -226,7 +239,8 @@ QVariant PlanScratch::GetRelPlanoVoo(const WorkKey& key, const QStringList& type
 QVariant PlanScratch::DelReg(const WorkKey& key)
 {
     Statement qUse(m_db);
-    QSqlQuery& q = qUse.prepare(u"DELETE FROM RELPLANOVOO WHERE CDFILIAL = ? AND DTTRAB = ? AND CDTRAB = ?"_s);
+    QSqlQuery& q =
+        qUse.prepare(u"DELETE FROM RELPLANOVOO WHERE CDFILIAL = ? AND DTTRAB = ? AND CDTRAB = ?"_s);
     bindKey(q, key);
     execOrThrow(q, u"Não foi possível apagar as linhas de trabalho."_s);
     return SqlValues::reply(0, QString());
@@ -236,13 +250,15 @@ int PlanScratch::PrxCodigo(const QString& key)
 {
     Transaction tx(m_db);
     Statement bumpUse(m_db);
-    QSqlQuery& bump = bumpUse.prepare(u"UPDATE CONTADOR SET NRCONTADOR = NRCONTADOR + 1 WHERE CHCONTADOR = ?"_s);
+    QSqlQuery& bump =
+        bumpUse.prepare(u"UPDATE CONTADOR SET NRCONTADOR = NRCONTADOR + 1 WHERE CHCONTADOR = ?"_s);
     bump.addBindValue(key);
     execOrThrow(bump, u"Não foi possível avançar o contador."_s);
     if (bump.numRowsAffected() == 0) {
         // The UPDATE already holds the write lock, so no other caller can insert the key now.
         Statement firstUse(m_db);
-        QSqlQuery& first = firstUse.prepare(u"INSERT INTO CONTADOR (CHCONTADOR, NRCONTADOR) VALUES (?, 1)"_s);
+        QSqlQuery& first =
+            firstUse.prepare(u"INSERT INTO CONTADOR (CHCONTADOR, NRCONTADOR) VALUES (?, 1)"_s);
         first.addBindValue(key);
         execOrThrow(first, u"Não foi possível criar o contador."_s);
     }

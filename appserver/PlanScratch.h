@@ -25,8 +25,8 @@ public:
     // Writes one scratch row per service and class that the leg loads, for `date`:
     // quantity = passengers of the class (forecast of the date, else the leg's default)
     // x ratio + fixed quantity. No rows when the leg does not fly on that date.
-    QVariant SetaSTP(const WorkKey& key, const QString& cia, const QString& voo, const QString& trecho,
-                     const QDate& date);
+    QVariant SetaSTP(const WorkKey& key, const QString& cia, const QString& voo,
+                     const QString& trecho, const QDate& date);
 
     // The scratch rows of the key whose service type is one of `types`, ordered by class
     // and service, as the plan-row packet.

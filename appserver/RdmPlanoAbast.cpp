@@ -18,12 +18,14 @@ namespace {
 class Args
 {
 public:
-    Args(const QString& method, const QVariantList& params, int expected) : m_method(method), m_params(params)
+    Args(const QString& method, const QVariantList& params, int expected)
+        : m_method(method), m_params(params)
     {
         if (params.size() != expected)
-            throw RemoteError(JsonRpc::InvalidParams, u"%1 espera %2 argumentos; recebeu %3."_s.arg(method)
-                                                          .arg(expected)
-                                                          .arg(params.size()));
+            throw RemoteError(
+                JsonRpc::InvalidParams,
+                u"%1 espera %2 argumentos; recebeu %3."_s.arg(method).arg(expected).arg(
+                    params.size()));
     }
 
     QString text(int at) const
@@ -66,7 +68,8 @@ private:
 
     [[noreturn]] void wrong(int at, const QString& kind) const
     {
-        throw RemoteError(JsonRpc::InvalidParams, u"%1: o argumento %2 deve ser %3."_s.arg(m_method).arg(at).arg(kind));
+        throw RemoteError(JsonRpc::InvalidParams,
+                          u"%1: o argumento %2 deve ser %3."_s.arg(m_method).arg(at).arg(kind));
     }
 
     const QString& m_method;
@@ -88,8 +91,9 @@ QVariant RdmPlanoAbast::call(const QString& method, QVariantList& params)
         std::chrono::steady_clock::time_point start;
         ~Record()
         {
-            ServerStats::record(
-                std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::steady_clock::now() - start).count());
+            ServerStats::record(std::chrono::duration_cast<std::chrono::nanoseconds>(
+                                    std::chrono::steady_clock::now() - start)
+                                    .count());
         }
     } record{start};
     return dispatch(method, params);
@@ -108,7 +112,8 @@ QVariant RdmPlanoAbast::dispatch(const QString& method, const QVariantList& para
     if (method == u"SetaSTP") {
         const Args a(method, params, 7);
         const WorkKey key{a.text(1), a.dateTime(2), a.text(7)};
-        return PlanScratch(m_db).SetaSTP(key, a.text(3), a.text(4), a.text(5), a.dateTime(6).date());
+        return PlanScratch(m_db).SetaSTP(key, a.text(3), a.text(4), a.text(5),
+                                         a.dateTime(6).date());
     }
     if (method == u"GetRelPlanoVoo") {
         const Args a(method, params, 7);
@@ -134,7 +139,8 @@ QVariant RdmPlanoAbast::dispatch(const QString& method, const QVariantList& para
         const QString key = a.text(1);
         if (key.isEmpty() || key.size() > PlanScratch::maxKeyLength)
             throw RemoteError(JsonRpc::InvalidParams,
-                              u"PrxCodigo: a chave deve ter de 1 a %1 caracteres."_s.arg(PlanScratch::maxKeyLength));
+                              u"PrxCodigo: a chave deve ter de 1 a %1 caracteres."_s.arg(
+                                  PlanScratch::maxKeyLength));
         return PlanScratch(m_db).PrxCodigo(key);
     }
     throw RemoteError(JsonRpc::MethodNotFound, u"Método desconhecido em %1."_s.arg(serverName()));

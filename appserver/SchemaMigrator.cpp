@@ -67,7 +67,7 @@ void SchemaMigrator::migrate(QSqlDatabase& db)
     QSqlQuery q(db);
     if (!db.tables().contains(u"VERSAOESQUEMA"_s, Qt::CaseInsensitive)) {
         prepareOrThrow(q, u"CREATE TABLE VERSAOESQUEMA (NRVERSAO INTEGER NOT NULL PRIMARY KEY, "
-                  "NMARQUIVO VARCHAR(80) NOT NULL, DTHRAPLICACAO TIMESTAMP NOT NULL)"_s);
+                          "NMARQUIVO VARCHAR(80) NOT NULL, DTHRAPLICACAO TIMESTAMP NOT NULL)"_s);
         execOrThrow(q, u"Não foi possível criar a tabela de versões do esquema."_s);
     }
     QSet<int> applied;
@@ -84,7 +84,8 @@ void SchemaMigrator::migrate(QSqlDatabase& db)
             throwDatabaseError(QSqlError(), u"Arquivo de esquema ilegível: %1."_s.arg(m.name));
         const QStringList list = statements(QString::fromUtf8(file.readAll()));
         if (!db.transaction())
-            throwDatabaseError(db.lastError(), u"Não foi possível iniciar a migração %1."_s.arg(m.name));
+            throwDatabaseError(db.lastError(),
+                               u"Não foi possível iniciar a migração %1."_s.arg(m.name));
         try {
             for (const QString& statement : list) {
                 QSqlQuery s(db);
@@ -92,7 +93,9 @@ void SchemaMigrator::migrate(QSqlDatabase& db)
                     throwDatabaseError(s.lastError(), u"Falha ao aplicar %1."_s.arg(m.name));
             }
             QSqlQuery record(db);
-            prepareOrThrow(record, u"INSERT INTO VERSAOESQUEMA (NRVERSAO, NMARQUIVO, DTHRAPLICACAO) VALUES (?, ?, ?)"_s);
+            prepareOrThrow(
+                record,
+                u"INSERT INTO VERSAOESQUEMA (NRVERSAO, NMARQUIVO, DTHRAPLICACAO) VALUES (?, ?, ?)"_s);
             record.addBindValue(m.version);
             record.addBindValue(m.name);
             record.addBindValue(QDateTime::currentDateTime());

@@ -95,7 +95,8 @@ QSqlDatabase ServerDatabase::connection(const QString& file)
     // Writers wait for each other instead of failing at once.
     db.setConnectOptions(u"QSQLITE_BUSY_TIMEOUT=10000"_s);
     if (!db.open())
-        throwDatabaseError(db.lastError(), u"Não foi possível abrir o banco do servidor de aplicação."_s);
+        throwDatabaseError(db.lastError(),
+                           u"Não foi possível abrir o banco do servidor de aplicação."_s);
     QSqlQuery pragma(db);
     // Readers do not block the writer and the writer does not block readers.
     pragma.exec(u"PRAGMA journal_mode=WAL"_s);
@@ -147,7 +148,8 @@ QSqlQuery& Statement::prepare(const QString& sql)
 void prepareOrThrow(QSqlQuery& query, const QString& sql)
 {
     if (!query.prepare(sql))
-        throwDatabaseError(query.lastError(), u"Não foi possível preparar a consulta do servidor de aplicação."_s);
+        throwDatabaseError(query.lastError(),
+                           u"Não foi possível preparar a consulta do servidor de aplicação."_s);
 }
 
 void execOrThrow(QSqlQuery& query, const QString& what)

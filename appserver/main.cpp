@@ -78,7 +78,8 @@ int main(int argc, char** argv)
     try {
         if (!demoFile.isEmpty()) {
             generateDemoDatabase(demoFile, legs);
-            say(stdout, u"Banco de demonstração gravado em %1 com %2 trechos."_s.arg(demoFile).arg(legs));
+            say(stdout,
+                u"Banco de demonstração gravado em %1 com %2 trechos."_s.arg(demoFile).arg(legs));
             return 0;
         }
         if (options.databaseFile.isEmpty())
@@ -93,7 +94,8 @@ int main(int argc, char** argv)
     HttpRpcServer server(options);
     const int port = server.bind();
     if (port < 0) {
-        say(stderr, u"kiv33000-server: não foi possível escutar em %1:%2."_s.arg(options.address).arg(options.port));
+        say(stderr, u"kiv33000-server: não foi possível escutar em %1:%2."_s.arg(options.address)
+                        .arg(options.port));
         return 1;
     }
 
@@ -102,7 +104,9 @@ int main(int argc, char** argv)
         sigwait(&stopSignals, &signal);
         server.stop();
     });
-    say(stdout, u"kiv33000-server: escutando em %1:%2 (banco %3)"_s.arg(options.address).arg(port).arg(options.databaseFile));
+    say(stdout, u"kiv33000-server: escutando em %1:%2 (banco %3)"_s.arg(options.address)
+                    .arg(port)
+                    .arg(options.databaseFile));
     server.serve();
     // serve() may also end without a signal; wake the waiting thread so it can be joined.
     pthread_kill(stopper.native_handle(), SIGTERM);

@@ -57,14 +57,18 @@ void BM_Cycle(benchmark::State& state)
     ServerStats::reset();
     for (auto _ : state) {
         double d = setup->day;
-        setup->net.AppServer().call(u"SetaSTP"_s, {u"0001"_s, byRef(setup->dtTrab), setup->cia, setup->voo, setup->trecho,
-                                                   byRef(d), byRef(setup->code)});
+        setup->net.AppServer().call(u"SetaSTP"_s,
+                                    {u"0001"_s, byRef(setup->dtTrab), setup->cia, setup->voo,
+                                     setup->trecho, byRef(d), byRef(setup->code)});
         benchmark::DoNotOptimize(setup->net.AppServer().call(
-            u"GetRelPlanoVoo"_s, {byRef(setup->dtTrab), byRef(setup->code), u"1"_s, u"3"_s, u"2"_s, u"5"_s, u"0001"_s}));
-        setup->net.AppServer().call(u"DelReg"_s, {byRef(setup->dtTrab), byRef(setup->code), u"0001"_s});
+            u"GetRelPlanoVoo"_s,
+            {byRef(setup->dtTrab), byRef(setup->code), u"1"_s, u"3"_s, u"2"_s, u"5"_s, u"0001"_s}));
+        setup->net.AppServer().call(u"DelReg"_s,
+                                    {byRef(setup->dtTrab), byRef(setup->code), u"0001"_s});
     }
     if (ServerStats::calls() > 0)
-        state.counters["server_us_per_cycle"] = double(ServerStats::methodNanos()) / 1000.0 / double(state.iterations());
+        state.counters["server_us_per_cycle"] =
+            double(ServerStats::methodNanos()) / 1000.0 / double(state.iterations());
 }
 
 BENCHMARK(BM_Floor);
@@ -79,9 +83,10 @@ public:
     void ReportRuns(const std::vector<Run>& runs) override
     {
         for (const Run& r : runs)
-            nanos[r.benchmark_name()] = r.GetAdjustedRealTime() * (r.time_unit == benchmark::kMicrosecond ? 1e3
-                                                                  : r.time_unit == benchmark::kMillisecond ? 1e6
-                                                                                                           : 1.0);
+            nanos[r.benchmark_name()] =
+                r.GetAdjustedRealTime() * (r.time_unit == benchmark::kMicrosecond   ? 1e3
+                                           : r.time_unit == benchmark::kMillisecond ? 1e6
+                                                                                    : 1.0);
         ConsoleReporter::ReportRuns(runs);
     }
 };
@@ -121,8 +126,10 @@ int main(int argc, char** argv)
     s.code = QString::number(s.net.AppServer().call(u"PrxCodigo"_s, {byRef(key)}).toInt());
     // A daily leg of branch 0001 with its full load.
     const QVariantList legs =
-        s.net.AppServer().call(u"GetVooTrecho"_s, {u"_0101_0102_0103_0104_0105_0106_0201_0202_0203_0204_0205_0206"_s, u"%"_s,
-                                                   u"1111111"_s, u"0001"_s})
+        s.net.AppServer()
+            .call(u"GetVooTrecho"_s,
+                  {u"_0101_0102_0103_0104_0105_0106_0201_0202_0203_0204_0205_0206"_s, u"%"_s,
+                   u"1111111"_s, u"0001"_s})
             .toList();
     const DataPacket legPacket = legs.value(2).value<DataPacket>();
     if (legPacket.rows.isEmpty())

@@ -13,8 +13,7 @@ public:
     CallArg(const QString& value) : m_value(value) {}  // NOLINT
     CallArg(const char* value) = delete;               // spell texts as QString
 
-    template <typename T>
-    static CallArg ref(T& variable)
+    template <typename T> static CallArg ref(T& variable)
     {
         CallArg arg{QVariant::fromValue(variable)};
         arg.m_writeBack = [&variable](const QVariant& v) { variable = v.value<T>(); };
@@ -41,8 +40,7 @@ private:
 };
 
 // Spelling used by the callers: byRef(dtTrab), byVal(x)
-template <typename T>
-inline CallArg byRef(T& variable)
+template <typename T> inline CallArg byRef(T& variable)
 {
     return CallArg::ref(variable);
 }

@@ -23,12 +23,14 @@ void writeHead(JsonWriter& out, std::optional<qint64> id)
 
 [[noreturn]] void badReply(const QString& what)
 {
-    throw RemoteError(InvalidRequest, u"Resposta inválida do servidor de aplicação: %1"_s.arg(what));
+    throw RemoteError(InvalidRequest,
+                      u"Resposta inválida do servidor de aplicação: %1"_s.arg(what));
 }
 
 } // namespace
 
-QByteArray encodeRequest(qint64 id, const QString& method, const QVariantList& params, const QList<int>& byRef)
+QByteArray encodeRequest(qint64 id, const QString& method, const QVariantList& params,
+                         const QList<int>& byRef)
 {
     JsonWriter out;
     writeHead(out, id);
@@ -61,7 +63,8 @@ Request parseRequest(const QByteArray& body, const JsonLimits& limits)
     if (read.status == JsonReadResult::Status::Syntax)
         throw Fault{ParseError, u"JSON ilegível: %1."_s.arg(read.error), std::nullopt};
     if (read.status == JsonReadResult::Status::Limit)
-        throw Fault{InvalidRequest, u"Pedido acima dos limites: %1."_s.arg(read.error), std::nullopt};
+        throw Fault{InvalidRequest, u"Pedido acima dos limites: %1."_s.arg(read.error),
+                    std::nullopt};
     const JsonValue& doc = read.value;
     if (doc.kind() != JsonValue::Kind::Object)
         throw Fault{InvalidRequest, u"O pedido não é um objeto JSON-RPC."_s, std::nullopt};
@@ -71,7 +74,9 @@ Request parseRequest(const QByteArray& body, const JsonLimits& limits)
         throw Fault{InvalidRequest, u"O pedido não tem \"id\" inteiro."_s, std::nullopt};
     Request request;
     request.id = id->toInteger();
-    const auto invalid = [&](const QString& what) { return Fault{InvalidRequest, what, request.id}; };
+    const auto invalid = [&](const QString& what) {
+        return Fault{InvalidRequest, what, request.id};
+    };
 
     const JsonValue* version = doc.member(u"jsonrpc"_s);
     if (!version || version->kind() != JsonValue::Kind::String || version->toString() != u"2.0")
@@ -94,7 +99,8 @@ Request parseRequest(const QByteArray& body, const JsonLimits& limits)
             try {
                 request.params.append(WireCodec::decode(params->items()[i]));
             } catch (const WireFormatError& e) {
-                throw Fault{InvalidParams, u"Argumento %1: %2"_s.arg(i + 1).arg(e.message()), request.id};
+                throw Fault{InvalidParams, u"Argumento %1: %2"_s.arg(i + 1).arg(e.message()),
+                            request.id};
             }
         }
     }
@@ -105,7 +111,8 @@ Request parseRequest(const QByteArray& body, const JsonLimits& limits)
                 throw invalid(u"\"byref\" deve listar posições inteiras."_s);
             const qint64 at = p.toInteger();
             if (at < 1 || at > request.params.size() || seen.contains(int(at)))
-                throw Fault{InvalidParams, u"Posição por referência inválida: %1."_s.arg(at), request.id};
+                throw Fault{InvalidParams, u"Posição por referência inválida: %1."_s.arg(at),
+                            request.id};
             seen.insert(int(at));
             request.byRef.append(int(at));
         }
@@ -113,7 +120,8 @@ Request parseRequest(const QByteArray& body, const JsonLimits& limits)
     return request;
 }
 
-QByteArray encodeResult(qint64 id, const QVariant& value, const QVariantList& params, const QList<int>& byRef)
+QByteArray encodeResult(qint64 id, const QVariant& value, const QVariantList& params,
+                        const QList<int>& byRef)
 {
     JsonWriter out;
     writeHead(out, id);
@@ -134,7 +142,8 @@ QByteArray encodeResult(qint64 id, const QVariant& value, const QVariantList& pa
     return out.take();
 }
 
-QByteArray encodeError(std::optional<qint64> id, int code, const QString& message, const QList<DBErrorEntry>* entries)
+QByteArray encodeError(std::optional<qint64> id, int code, const QString& message,
+                       const QList<DBErrorEntry>* entries)
 {
     JsonWriter out;
     writeHead(out, id);
@@ -161,7 +170,8 @@ QByteArray encodeError(std::optional<qint64> id, int code, const QString& messag
     return out.take();
 }
 
-QVariant parseReply(const QByteArray& body, qint64 id, QVariantList& params, const QList<int>& byRef)
+QVariant parseReply(const QByteArray& body, qint64 id, QVariantList& params,
+                    const QList<int>& byRef)
 {
     // Replies come from the server we chose; no size limit beyond the reader's depth guard.
     JsonLimits limits;
@@ -174,9 +184,11 @@ QVariant parseReply(const QByteArray& body, qint64 id, QVariantList& params, con
     if (const JsonValue* error = doc.member(u"error"_s)) {
         const JsonValue* code = error->member(u"code"_s);
         const JsonValue* message = error->member(u"message"_s);
-        if (error->kind() != JsonValue::Kind::Object || !code || code->kind() != JsonValue::Kind::Integer)
+        if (error->kind() != JsonValue::Kind::Object || !code ||
+            code->kind() != JsonValue::Kind::Integer)
             badReply(u"erro sem código"_s);
-        const QString text = message && message->kind() == JsonValue::Kind::String ? message->toString() : QString();
+        const QString text =
+            message && message->kind() == JsonValue::Kind::String ? message->toString() : QString();
         const JsonValue* data = error->member(u"data"_s);
         const JsonValue* entries = data ? data->member(u"entries"_s) : nullptr;
         if (entries && entries->kind() == JsonValue::Kind::Array) {
@@ -184,8 +196,9 @@ QVariant parseReply(const QByteArray& body, qint64 id, QVariantList& params, con
             for (const JsonValue& e : entries->items()) {
                 const JsonValue* c = e.member(u"code"_s);
                 const JsonValue* m = e.member(u"message"_s);
-                list.append({c && c->kind() == JsonValue::Kind::Integer ? int(c->toInteger()) : 0,
-                             m && m->kind() == JsonValue::Kind::String ? m->toString() : QString()});
+                list.append(
+                    {c && c->kind() == JsonValue::Kind::Integer ? int(c->toInteger()) : 0,
+                     m && m->kind() == JsonValue::Kind::String ? m->toString() : QString()});
             }
             throw DBEngineError(text, list);
         }

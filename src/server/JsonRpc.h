@@ -36,13 +36,15 @@ struct Request
     QList<int> byRef; // 1-based positions
 };
 
-QByteArray encodeRequest(qint64 id, const QString& method, const QVariantList& params, const QList<int>& byRef);
+QByteArray encodeRequest(qint64 id, const QString& method, const QVariantList& params,
+                         const QList<int>& byRef);
 
 // Reads a request body; throws Fault.
 Request parseRequest(const QByteArray& body, const JsonLimits& limits = JsonLimits());
 
 // The success reply: the method's value and the final value of every by-reference argument.
-QByteArray encodeResult(qint64 id, const QVariant& value, const QVariantList& params, const QList<int>& byRef);
+QByteArray encodeResult(qint64 id, const QVariant& value, const QVariantList& params,
+                        const QList<int>& byRef);
 
 // The failure reply; `entries` are the numbered entries of a database-engine failure.
 QByteArray encodeError(std::optional<qint64> id, int code, const QString& message,
@@ -51,6 +53,7 @@ QByteArray encodeError(std::optional<qint64> id, int code, const QString& messag
 // Reads the reply to request `id`: writes the returned by-reference values into `params` and
 // gives the method's value. A failure reply is thrown as DBEngineError (when it has
 // entries) or RemoteError; a reply that is no valid answer as RemoteError.
-QVariant parseReply(const QByteArray& body, qint64 id, QVariantList& params, const QList<int>& byRef);
+QVariant parseReply(const QByteArray& body, qint64 id, QVariantList& params,
+                    const QList<int>& byRef);
 
 } // namespace JsonRpc

@@ -87,7 +87,8 @@ public:
                 ok = fail(u"texto após o documento"_s);
         }
         if (!ok) {
-            result.status = m_limit ? JsonReadResult::Status::Limit : JsonReadResult::Status::Syntax;
+            result.status =
+                m_limit ? JsonReadResult::Status::Limit : JsonReadResult::Status::Syntax;
             result.error = m_error;
             result.value = JsonValue();
         }
@@ -256,7 +257,8 @@ private:
         for (;;) {
             // Copy the plain run in one go; most strings have no escapes.
             const char* start = m_p;
-            while (m_p != m_end && *m_p != '"' && *m_p != '\\' && static_cast<unsigned char>(*m_p) >= 0x20)
+            while (m_p != m_end && *m_p != '"' && *m_p != '\\' &&
+                   static_cast<unsigned char>(*m_p) >= 0x20)
                 ++m_p;
             bytes.append(start, m_p - start);
             if (bytes.size() > m_limits.maxStringBytes)
@@ -297,7 +299,8 @@ private:
                 int count = 1;
                 if (!hex4(units[0]))
                     return false;
-                if (QChar::isHighSurrogate(units[0]) && m_end - m_p >= 6 && m_p[0] == '\\' && m_p[1] == 'u') {
+                if (QChar::isHighSurrogate(units[0]) && m_end - m_p >= 6 && m_p[0] == '\\' &&
+                    m_p[1] == 'u') {
                     m_p += 2;
                     if (!hex4(units[1]))
                         return false;
@@ -345,7 +348,8 @@ private:
             while (m_p != m_end && *m_p >= '0' && *m_p <= '9')
                 ++m_p;
         }
-        // from_chars ignores the process locale (strtod would read "1.5" as 1 under a comma locale).
+        // from_chars ignores the process locale (strtod would read "1.5" as 1 under a comma
+        // locale).
         if (integral) {
             long long v = 0;
             const auto [ptr, ec] = std::from_chars(start, m_p, v);

@@ -36,7 +36,10 @@ public:
     const JsonValue* member(const QString& key) const;
 
     void append(JsonValue item) { m_items.append(std::move(item)); }
-    void insert(QString key, JsonValue value) { m_members.append({std::move(key), std::move(value)}); }
+    void insert(QString key, JsonValue value)
+    {
+        m_members.append({std::move(key), std::move(value)});
+    }
 
 private:
     Kind m_kind = Kind::Null;

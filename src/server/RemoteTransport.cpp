@@ -52,7 +52,8 @@ QString tryConnect(const QString& host, int port)
         return u"endereço desconhecido (%1)"_s.arg(QString::fromLocal8Bit(gai_strerror(rc)));
     QString reason = u"conexão recusada ou endereço inalcançável"_s;
     for (addrinfo* a = found; a; a = a->ai_next) {
-        const int fd = socket(a->ai_family, a->ai_socktype | SOCK_NONBLOCK | SOCK_CLOEXEC, a->ai_protocol);
+        const int fd =
+            socket(a->ai_family, a->ai_socktype | SOCK_NONBLOCK | SOCK_CLOEXEC, a->ai_protocol);
         if (fd < 0)
             continue;
         bool ok = ::connect(fd, a->ai_addr, a->ai_addrlen) == 0;
@@ -84,7 +85,8 @@ QString tryConnect(const QString& host, int port)
 } // namespace
 
 RemoteTransport::RemoteTransport(const QString& host, int port)
-    : m_host(host), m_port(port), m_client(std::make_unique<httplib::Client>(host.toStdString(), port))
+    : m_host(host), m_port(port),
+      m_client(std::make_unique<httplib::Client>(host.toStdString(), port))
 {
     m_client->set_keep_alive(true);
     m_client->set_tcp_nodelay(true);
@@ -98,7 +100,9 @@ RemoteTransport::~RemoteTransport() = default;
 void RemoteTransport::connectionFailed(const QString& reason) const
 {
     throw ConnectionError(
-        u"Não foi possível conectar ao servidor de aplicação em %1:%2: %3"_s.arg(m_host).arg(m_port).arg(reason));
+        u"Não foi possível conectar ao servidor de aplicação em %1:%2: %3"_s.arg(m_host)
+            .arg(m_port)
+            .arg(reason));
 }
 
 void RemoteTransport::open()
@@ -110,8 +114,8 @@ void RemoteTransport::open()
         connectionFailed(reason);
 }
 
-QVariant RemoteTransport::invoke(const QString& serverName, const QString& method, QVariantList& params,
-                                 const QList<int>& byRef)
+QVariant RemoteTransport::invoke(const QString& serverName, const QString& method,
+                                 QVariantList& params, const QList<int>& byRef)
 {
     // The server drops a connection idle for 2 s. Rather than race it with a request on a
     // socket it may be closing, start afresh after a shorter pause.
@@ -120,7 +124,8 @@ QVariant RemoteTransport::invoke(const QString& serverName, const QString& metho
     const qint64 id = m_nextId++;
     const QByteArray body = JsonRpc::encodeRequest(id, method, params, byRef);
     const std::string path = "/" + serverName.toStdString();
-    httplib::Result res = m_client->Post(path, body.constData(), size_t(body.size()), "application/json; charset=utf-8");
+    httplib::Result res = m_client->Post(path, body.constData(), size_t(body.size()),
+                                         "application/json; charset=utf-8");
     if (!res) {
         m_client->stop();
         m_idle.invalidate();
@@ -129,8 +134,9 @@ QVariant RemoteTransport::invoke(const QString& serverName, const QString& metho
     m_idle.start();
     const QByteArray reply = QByteArray::fromStdString(res->body);
     if (res->status != 200 && !reply.startsWith('{'))
-        throw RemoteError(JsonRpc::ServerFailure,
-                          u"O servidor de aplicação respondeu com o estado HTTP %1."_s.arg(res->status));
+        throw RemoteError(
+            JsonRpc::ServerFailure,
+            u"O servidor de aplicação respondeu com o estado HTTP %1."_s.arg(res->status));
     return JsonRpc::parseReply(reply, id, params, byRef);
 }
 

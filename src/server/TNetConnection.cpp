@@ -21,7 +21,8 @@ void TNetConnection::Open()
     Close();
     // The handlers set Host and Port here, so the transport is chosen only afterwards.
     Q_EMIT BeforeConnect(this);
-    std::unique_ptr<Transport> transport = Host.isEmpty() ? createEmbeddedTransport() : createRemoteTransport(Host, Port);
+    std::unique_ptr<Transport> transport =
+        Host.isEmpty() ? createEmbeddedTransport() : createRemoteTransport(Host, Port);
     transport->open();
     m_transport = std::move(transport);
 }

@@ -53,7 +53,7 @@ public:
     ~TNetConnection() override;
 
     QString ServerName;
-    QString Host;  // empty: the embedded application server of this process
+    QString Host; // empty: the embedded application server of this process
     int Port = 0;
     // Kept as the screens set it. Failures are raised whatever its value: a call whose reply
     // never came has no result that a caller could check instead.

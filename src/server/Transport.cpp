@@ -42,6 +42,7 @@ std::unique_ptr<Transport> createEmbeddedTransport()
         factory = registeredFactory();
     }
     if (!factory)
-        throw ConnectionError(u"Não foi possível conectar ao servidor de aplicação embutido: ele não foi iniciado."_s);
+        throw ConnectionError(
+            u"Não foi possível conectar ao servidor de aplicação embutido: ele não foi iniciado."_s);
     return factory();
 }

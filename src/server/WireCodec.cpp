@@ -31,8 +31,8 @@ void encodeCell(JsonWriter& out, const FieldDef& field, const QVariant& cell)
         out.number(cell.toDouble());
         return;
     case FieldType::Date:
-        out.integer(qint64(DayCount::fromDate(cell.typeId() == QMetaType::QDateTime ? cell.toDateTime().date()
-                                                                                    : cell.toDate())));
+        out.integer(qint64(DayCount::fromDate(
+            cell.typeId() == QMetaType::QDateTime ? cell.toDateTime().date() : cell.toDate())));
         return;
     case FieldType::DateTime:
         out.number(DayCount::fromVariant(cell));
@@ -67,7 +67,9 @@ void encodePacket(JsonWriter& out, const DataPacket& packet)
     for (qsizetype r = 0; r < packet.rows.size(); ++r) {
         const QVariantList& row = packet.rows[r];
         if (row.size() != packet.fields.size())
-            throw WireFormatError(u"Linha %1 do pacote com %2 valores para %3 campos."_s.arg(r + 1).arg(row.size()).arg(packet.fields.size()));
+            throw WireFormatError(u"Linha %1 do pacote com %2 valores para %3 campos."_s.arg(r + 1)
+                                      .arg(row.size())
+                                      .arg(packet.fields.size()));
         if (r)
             out.raw(',');
         out.raw('[');
@@ -93,7 +95,8 @@ QVariant decodeCell(const FieldDef& field, const JsonValue& cell, qsizetype row)
     if (cell.isNull())
         return QVariant();
     const auto wrong = [&] {
-        return WireFormatError(u"Valor inválido no campo %1 da linha %2 do pacote."_s.arg(field.name).arg(row + 1));
+        return WireFormatError(
+            u"Valor inválido no campo %1 da linha %2 do pacote."_s.arg(field.name).arg(row + 1));
     };
     switch (field.type) {
     case FieldType::String:
@@ -128,8 +131,8 @@ DataPacket decodePacket(const JsonValue& json)
 {
     const JsonValue* fields = json.member(u"fields"_s);
     const JsonValue* rows = json.member(u"rows"_s);
-    if (json.kind() != JsonValue::Kind::Object || !fields || fields->kind() != JsonValue::Kind::Array || !rows
-        || rows->kind() != JsonValue::Kind::Array)
+    if (json.kind() != JsonValue::Kind::Object || !fields ||
+        fields->kind() != JsonValue::Kind::Array || !rows || rows->kind() != JsonValue::Kind::Array)
         throw WireFormatError(u"Pacote de dados sem \"fields\" ou \"rows\"."_s);
     DataPacket packet;
     for (const JsonValue& f : fields->items()) {
@@ -137,8 +140,10 @@ DataPacket decodePacket(const JsonValue& json)
         const JsonValue* type = f.member(u"type"_s);
         const JsonValue* size = f.member(u"size"_s);
         FieldDef def;
-        if (!name || name->kind() != JsonValue::Kind::String || !type || type->kind() != JsonValue::Kind::String
-            || !fieldTypeFromName(type->toString(), &def.type) || (size && size->kind() != JsonValue::Kind::Integer))
+        if (!name || name->kind() != JsonValue::Kind::String || !type ||
+            type->kind() != JsonValue::Kind::String ||
+            !fieldTypeFromName(type->toString(), &def.type) ||
+            (size && size->kind() != JsonValue::Kind::Integer))
             throw WireFormatError(u"Definição de campo inválida no pacote de dados."_s);
         def.name = name->toString();
         def.size = size ? int(size->toInteger()) : 0;
@@ -233,7 +238,8 @@ void encode(JsonWriter& out, const QVariant& value)
             encodePacket(out, value.value<DataPacket>());
             return;
         }
-        throw WireFormatError(u"Tipo de valor sem forma no protocolo: %1."_s.arg(QLatin1StringView(value.typeName())));
+        throw WireFormatError(u"Tipo de valor sem forma no protocolo: %1."_s.arg(
+            QLatin1StringView(value.typeName())));
     }
 }
 

@@ -16,32 +16,44 @@ void createFixtureDatabase(const QString& file)
         QSqlDatabase db = ServerDatabase::connection(file);
         SchemaMigrator::migrate(db);
         const char* const rows[] = {
-            "INSERT INTO FILIAL VALUES ('0001', 'São Paulo - Guarulhos'), ('0002', 'Rio de Janeiro - Galeão')",
-            "INSERT INTO COMPANHIA VALUES ('0101', 'AAA', 'Alfa Linhas', '1'), ('0102', 'BBB', 'Beta Aérea', '1'),"
-            " ('0103', 'CCC', 'Gama Regional', '1'), ('0201', 'ZZZ', 'Zeta Airways', '2'), ('0202', 'MMM', 'Mu Air', '2')",
-            "INSERT INTO CIAFILIAL VALUES ('0001', '0101'), ('0001', '0102'), ('0001', '0201'), ('0001', '0202'),"
+            "INSERT INTO FILIAL VALUES ('0001', 'São Paulo - Guarulhos'), ('0002', 'Rio de Janeiro "
+            "- Galeão')",
+            "INSERT INTO COMPANHIA VALUES ('0101', 'AAA', 'Alfa Linhas', '1'), ('0102', 'BBB', "
+            "'Beta Aérea', '1'),"
+            " ('0103', 'CCC', 'Gama Regional', '1'), ('0201', 'ZZZ', 'Zeta Airways', '2'), "
+            "('0202', 'MMM', 'Mu Air', '2')",
+            "INSERT INTO CIAFILIAL VALUES ('0001', '0101'), ('0001', '0102'), ('0001', '0201'), "
+            "('0001', '0202'),"
             " ('0002', '0101'), ('0002', '0103')",
             "INSERT INTO EQUIPAMENTO VALUES ('0001', 'A320', 'Corredor único')",
-            "INSERT INTO VOO VALUES ('0101', '100', '1', '0800', '0930', '0001'), ('0101', '200', '2', '1200', '1300', '0001'),"
-            " ('0201', '900', '1', '2300', '0700', '0001'), ('0102', '300', '1', '0600', '0700', '0001'),"
+            "INSERT INTO VOO VALUES ('0101', '100', '1', '0800', '0930', '0001'), ('0101', '200', "
+            "'2', '1200', '1300', '0001'),"
+            " ('0201', '900', '1', '2300', '0700', '0001'), ('0102', '300', '1', '0600', '0700', "
+            "'0001'),"
             " ('0103', '500', '1', '1000', '1100', '0001')",
-            "INSERT INTO TRECHO VALUES ('0001', '0101', '100', '0001', 'GRU', '1111111', '2024-01-01', '2024-12-31'),"
+            "INSERT INTO TRECHO VALUES ('0001', '0101', '100', '0001', 'GRU', '1111111', "
+            "'2024-01-01', '2024-12-31'),"
             " ('0001', '0101', '100', '0002', 'GRU', '0101010', '2024-01-01', '2024-12-31'),"
             " ('0001', '0101', '200', '0001', 'GRU', '1000001', '2024-01-01', '2024-12-31'),"
             " ('0001', '0201', '900', '0001', 'GRU', '1111111', '2024-01-01', '2024-12-31'),"
             " ('0001', '0102', '300', '0001', 'GRU', '0010000', '2024-03-01', '2024-03-31'),"
             " ('0002', '0101', '100', '0001', 'GIG', '1111111', '2024-01-01', '2024-12-31'),"
             " ('0002', '0103', '500', '0001', 'GIG', '1111111', '2024-01-01', '2024-12-31')",
-            "INSERT INTO CLASSE VALUES ('0000', '4', 'Trip.', 'Tripulação'), ('0001', '1', 'Primeira', 'Primeira classe'),"
+            "INSERT INTO CLASSE VALUES ('0000', '4', 'Trip.', 'Tripulação'), ('0001', '1', "
+            "'Primeira', 'Primeira classe'),"
             " ('0002', '2', 'Executiva', 'Executiva'), ('0003', '3', 'Econômica', 'Econômica')",
             "INSERT INTO SERVICO VALUES ('REF001', 'Almoço quente', '1'),"
-            " ('REF002', 'Refeição vegetariana com sobremesa e suco', '1'), ('MIS001', 'Cobertor', '2'),"
+            " ('REF002', 'Refeição vegetariana com sobremesa e suco', '1'), ('MIS001', 'Cobertor', "
+            "'2'),"
             " ('HAN001', 'Carregamento', '3'), ('MAN001', 'Montagem de bandejas', '5')",
             "INSERT INTO CICLO VALUES ('0001', 'I', 'Ida'), ('0002', 'V', 'Volta')",
             "INSERT INTO TRECHOCLASSE VALUES ('0001', '0101', '100', '0001', '0003', 100),"
-            " ('0001', '0101', '100', '0001', '0002', 10), ('0001', '0101', '100', '0001', '0000', 6),"
-            " ('0001', '0102', '300', '0001', '0003', 80), ('0002', '0101', '100', '0001', '0003', 50)",
-            "INSERT INTO CARGATRECHO VALUES ('0001', '0101', '100', '0001', '0003', 'REF001', '0001', 2, 1.0),"
+            " ('0001', '0101', '100', '0001', '0002', 10), ('0001', '0101', '100', '0001', '0000', "
+            "6),"
+            " ('0001', '0102', '300', '0001', '0003', 80), ('0002', '0101', '100', '0001', '0003', "
+            "50)",
+            "INSERT INTO CARGATRECHO VALUES ('0001', '0101', '100', '0001', '0003', 'REF001', "
+            "'0001', 2, 1.0),"
             " ('0001', '0101', '100', '0001', '0003', 'MIS001', '0002', 0, 0.5),"
             " ('0001', '0101', '100', '0001', '0002', 'REF002', '0001', 1, 1.0),"
             " ('0001', '0101', '100', '0001', '0003', 'HAN001', '0001', 3, 0),"
@@ -49,7 +61,8 @@ void createFixtureDatabase(const QString& file)
             " ('0001', '0101', '100', '0001', '0003', 'MAN001', '0001', 1, 0.1),"
             " ('0001', '0102', '300', '0001', '0003', 'REF001', '0002', 0, 1.0),"
             " ('0002', '0101', '100', '0001', '0003', 'REF001', '0001', 0, 2.0)",
-            "INSERT INTO PREVISAOPAX VALUES ('0001', '0101', '100', '0001', '2024-03-06', '0003', 151)",
+            "INSERT INTO PREVISAOPAX VALUES ('0001', '0101', '100', '0001', '2024-03-06', '0003', "
+            "151)",
         };
         for (const char* sql : rows) {
             QSqlQuery q(db);

@@ -33,7 +33,8 @@ bool RawHttp::sendAll(const QByteArray& bytes)
 {
     qsizetype sent = 0;
     while (sent < bytes.size()) {
-        const ssize_t n = ::send(m_fd, bytes.constData() + sent, size_t(bytes.size() - sent), MSG_NOSIGNAL);
+        const ssize_t n =
+            ::send(m_fd, bytes.constData() + sent, size_t(bytes.size() - sent), MSG_NOSIGNAL);
         if (n <= 0)
             return false;
         sent += n;
@@ -46,9 +47,10 @@ RawHttp::Reply RawHttp::post(const QByteArray& path, const QByteArray& body)
     Reply reply;
     if (m_fd < 0)
         return reply;
-    const QByteArray head = "POST " + path + " HTTP/1.1\r\nHost: 127.0.0.1\r\nConnection: keep-alive\r\n"
-                            "Content-Type: application/json; charset=utf-8\r\nContent-Length: "
-                            + QByteArray::number(body.size()) + "\r\n\r\n";
+    const QByteArray head = "POST " + path +
+                            " HTTP/1.1\r\nHost: 127.0.0.1\r\nConnection: keep-alive\r\n"
+                            "Content-Type: application/json; charset=utf-8\r\nContent-Length: " +
+                            QByteArray::number(body.size()) + "\r\n\r\n";
     if (!sendAll(head) || !sendAll(body))
         return reply;
     char buffer[65536];

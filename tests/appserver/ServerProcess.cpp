@@ -13,7 +13,8 @@ QString ServerProcess::binary()
 ServerProcess::ServerProcess(const QString& databaseFile, int port)
 {
     m_process.setProgram(binary());
-    m_process.setArguments({u"--endereco"_s, u"127.0.0.1"_s, u"--porta"_s, QString::number(port), u"--banco"_s, databaseFile});
+    m_process.setArguments({u"--endereco"_s, u"127.0.0.1"_s, u"--porta"_s, QString::number(port),
+                            u"--banco"_s, databaseFile});
     m_process.start();
     if (!m_process.waitForStarted(5000))
         return;

@@ -69,9 +69,11 @@ private Q_SLOTS:
             TNetConnection net;
             connectTo(net);
             QString cias;
-            for (const QVariantList& row : packetOf(net.AppServer().call(u"GetCompanhia"_s, {u""_s, u""_s, u"0001"_s})).rows)
+            for (const QVariantList& row :
+                 packetOf(net.AppServer().call(u"GetCompanhia"_s, {u""_s, u""_s, u"0001"_s})).rows)
                 cias += u'_' + row[2].toString();
-            const DataPacket p = packetOf(net.AppServer().call(u"GetVooTrecho"_s, {cias, u"%"_s, u"1111111"_s, u"0001"_s}));
+            const DataPacket p = packetOf(
+                net.AppServer().call(u"GetVooTrecho"_s, {cias, u"%"_s, u"1111111"_s, u"0001"_s}));
             for (const QVariantList& row : p.rows)
                 legs.append({row[0].toString(), row[2].toString(), row[3].toString()});
             QVERIFY(legs.size() >= 4);
@@ -79,10 +81,14 @@ private Q_SLOTS:
                 QDateTime key = dtTrab;
                 QString code = u"referencia"_s;
                 double d = day;
-                packetOf(net.AppServer().call(u"SetaSTP"_s, {u"0001"_s, byRef(key), leg.cia, leg.voo, leg.trecho, byRef(d), byRef(code)}));
-                expectedRows.append(int(packetOf(net.AppServer().call(u"GetRelPlanoVoo"_s, {byRef(key), byRef(code), flags[0], flags[1],
-                                                                                            flags[2], flags[3], u"0001"_s}))
-                                            .rows.size()));
+                packetOf(
+                    net.AppServer().call(u"SetaSTP"_s, {u"0001"_s, byRef(key), leg.cia, leg.voo,
+                                                        leg.trecho, byRef(d), byRef(code)}));
+                expectedRows.append(
+                    int(packetOf(net.AppServer().call(u"GetRelPlanoVoo"_s,
+                                                      {byRef(key), byRef(code), flags[0], flags[1],
+                                                       flags[2], flags[3], u"0001"_s}))
+                            .rows.size()));
                 net.AppServer().call(u"DelReg"_s, {byRef(key), byRef(code), u"0001"_s});
             }
         }
@@ -106,22 +112,28 @@ private Q_SLOTS:
                         const int at = (c + cycle) % int(legs.size());
                         const Leg& leg = legs[at];
                         double d = day;
-                        packetOf(net.AppServer().call(u"SetaSTP"_s, {u"0001"_s, byRef(workDate), leg.cia, leg.voo, leg.trecho,
-                                                                     byRef(d), byRef(code)}));
+                        packetOf(net.AppServer().call(u"SetaSTP"_s,
+                                                      {u"0001"_s, byRef(workDate), leg.cia, leg.voo,
+                                                       leg.trecho, byRef(d), byRef(code)}));
                         const DataPacket p = packetOf(net.AppServer().call(
-                            u"GetRelPlanoVoo"_s, {byRef(workDate), byRef(code), flags[0], flags[1], flags[2], flags[3], u"0001"_s}));
+                            u"GetRelPlanoVoo"_s, {byRef(workDate), byRef(code), flags[0], flags[1],
+                                                  flags[2], flags[3], u"0001"_s}));
                         QString wrong;
                         if (p.rows.size() != expectedRows[at])
-                            wrong = u"%1 linhas em vez de %2"_s.arg(p.rows.size()).arg(expectedRows[at]);
+                            wrong = u"%1 linhas em vez de %2"_s.arg(p.rows.size())
+                                        .arg(expectedRows[at]);
                         for (const QVariantList& row : p.rows) {
-                            if (row[p.fieldIndex(u"CDCIARELP"_s)] != leg.cia || row[p.fieldIndex(u"NRVOOREL"_s)] != leg.voo
-                                || row[p.fieldIndex(u"CDTRECHOREL"_s)] != leg.trecho)
+                            if (row[p.fieldIndex(u"CDCIARELP"_s)] != leg.cia ||
+                                row[p.fieldIndex(u"NRVOOREL"_s)] != leg.voo ||
+                                row[p.fieldIndex(u"CDTRECHOREL"_s)] != leg.trecho)
                                 wrong = u"linha de outro trecho"_s;
                         }
-                        net.AppServer().call(u"DelReg"_s, {byRef(workDate), byRef(code), u"0001"_s});
+                        net.AppServer().call(u"DelReg"_s,
+                                             {byRef(workDate), byRef(code), u"0001"_s});
                         if (!wrong.isEmpty()) {
                             QMutexLocker lock(&mutex);
-                            problems.append(u"cliente %1, ciclo %2: %3"_s.arg(c).arg(cycle).arg(wrong));
+                            problems.append(
+                                u"cliente %1, ciclo %2: %3"_s.arg(c).arg(cycle).arg(wrong));
                         }
                     }
                     QMutexLocker lock(&mutex);

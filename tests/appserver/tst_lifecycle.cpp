@@ -51,7 +51,10 @@ class TestLifecycle : public QObject
         net.Host = u"127.0.0.1"_s;
         net.Port = port;
     }
-    static QVariant classes(TNetConnection& net) { return net.AppServer().call(u"GetCountClasse"_s, {u"Trip."_s}); }
+    static QVariant classes(TNetConnection& net)
+    {
+        return net.AppServer().call(u"GetCountClasse"_s, {u"Trip."_s});
+    }
 
 private Q_SLOTS:
     void initTestCase()
@@ -117,7 +120,8 @@ private Q_SLOTS:
         ServerProcess server(m_file);
         TNetConnection net;
         aim(net, server.port());
-        QVERIFY_THROWS_EXCEPTION(RemoteError, net.AppServer().call(u"GetCompanhia"_s, {u"segredo-123"_s}));
+        QVERIFY_THROWS_EXCEPTION(RemoteError,
+                                 net.AppServer().call(u"GetCompanhia"_s, {u"segredo-123"_s}));
         classes(net);
         QCOMPARE(server.stop(), 0);
         const QString log = QString::fromUtf8(server.errorOutput());

@@ -21,7 +21,8 @@ using namespace Qt::Literals::StringLiterals;
 namespace {
 
 const QByteArray path = "/Kiv33000.rdmPlanoAbast";
-const QByteArray good = "{\"jsonrpc\":\"2.0\",\"id\":99,\"method\":\"GetCountClasse\",\"params\":[\"Trip.\"]}";
+const QByteArray good =
+    "{\"jsonrpc\":\"2.0\",\"id\":99,\"method\":\"GetCountClasse\",\"params\":[\"Trip.\"]}";
 
 int errorCode(const QByteArray& body)
 {
@@ -69,9 +70,12 @@ private Q_SLOTS:
         QTest::addColumn<QString>("method");
         QTest::addColumn<QVariantList>("params");
         QTest::newRow("companies") << u"GetCompanhia"_s << QVariantList{u"S"_s, u""_s, u"0001"_s};
-        QTest::newRow("legs") << u"GetVooTrecho"_s << QVariantList{u"_0101_0201_0102"_s, u"%"_s, u"_______"_s, u"0001"_s};
+        QTest::newRow("legs") << u"GetVooTrecho"_s
+                              << QVariantList{u"_0101_0201_0102"_s, u"%"_s, u"_______"_s,
+                                              u"0001"_s};
         QTest::newRow("classes") << u"GetCountClasse"_s << QVariantList{u"Trip."_s};
-        QTest::newRow("refusal") << u"GetVooTrecho"_s << QVariantList{u"_0101"_s, u"9"_s, u"_______"_s, u"0001"_s};
+        QTest::newRow("refusal") << u"GetVooTrecho"_s
+                                 << QVariantList{u"_0101"_s, u"9"_s, u"_______"_s, u"0001"_s};
     }
     void remoteRepliesEqualEmbeddedOnes()
     {
@@ -102,29 +106,38 @@ private Q_SLOTS:
         QDateTime dtTrab(QDate(2024, 3, 6), QTime(10, 30, 15, 250));
         double day = DayCount::fromDate(QDate(2024, 3, 6));
         QString code = u"código-ç"_s;
-        const QVariantList prepared = net.AppServer()
-                                          .call(u"SetaSTP"_s, {u"0001"_s, byRef(dtTrab), u"0101"_s, u"100"_s, u"0001"_s,
-                                                               byRef(day), byRef(code)})
-                                          .toList();
+        const QVariantList prepared =
+            net.AppServer()
+                .call(u"SetaSTP"_s, {u"0001"_s, byRef(dtTrab), u"0101"_s, u"100"_s, u"0001"_s,
+                                     byRef(day), byRef(code)})
+                .toList();
         QCOMPARE(prepared, (QVariantList{0, u""_s, QVariant()}));
         QCOMPARE(prepared[2].typeId(), int(QMetaType::UnknownType)); // null stays null
         QCOMPARE(dtTrab, QDateTime(QDate(2024, 3, 6), QTime(10, 30, 15, 250)));
         QCOMPARE(day, 45357.0);
         QCOMPARE(code, u"código-ç"_s);
 
-        const QVariantList rows = net.AppServer()
-                                      .call(u"GetRelPlanoVoo"_s, {byRef(dtTrab), byRef(code), u"1"_s, u"3"_s, u"2"_s, u"5"_s,
-                                                                  u"0001"_s})
-                                      .toList();
+        const QVariantList rows =
+            net.AppServer()
+                .call(u"GetRelPlanoVoo"_s,
+                      {byRef(dtTrab), byRef(code), u"1"_s, u"3"_s, u"2"_s, u"5"_s, u"0001"_s})
+                .toList();
         const DataPacket p = rows.value(2).value<DataPacket>();
         QCOMPARE(p.rows.size(), 6);
         const QVariantList& last = p.rows.last(); // 0003 REF001: 151 x 1.0 + 2
-        QCOMPARE(last[p.fieldIndex(u"QTATUAPROREL"_s)].typeId(), int(QMetaType::Double)); // 153.0, not 153
+        QCOMPARE(last[p.fieldIndex(u"QTATUAPROREL"_s)].typeId(),
+                 int(QMetaType::Double)); // 153.0, not 153
         QCOMPARE(last[p.fieldIndex(u"QTATUAPROREL"_s)], QVariant(153.0));
-        QCOMPARE(last[p.fieldIndex(u"DTHRPLAREL"_s)], QVariant(QDateTime(QDate(2024, 3, 6), QTime(8, 0))));
-        QCOMPARE(p.rows[1][p.fieldIndex(u"DSSERVICO"_s)], QVariant(u"Refeição vegetariana com sobremesa e suco"_s));
+        QCOMPARE(last[p.fieldIndex(u"DTHRPLAREL"_s)],
+                 QVariant(QDateTime(QDate(2024, 3, 6), QTime(8, 0))));
+        QCOMPARE(p.rows[1][p.fieldIndex(u"DSSERVICO"_s)],
+                 QVariant(u"Refeição vegetariana com sobremesa e suco"_s));
 
-        QCOMPARE(net.AppServer().call(u"DelReg"_s, {byRef(dtTrab), byRef(code), u"0001"_s}).toList().value(0), QVariant(0));
+        QCOMPARE(net.AppServer()
+                     .call(u"DelReg"_s, {byRef(dtTrab), byRef(code), u"0001"_s})
+                     .toList()
+                     .value(0),
+                 QVariant(0));
         QCOMPARE(countRows(m_file, u"RELPLANOVOO"_s), 0);
         QString key = u"K"_s;
         QCOMPARE(net.AppServer().call(u"PrxCodigo"_s, {byRef(key)}).typeId(), int(QMetaType::Int));
@@ -133,10 +146,12 @@ private Q_SLOTS:
     void replyTextOnTheWire()
     {
         RawHttp http(m_server->port());
-        const RawHttp::Reply r = http.post(
-            path, "{\"jsonrpc\":\"2.0\",\"id\":5,\"method\":\"DelReg\",\"params\":[{\"date\":45357.25},\"X\",\"0001\"],\"byref\":[1,2]}");
+        const RawHttp::Reply r =
+            http.post(path, "{\"jsonrpc\":\"2.0\",\"id\":5,\"method\":\"DelReg\",\"params\":[{"
+                            "\"date\":45357.25},\"X\",\"0001\"],\"byref\":[1,2]}");
         QCOMPARE(r.status, 200);
-        QCOMPARE(r.body, QByteArray("{\"jsonrpc\":\"2.0\",\"id\":5,\"result\":{\"value\":[0,\"\",null],\"byref\":{\"1\":{\"date\":45357.25},\"2\":\"X\"}}}"));
+        QCOMPARE(r.body, QByteArray("{\"jsonrpc\":\"2.0\",\"id\":5,\"result\":{\"value\":[0,\"\","
+                                    "null],\"byref\":{\"1\":{\"date\":45357.25},\"2\":\"X\"}}}"));
     }
 
     void malformedRequests_data()
@@ -151,26 +166,51 @@ private Q_SLOTS:
         QTest::newRow("unreadable JSON") << path << QByteArray("{\"jsonrpc\":") << 200 << -32700;
         QTest::newRow("not JSON at all") << path << QByteArray("hello") << 200 << -32700;
         QTest::newRow("array, not object") << path << QByteArray("[1]") << 200 << -32600;
-        QTest::newRow("wrong version") << path << QByteArray("{\"jsonrpc\":\"1.0\",\"id\":1,\"method\":\"GetCountClasse\",\"params\":[\"T\"]}")
+        QTest::newRow("wrong version") << path
+                                       << QByteArray("{\"jsonrpc\":\"1.0\",\"id\":1,\"method\":"
+                                                     "\"GetCountClasse\",\"params\":[\"T\"]}")
                                        << 200 << -32600;
-        QTest::newRow("no id") << path << QByteArray("{\"jsonrpc\":\"2.0\",\"method\":\"GetCountClasse\",\"params\":[\"T\"]}") << 200 << -32600;
-        QTest::newRow("text id") << path << QByteArray("{\"jsonrpc\":\"2.0\",\"id\":\"1\",\"method\":\"GetCountClasse\",\"params\":[\"T\"]}")
+        QTest::newRow("no id")
+            << path
+            << QByteArray("{\"jsonrpc\":\"2.0\",\"method\":\"GetCountClasse\",\"params\":[\"T\"]}")
+            << 200 << -32600;
+        QTest::newRow("text id") << path
+                                 << QByteArray("{\"jsonrpc\":\"2.0\",\"id\":\"1\",\"method\":"
+                                               "\"GetCountClasse\",\"params\":[\"T\"]}")
                                  << 200 << -32600;
-        QTest::newRow("method not text") << path << req("\"method\":5,\"params\":[]") << 200 << -32600;
-        QTest::newRow("params not array") << path << req("\"method\":\"GetCountClasse\",\"params\":{\"a\":1}") << 200 << -32600;
-        QTest::newRow("byref not array") << path << req("\"method\":\"GetCountClasse\",\"params\":[\"T\"],\"byref\":1") << 200 << -32600;
-        QTest::newRow("nested 65 deep") << path << req("\"method\":\"GetCountClasse\",\"params\":[" + QByteArray(63, '\x5b') + QByteArray(63, '\x5d') + "]")
-                                        << 200 << -32600;
-        QTest::newRow("string over 1 MiB") << path << req("\"method\":\"GetCountClasse\",\"params\":[\"" + QByteArray(1024 * 1024 + 1, 'x') + "\"]")
+        QTest::newRow("method not text")
+            << path << req("\"method\":5,\"params\":[]") << 200 << -32600;
+        QTest::newRow("params not array")
+            << path << req("\"method\":\"GetCountClasse\",\"params\":{\"a\":1}") << 200 << -32600;
+        QTest::newRow("byref not array")
+            << path << req("\"method\":\"GetCountClasse\",\"params\":[\"T\"],\"byref\":1") << 200
+            << -32600;
+        QTest::newRow("nested 65 deep")
+            << path
+            << req("\"method\":\"GetCountClasse\",\"params\":[" + QByteArray(63, '\x5b') +
+                   QByteArray(63, '\x5d') + "]")
+            << 200 << -32600;
+        QTest::newRow("string over 1 MiB") << path
+                                           << req("\"method\":\"GetCountClasse\",\"params\":[\"" +
+                                                  QByteArray(1024 * 1024 + 1, 'x') + "\"]")
                                            << 200 << -32600;
-        QTest::newRow("body over 8 MiB") << path << req("\"method\":\"GetCountClasse\",\"params\":[" + QByteArray(9 * 1024 * 1024, ' ') + "]")
+        QTest::newRow("body over 8 MiB") << path
+                                         << req("\"method\":\"GetCountClasse\",\"params\":[" +
+                                                QByteArray(9 * 1024 * 1024, ' ') + "]")
                                          << 200 << -32600;
-        QTest::newRow("unknown method") << path << req("\"method\":\"Apagar\",\"params\":[]") << 200 << -32601;
-        QTest::newRow("unknown server") << QByteArray("/Kiv99999.rdmOutro") << good << 404 << -32601;
-        QTest::newRow("too few arguments") << path << req("\"method\":\"GetCompanhia\",\"params\":[\"N\"]") << 200 << -32602;
-        QTest::newRow("number for text") << path << req("\"method\":\"GetCountClasse\",\"params\":[1]") << 200 << -32602;
-        QTest::newRow("object for a value") << path << req("\"method\":\"GetCountClasse\",\"params\":[{\"x\":1}]") << 200 << -32602;
-        QTest::newRow("byref out of range") << path << req("\"method\":\"GetCountClasse\",\"params\":[\"T\"],\"byref\":[2]") << 200 << -32602;
+        QTest::newRow("unknown method")
+            << path << req("\"method\":\"Apagar\",\"params\":[]") << 200 << -32601;
+        QTest::newRow("unknown server")
+            << QByteArray("/Kiv99999.rdmOutro") << good << 404 << -32601;
+        QTest::newRow("too few arguments")
+            << path << req("\"method\":\"GetCompanhia\",\"params\":[\"N\"]") << 200 << -32602;
+        QTest::newRow("number for text")
+            << path << req("\"method\":\"GetCountClasse\",\"params\":[1]") << 200 << -32602;
+        QTest::newRow("object for a value")
+            << path << req("\"method\":\"GetCountClasse\",\"params\":[{\"x\":1}]") << 200 << -32602;
+        QTest::newRow("byref out of range")
+            << path << req("\"method\":\"GetCountClasse\",\"params\":[\"T\"],\"byref\":[2]") << 200
+            << -32602;
     }
     void malformedRequests()
     {

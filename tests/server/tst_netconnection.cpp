@@ -24,7 +24,8 @@ public:
     static inline int created = 0;
     static inline QList<int> lastByRef;
 
-    QVariant invoke(const QString&, const QString& method, QVariantList& params, const QList<int>& byRef) override
+    QVariant invoke(const QString&, const QString& method, QVariantList& params,
+                    const QList<int>& byRef) override
     {
         lastByRef = byRef;
         for (QVariant& p : params) {
@@ -68,10 +69,12 @@ public:
                     r.params[at - 1] = u"servidor %1"_s.arg(at);
                 reply = JsonRpc::encodeResult(r.id, 5, r.params, r.byRef);
             } else if (r.method == u"Falha") {
-                const QList<DBErrorEntry> entries{{1, u"alfa"_s}, {2, u"beta"_s}, {3, u"gama\ndelta"_s}};
+                const QList<DBErrorEntry> entries{
+                    {1, u"alfa"_s}, {2, u"beta"_s}, {3, u"gama\ndelta"_s}};
                 reply = JsonRpc::encodeError(r.id, JsonRpc::ServerFailure, u"alfa"_s, &entries);
             } else {
-                reply = JsonRpc::encodeError(r.id, JsonRpc::MethodNotFound, u"Método desconhecido."_s);
+                reply =
+                    JsonRpc::encodeError(r.id, JsonRpc::MethodNotFound, u"Método desconhecido."_s);
             }
             res.set_content(reply.toStdString(), "application/json; charset=utf-8");
         });
@@ -146,7 +149,8 @@ private Q_SLOTS:
         double day = 45356.0;
         QString code = u"7"_s;
         QVariant loose = u"v"_s;
-        net.AppServer().call(u"SetaSTP"_s, {branch, byRef(dtTrab), byRef(day), byRef(code), byRef(loose)});
+        net.AppServer().call(u"SetaSTP"_s,
+                             {branch, byRef(dtTrab), byRef(day), byRef(code), byRef(loose)});
         QCOMPARE(ChangingTransport::lastByRef, (QList<int>{2, 3, 4, 5}));
         QCOMPARE(branch, u"0001"_s); // by value: the server's change stays on its side
         QCOMPARE(dtTrab, QDateTime(QDate(2024, 3, 6), QTime(0, 0)));
@@ -166,8 +170,10 @@ private Q_SLOTS:
             net.Open();
             QFAIL("opened a connection to a closed port");
         } catch (const ConnectionError& e) {
-            QCOMPARE(e.message(),
-                     u"Não foi possível conectar ao servidor de aplicação em 127.0.0.1:%1: conexão recusada"_s.arg(port));
+            QCOMPARE(
+                e.message(),
+                u"Não foi possível conectar ao servidor de aplicação em 127.0.0.1:%1: conexão recusada"_s
+                    .arg(port));
         }
         QVERIFY(!net.Connected());
     }

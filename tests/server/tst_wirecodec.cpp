@@ -30,10 +30,11 @@ QVariant decoded(const QByteArray& text)
 DataPacket samplePacket()
 {
     DataPacket p;
-    p.fields = {{u"CDCIA"_s, FieldType::String, 4},     {u"NR"_s, FieldType::Integer},
-                {u"QT"_s, FieldType::Float},            {u"DT"_s, FieldType::Date},
-                {u"DTHR"_s, FieldType::DateTime},       {u"ID"_s, FieldType::Boolean}};
-    p.rows.append({u"Ação"_s, 7, 120.0, QDate(2024, 3, 5), QDateTime(QDate(2024, 3, 5), QTime(10, 30)), true});
+    p.fields = {{u"CDCIA"_s, FieldType::String, 4}, {u"NR"_s, FieldType::Integer},
+                {u"QT"_s, FieldType::Float},        {u"DT"_s, FieldType::Date},
+                {u"DTHR"_s, FieldType::DateTime},   {u"ID"_s, FieldType::Boolean}};
+    p.rows.append({u"Ação"_s, 7, 120.0, QDate(2024, 3, 5),
+                   QDateTime(QDate(2024, 3, 5), QTime(10, 30)), true});
     p.rows.append({QVariant(), QVariant(), 12.5, QVariant(), QVariant(), false});
     return p;
 }
@@ -52,7 +53,8 @@ private Q_SLOTS:
         QTest::newRow("null") << QVariant() << QByteArray("null");
         QTest::newRow("true") << QVariant(true) << QByteArray("true");
         QTest::newRow("int") << QVariant(120) << QByteArray("120");
-        QTest::newRow("negative longlong") << QVariant(qlonglong(-5000000000)) << QByteArray("-5000000000");
+        QTest::newRow("negative longlong")
+            << QVariant(qlonglong(-5000000000)) << QByteArray("-5000000000");
         QTest::newRow("whole double") << QVariant(120.0) << QByteArray("120.0");
         QTest::newRow("negative zero") << QVariant(-0.0) << QByteArray("-0.0");
         QTest::newRow("fraction") << QVariant(12.5) << QByteArray("12.5");
@@ -60,11 +62,15 @@ private Q_SLOTS:
         QTest::newRow("huge") << QVariant(1e300) << QByteArray("1e+300");
         QTest::newRow("nan") << QVariant(qQNaN()) << QByteArray("null");
         QTest::newRow("accents") << QVariant(u"Econômica"_s) << QByteArray("\"Econ\xc3\xb4mica\"");
-        QTest::newRow("escapes") << QVariant(u"a\"b\\c\nd\te\x01"_s) << QByteArray("\"a\\\"b\\\\c\\nd\\te\\u0001\"");
+        QTest::newRow("escapes") << QVariant(u"a\"b\\c\nd\te\x01"_s)
+                                 << QByteArray("\"a\\\"b\\\\c\\nd\\te\\u0001\"");
         QTest::newRow("date") << QVariant(QDate(2024, 3, 5)) << QByteArray("{\"date\":45356}");
-        QTest::newRow("datetime noon") << QVariant(QDateTime(QDate(2024, 3, 5), QTime(12, 0))) << QByteArray("{\"date\":45356.5}");
-        QTest::newRow("datetime midnight") << QVariant(QDateTime(QDate(2024, 3, 5), QTime(0, 0))) << QByteArray("{\"date\":45356.0}");
-        QTest::newRow("array") << QVariant(QVariantList{1, u"x"_s, QVariantList{}, 2.0}) << QByteArray("[1,\"x\",[],2.0]");
+        QTest::newRow("datetime noon") << QVariant(QDateTime(QDate(2024, 3, 5), QTime(12, 0)))
+                                       << QByteArray("{\"date\":45356.5}");
+        QTest::newRow("datetime midnight") << QVariant(QDateTime(QDate(2024, 3, 5), QTime(0, 0)))
+                                           << QByteArray("{\"date\":45356.0}");
+        QTest::newRow("array") << QVariant(QVariantList{1, u"x"_s, QVariantList{}, 2.0})
+                               << QByteArray("[1,\"x\",[],2.0]");
     }
     void encodesExactText()
     {
@@ -83,17 +89,21 @@ private Q_SLOTS:
         QTest::newRow("double stays double") << QVariant(42.0) << QVariant(42.0);
         QTest::newRow("big int") << QVariant(qlonglong(1) << 40) << QVariant(qlonglong(1) << 40);
         QTest::newRow("shortest double") << QVariant(0.1 + 0.2) << QVariant(0.1 + 0.2);
-        QTest::newRow("string") << QVariant(u"Refeição sem glúten — ☕ 𝄞"_s) << QVariant(u"Refeição sem glúten — ☕ 𝄞"_s);
+        QTest::newRow("string") << QVariant(u"Refeição sem glúten — ☕ 𝄞"_s)
+                                << QVariant(u"Refeição sem glúten — ☕ 𝄞"_s);
         QTest::newRow("empty string") << QVariant(QString()) << QVariant(u""_s);
-        QTest::newRow("date becomes date-time") << QVariant(QDate(2024, 3, 5))
-                                                << QVariant(QDateTime(QDate(2024, 3, 5), QTime(0, 0)));
-        QTest::newRow("date-time with ms") << QVariant(QDateTime(QDate(1999, 12, 31), QTime(23, 59, 59, 123)))
-                                           << QVariant(QDateTime(QDate(1999, 12, 31), QTime(23, 59, 59, 123)));
+        QTest::newRow("date becomes date-time")
+            << QVariant(QDate(2024, 3, 5)) << QVariant(QDateTime(QDate(2024, 3, 5), QTime(0, 0)));
+        QTest::newRow("date-time with ms")
+            << QVariant(QDateTime(QDate(1999, 12, 31), QTime(23, 59, 59, 123)))
+            << QVariant(QDateTime(QDate(1999, 12, 31), QTime(23, 59, 59, 123)));
         QTest::newRow("before epoch") << QVariant(QDateTime(QDate(1899, 12, 29), QTime(6, 0)))
                                       << QVariant(QDateTime(QDate(1899, 12, 29), QTime(6, 0)));
         QTest::newRow("nested") << QVariant(QVariantList{0, u"ok"_s, QVariantList{1.5, QVariant()}})
-                                << QVariant(QVariantList{0, u"ok"_s, QVariantList{1.5, QVariant()}});
-        QTest::newRow("packet") << packetToVariant(samplePacket()) << packetToVariant(samplePacket());
+                                << QVariant(
+                                       QVariantList{0, u"ok"_s, QVariantList{1.5, QVariant()}});
+        QTest::newRow("packet") << packetToVariant(samplePacket())
+                                << packetToVariant(samplePacket());
     }
     void roundTrips()
     {
@@ -110,9 +120,11 @@ private Q_SLOTS:
     void readsDatesAndCellsWithOrWithoutFraction()
     {
         QCOMPARE(decoded("{\"date\":45356}"), QVariant(QDateTime(QDate(2024, 3, 5), QTime(0, 0))));
-        const DataPacket p = decoded(R"({"packet":{"fields":[{"name":"D","type":"date"},{"name":"Q","type":"float"}],)"
-                                     R"("rows":[[45356.75,3]]}})")
-                                 .value<DataPacket>();
+        const DataPacket p =
+            decoded(
+                R"({"packet":{"fields":[{"name":"D","type":"date"},{"name":"Q","type":"float"}],)"
+                R"("rows":[[45356.75,3]]}})")
+                .value<DataPacket>();
         QCOMPARE(p.rows[0][0], QVariant(QDate(2024, 3, 5)));
         QCOMPARE(p.rows[0][1].typeId(), int(QMetaType::Double));
         QCOMPARE(p.fields[0].size, 0);
@@ -123,10 +135,14 @@ private Q_SLOTS:
         QTest::addColumn<QByteArray>("text");
         QTest::newRow("plain object") << QByteArray(R"({"x":1})");
         QTest::newRow("date as text") << QByteArray(R"({"date":"2024-03-05"})");
-        QTest::newRow("unknown field type") << QByteArray(R"({"packet":{"fields":[{"name":"A","type":"blob"}],"rows":[]}})");
-        QTest::newRow("short row") << QByteArray(R"({"packet":{"fields":[{"name":"A","type":"string","size":1}],"rows":[[]]}})");
-        QTest::newRow("text in integer field") << QByteArray(R"({"packet":{"fields":[{"name":"A","type":"integer"}],"rows":[["1"]]}})");
-        QTest::newRow("double in integer field") << QByteArray(R"({"packet":{"fields":[{"name":"A","type":"integer"}],"rows":[[1.5]]}})");
+        QTest::newRow("unknown field type")
+            << QByteArray(R"({"packet":{"fields":[{"name":"A","type":"blob"}],"rows":[]}})");
+        QTest::newRow("short row") << QByteArray(
+            R"({"packet":{"fields":[{"name":"A","type":"string","size":1}],"rows":[[]]}})");
+        QTest::newRow("text in integer field") << QByteArray(
+            R"({"packet":{"fields":[{"name":"A","type":"integer"}],"rows":[["1"]]}})");
+        QTest::newRow("double in integer field") << QByteArray(
+            R"({"packet":{"fields":[{"name":"A","type":"integer"}],"rows":[[1.5]]}})");
     }
     void refusesWhatTheWireCannotSpell()
     {
@@ -143,7 +159,8 @@ private Q_SLOTS:
     {
         QTest::addColumn<QByteArray>("text");
         QTest::addColumn<int>("status");
-        const int ok = int(JsonReadResult::Status::Ok), syntax = int(JsonReadResult::Status::Syntax),
+        const int ok = int(JsonReadResult::Status::Ok),
+                  syntax = int(JsonReadResult::Status::Syntax),
                   limit = int(JsonReadResult::Status::Limit);
         QTest::newRow("depth 64") << QByteArray(64, '[') + QByteArray(64, ']') << ok;
         QTest::newRow("depth 65") << QByteArray(65, '[') + QByteArray(65, ']') << limit;
@@ -186,17 +203,24 @@ private Q_SLOTS:
 
     void requestAndReplyMessages()
     {
-        const QByteArray request =
-            JsonRpc::encodeRequest(7, u"SetaSTP"_s, {u"0001"_s, QDate(2024, 3, 5), 45356.0}, {2, 3});
-        QCOMPARE(request, QByteArray(R"({"jsonrpc":"2.0","id":7,"method":"SetaSTP","params":["0001",{"date":45356},45356.0],"byref":[2,3]})"));
+        const QByteArray request = JsonRpc::encodeRequest(
+            7, u"SetaSTP"_s, {u"0001"_s, QDate(2024, 3, 5), 45356.0}, {2, 3});
+        QCOMPARE(
+            request,
+            QByteArray(
+                R"({"jsonrpc":"2.0","id":7,"method":"SetaSTP","params":["0001",{"date":45356},45356.0],"byref":[2,3]})"));
         const JsonRpc::Request parsed = JsonRpc::parseRequest(request);
         QCOMPARE(parsed.id, 7);
         QCOMPARE(parsed.method, u"SetaSTP"_s);
         QCOMPARE(parsed.byRef, (QList<int>{2, 3}));
 
         QVariantList params{u"0001"_s, QDate(2024, 3, 5), 45356.0};
-        const QByteArray reply = JsonRpc::encodeResult(7, QVariantList{0, u""_s, QVariant()}, {u"0001"_s, QDate(2024, 3, 6), 45357.0}, {2, 3});
-        QCOMPARE(reply, QByteArray(R"({"jsonrpc":"2.0","id":7,"result":{"value":[0,"",null],"byref":{"2":{"date":45357},"3":45357.0}}})"));
+        const QByteArray reply = JsonRpc::encodeResult(
+            7, QVariantList{0, u""_s, QVariant()}, {u"0001"_s, QDate(2024, 3, 6), 45357.0}, {2, 3});
+        QCOMPARE(
+            reply,
+            QByteArray(
+                R"({"jsonrpc":"2.0","id":7,"result":{"value":[0,"",null],"byref":{"2":{"date":45357},"3":45357.0}}})"));
         const QVariant value = JsonRpc::parseReply(reply, 7, params, {2, 3});
         QCOMPARE(value, QVariant(QVariantList{0, u""_s, QVariant()}));
         QCOMPARE(params[0], QVariant(u"0001"_s));
@@ -207,8 +231,10 @@ private Q_SLOTS:
     void failureRepliesBecomeExceptions()
     {
         QVariantList params;
-        const QList<DBErrorEntry> entries{{19, u"Falha ao gravar."_s}, {19, u"UNIQUE constraint failed"_s}};
-        const QByteArray db = JsonRpc::encodeError(3, JsonRpc::ServerFailure, u"Falha ao gravar."_s, &entries);
+        const QList<DBErrorEntry> entries{{19, u"Falha ao gravar."_s},
+                                          {19, u"UNIQUE constraint failed"_s}};
+        const QByteArray db =
+            JsonRpc::encodeError(3, JsonRpc::ServerFailure, u"Falha ao gravar."_s, &entries);
         try {
             JsonRpc::parseReply(db, 3, params, {});
             QFAIL("no exception");
@@ -219,13 +245,17 @@ private Q_SLOTS:
             QCOMPARE(e.entries()[1].message, u"UNIQUE constraint failed"_s);
         }
         try {
-            JsonRpc::parseReply(JsonRpc::encodeError(std::nullopt, JsonRpc::MethodNotFound, u"Método desconhecido."_s), 3, params, {});
+            JsonRpc::parseReply(JsonRpc::encodeError(std::nullopt, JsonRpc::MethodNotFound,
+                                                     u"Método desconhecido."_s),
+                                3, params, {});
             QFAIL("no exception");
         } catch (const RemoteError& e) {
             QCOMPARE(e.code(), int(JsonRpc::MethodNotFound));
             QCOMPARE(e.message(), u"Método desconhecido."_s);
         }
-        QVERIFY_THROWS_EXCEPTION(RemoteError, JsonRpc::parseReply(R"({"jsonrpc":"2.0","id":4,"result":{"value":1}})", 3, params, {}));
+        QVERIFY_THROWS_EXCEPTION(
+            RemoteError,
+            JsonRpc::parseReply(R"({"jsonrpc":"2.0","id":4,"result":{"value":1}})", 3, params, {}));
         QVERIFY_THROWS_EXCEPTION(RemoteError, JsonRpc::parseReply("<html>", 3, params, {}));
     }
 };
