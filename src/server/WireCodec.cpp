@@ -6,6 +6,7 @@
 #include <QDate>
 #include <QDateTime>
 #include <QStringList>
+#include <cmath>
 #include <limits>
 
 using namespace Qt::Literals::StringLiterals;
@@ -13,6 +14,16 @@ using namespace Qt::Literals::StringLiterals;
 namespace WireCodec {
 
 namespace {
+
+// Day numbers beyond any calendar use (31 December 9999 is day 2,958,465) are refused
+// before they reach the date conversions, which they would overflow.
+double checkedDays(const JsonValue& json)
+{
+    const double days = json.toDouble();
+    if (!(std::fabs(days) <= 3.0e6))
+        throw WireFormatError(u"Número de dia fora do intervalo das datas."_s);
+    return days;
+}
 
 void encodeCell(JsonWriter& out, const FieldDef& field, const QVariant& cell)
 {
@@ -114,11 +125,11 @@ QVariant decodeCell(const FieldDef& field, const JsonValue& cell, qsizetype row)
     case FieldType::Date:
         if (!cell.isNumber())
             throw wrong();
-        return DayCount::toDate(cell.toDouble());
+        return DayCount::toDate(checkedDays(cell));
     case FieldType::DateTime:
         if (!cell.isNumber())
             throw wrong();
-        return DayCount::toDateTime(cell.toDouble());
+        return DayCount::toDateTime(checkedDays(cell));
     case FieldType::Boolean:
         if (cell.kind() != JsonValue::Kind::Bool)
             throw wrong();
@@ -269,7 +280,7 @@ QVariant decode(const JsonValue& json)
     if (json.members().size() == 1) {
         const auto& [key, inner] = json.members().first();
         if (key == u"date" && inner.isNumber())
-            return DayCount::toDateTime(inner.toDouble());
+            return DayCount::toDateTime(checkedDays(inner));
         if (key == u"packet")
             return packetToVariant(decodePacket(inner));
     }

@@ -208,6 +208,9 @@ private Q_SLOTS:
             << path << req("\"method\":\"GetCountClasse\",\"params\":[1]") << 200 << -32602;
         QTest::newRow("object for a value")
             << path << req("\"method\":\"GetCountClasse\",\"params\":[{\"x\":1}]") << 200 << -32602;
+        QTest::newRow("date beyond the calendar")
+            << path << req("\"method\":\"DelReg\",\"params\":[{\"date\":1e300},\"1\",\"0001\"]")
+            << 200 << -32602;
         QTest::newRow("byref out of range")
             << path << req("\"method\":\"GetCountClasse\",\"params\":[\"T\"],\"byref\":[2]") << 200
             << -32602;

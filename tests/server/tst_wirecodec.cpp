@@ -135,6 +135,9 @@ private Q_SLOTS:
         QTest::addColumn<QByteArray>("text");
         QTest::newRow("plain object") << QByteArray(R"({"x":1})");
         QTest::newRow("date as text") << QByteArray(R"({"date":"2024-03-05"})");
+        QTest::newRow("date beyond the calendar") << QByteArray(R"({"date":1e300})");
+        QTest::newRow("date cell beyond the calendar")
+            << QByteArray(R"({"packet":{"fields":[{"name":"D","type":"date"}],"rows":[[-9e18]]}})");
         QTest::newRow("unknown field type")
             << QByteArray(R"({"packet":{"fields":[{"name":"A","type":"blob"}],"rows":[]}})");
         QTest::newRow("short row") << QByteArray(
