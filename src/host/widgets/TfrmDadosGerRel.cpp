@@ -136,6 +136,13 @@ void TfrmDadosGerRel::buildFrame()
     lblCodTela->setObjectName(u"lblCodTela"_s);
     lblCodTela->setGeometry(481, 7, 51, 13);
     lblCodTela->raise();
+    // The two codes have fixed widths made for the desktop's narrow system font; a
+    // condensed face keeps them whole where that font is missing.
+    for (QLabel* code : {lblCodTela, lblCodRel}) {
+        QFont narrow = code->font();
+        narrow.setStretch(QFont::Condensed);
+        code->setFont(narrow);
+    }
 }
 
 void TfrmDadosGerRel::buildMenu()
