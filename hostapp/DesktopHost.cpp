@@ -13,6 +13,7 @@
 #include <QApplication>
 #include <QMessageBox>
 #include <cstdio>
+#include <cstring>
 
 using namespace Qt::Literals::StringLiterals;
 
@@ -35,14 +36,18 @@ QString usage()
 
 int desktopMain(int argc, char* argv[])
 {
+    // The usage needs no display: answered before the window system is opened.
+    for (int i = 1; i < argc; ++i) {
+        if (std::strcmp(argv[i], "--help") == 0 || std::strcmp(argv[i], "--ajuda") == 0) {
+            std::fputs(usage().toLocal8Bit().constData(), stdout);
+            return 0;
+        }
+    }
     QApplication app(argc, argv);
     QApplication::setApplicationDisplayName(u"Kiv"_s);
 
-    QStringList arguments = QCoreApplication::arguments().mid(1);
-    if (arguments.contains(u"--help"_s) || arguments.contains(u"--ajuda"_s)) {
-        std::fputs(usage().toLocal8Bit().constData(), stdout);
-        return 0;
-    }
+    // Qt's own options (-platform, -style...) are gone from the arguments by now.
+    const QStringList arguments = QCoreApplication::arguments().mid(1);
     QString error;
     const std::optional<HostSettings> settings =
         HostSettings::load(HostSettings::defaultFile(), arguments, &error);

@@ -349,7 +349,9 @@ void TfrmDadosGerRel::showEvent(QShowEvent* event)
 
 bool TfrmDadosGerRel::event(QEvent* event)
 {
-    // A top-level screen (no document area) is activated when its window is.
+    // A top-level screen (no document area, e.g. a tool) is activated the first time its
+    // window is; being a window of its own, it would otherwise be activated again each time
+    // a message box over it closes.
     if (event->type() == QEvent::WindowActivate && isWindow())
         activateIfNeeded();
     return QWidget::event(event);

@@ -25,7 +25,8 @@ class TReportDesignerDialog;
 //
 // Two-phase creation, because a virtual call from a constructor does not reach the derived
 // screen: the host constructs the screen and then calls Create(), which runs FormCreate.
-// Activating its child window (the first show included) runs FormActivate; closing runs
+// Activating its child window (the first show included; not the main window regaining the
+// focus from a message box) runs FormActivate; closing runs
 // FormClose, whose close action decides what happens to the window. Every event goes
 // through the host's failure handler.
 //
