@@ -91,6 +91,14 @@ int main(int argc, char** argv)
         return 1;
     }
 
+    // The protocol carries no login: off the loopback interface anyone who reaches the port
+    // can call the data module, so say so where the operator sees it.
+    if (options.address != u"127.0.0.1" && options.address != u"localhost" &&
+        options.address != u"::1")
+        say(stderr, u"kiv33000-server: aviso: %1 não é o endereço local; o protocolo não autentica "
+                    u"quem chama, "
+                    "restrinja o acesso à porta na rede."_s.arg(options.address));
+
     HttpRpcServer server(options);
     const int port = server.bind();
     if (port < 0) {
