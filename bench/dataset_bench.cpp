@@ -141,7 +141,7 @@ void BM_InsertBeforeCurrent(benchmark::State& state)
 }
 BENCHMARK(BM_InsertBeforeCurrent)->Arg(10000)->Arg(100000)->Unit(benchmark::kMicrosecond);
 
-// Prints as usual and keeps the best time per operation of each benchmark run.
+// Prints as usual and keeps the best time per operation of each benchmark (of its repetitions).
 class RatioReporter : public benchmark::ConsoleReporter
 {
 public:
@@ -152,7 +152,9 @@ public:
             if (run.run_type != Run::RT_Iteration || run.error_occurred)
                 continue;
             const std::string name = run.run_name.function_name + "/" + run.run_name.args;
-            const double us = run.GetAdjustedRealTime(); // in the benchmark's unit: µs
+            // CPU time: the program is single-threaded, and a busy machine's other work then
+            // does not count against it. In the benchmark's unit, µs.
+            const double us = run.GetAdjustedCPUTime();
             auto it = best.find(name);
             if (it == best.end() || us < it->second)
                 best[name] = us;
