@@ -43,10 +43,17 @@ struct LoadRow
     double fixed = 0, ratio = 0, pax = 0;
 };
 
-void bindKey(QSqlQuery& q, const WorkKey& key)
+// Date-times are bound as the ISO text that the driver would make of them anyway: made
+// once per call instead of once per row (each conversion consults the time zone).
+QString isoText(const QDateTime& dt)
+{
+    return dt.toString(Qt::ISODateWithMs);
+}
+
+void bindKey(QSqlQuery& q, const WorkKey& key, const QString& dtTrabText)
 {
     q.addBindValue(key.branch);
-    q.addBindValue(key.dtTrab);
+    q.addBindValue(dtTrabText);
     q.addBindValue(key.codTrab);
 }
 
@@ -122,8 +129,9 @@ QVariant PlanScratch::SetaSTP(const WorkKey& key, const QString& cia, const QStr
     const double totalPax = total.next() ? total.value(0).toDouble() : 0.0;
     total.finish();
 
-    const QDateTime planned(date, takeOff.isValid() ? takeOff : QTime(0, 0));
-    const QDateTime now = QDateTime::currentDateTime();
+    const QString planned = isoText(QDateTime(date, takeOff.isValid() ? takeOff : QTime(0, 0)));
+    const QString now = isoText(QDateTime::currentDateTime());
+    const QString dtTrab = isoText(key.dtTrab);
     // The transaction starts with a write, so concurrent writers queue on the busy timeout
     // instead of failing on a read lock that cannot be upgraded.
     Transaction tx(m_db);
@@ -131,7 +139,7 @@ QVariant PlanScratch::SetaSTP(const WorkKey& key, const QString& cia, const QStr
     QSqlQuery& clear = clearUse.prepare(
         u"DELETE FROM RELPLANOVOO WHERE CDFILIAL = ? AND DTTRAB = ? AND CDTRAB = ? "
         "AND CDCIA = ? AND NRVOO = ? AND CDTRECHO = ? AND DTHRPLAREL = ?"_s);
-    bindKey(clear, key);
+    bindKey(clear, key, dtTrab);
     clear.addBindValue(cia);
     clear.addBindValue(voo);
     clear.addBindValue(trecho);
@@ -144,7 +152,7 @@ QVariant PlanScratch::SetaSTP(const WorkKey& key, const QString& cia, const QStr
         "DTHRCRIACAO) "
         "VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)"_s);
     for (const LoadRow& r : std::as_const(rows)) {
-        bindKey(insert, key);
+        bindKey(insert, key, dtTrab);
         insert.addBindValue(cia);
         insert.addBindValue(voo);
         insert.addBindValue(trecho);
@@ -211,10 +219,12 @@ QVariant PlanScratch::GetRelPlanoVoo(const WorkKey& key, const QStringList& type
         "WHERE R.CDFILIAL = ? AND R.DTTRAB = ? AND R.CDTRAB = ? AND S.IDTIPSERV IN (%1) "
         "ORDER BY R.CDCLASSE, R.CDSERVICO, R.CDCIA, R.NRVOO, R.CDTRECHO, R.DTHRPLAREL"_s.arg(
             SqlValues::placeholders(types.size())));
-    bindKey(q, key);
+    bindKey(q, key, isoText(key.dtTrab));
     for (const QString& t : types)
         q.addBindValue(t);
     execOrThrow(q, u"Não foi possível ler as linhas de trabalho."_s);
+    QString lastPlannedText; // the rows of one leg and day share their date-time
+    QDateTime lastPlanned;
     while (q.next()) {
         QVariantList row;
         row.reserve(packet.fields.size());
@@ -222,7 +232,11 @@ QVariant PlanScratch::GetRelPlanoVoo(const WorkKey& key, const QStringList& type
             const QVariant v = q.value(i);
             switch (packet.fields[i].type) {
             case FieldType::DateTime:
-                row.append(SqlValues::toDateTime(v));
+                if (v.typeId() != QMetaType::QString || v.toString() != lastPlannedText) {
+                    lastPlannedText = v.toString();
+                    lastPlanned = SqlValues::toDateTime(v);
+                }
+                row.append(lastPlanned);
                 break;
             case FieldType::Float:
                 row.append(v.toDouble());
@@ -241,7 +255,7 @@ QVariant PlanScratch::DelReg(const WorkKey& key)
     Statement qUse(m_db);
     QSqlQuery& q =
         qUse.prepare(u"DELETE FROM RELPLANOVOO WHERE CDFILIAL = ? AND DTTRAB = ? AND CDTRAB = ?"_s);
-    bindKey(q, key);
+    bindKey(q, key, isoText(key.dtTrab));
     execOrThrow(q, u"Não foi possível apagar as linhas de trabalho."_s);
     return SqlValues::reply(0, QString());
 }
@@ -276,7 +290,7 @@ int PlanScratch::removeStale()
 {
     Statement qUse(m_db);
     QSqlQuery& q = qUse.prepare(u"DELETE FROM RELPLANOVOO WHERE DTHRCRIACAO < ?"_s);
-    q.addBindValue(QDateTime::currentDateTime().addDays(-1));
+    q.addBindValue(isoText(QDateTime::currentDateTime().addDays(-1)));
     execOrThrow(q, u"Não foi possível remover as linhas de trabalho antigas."_s);
     return q.numRowsAffected();
 }
