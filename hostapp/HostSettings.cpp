@@ -139,6 +139,12 @@ std::optional<HostSettings> HostSettings::load(const QString& file, const QStrin
         if (!assign(s, key, value, error))
             return std::nullopt;
     }
+    // A local database named but absent would be created empty, without its branch table.
+    if (!s.localDatabase.isEmpty() && !QFileInfo(s.localDatabase).isFile()) {
+        *error = u"BancoLocal: arquivo não encontrado: '%1'."_s.arg(
+            QDir::toNativeSeparators(s.localDatabase));
+        return std::nullopt;
+    }
     return s;
 }
 

@@ -12,7 +12,8 @@
 //   WebURL         application server host; empty: the embedded server in this process
 //   WebPort        application server port
 //   BancoServidor  the embedded server's database file (empty: its demo database)
-//   BancoLocal     the local database of dtmDBGeral, a SQLite file (empty: the default one)
+//   BancoLocal     the local database of dtmDBGeral, an existing SQLite file (empty: the
+//                  default one, created with the demo branches on first use)
 //   Relatorios     the reports directory (empty: the report engine's default)
 //   Modulos        where the modules are looked for first (empty: beside the program)
 struct HostSettings

@@ -3,6 +3,7 @@
 #include "host/widgets/TfrmDadosGerRel.h"
 #include "hostapp/HostSettings.h"
 
+#include <QFile>
 #include <QSettings>
 #include <QTemporaryDir>
 #include <QTest>
@@ -83,6 +84,8 @@ private Q_SLOTS:
         QTest::newRow("bad port") << QStringList{u"--WebPort=http"_s} << u"WebPort"_s;
         QTest::newRow("port out of range") << QStringList{u"--WebPort=70000"_s} << u"WebPort"_s;
         QTest::newRow("bad flag") << QStringList{u"--ModuFili=talvez"_s} << u"ModuFili"_s;
+        QTest::newRow("missing local database")
+            << QStringList{u"--BancoLocal=/nonexistent/local.sqlite"_s} << u"BancoLocal"_s;
         QTest::newRow("not an option") << QStringList{u"batchx"_s} << u"batchx"_s;
     }
 
@@ -107,6 +110,10 @@ private Q_SLOTS:
     void applyHandsTheValuesOver()
     {
         const QString local = dir.filePath(u"local.sqlite"_s);
+        {
+            QFile f(local); // an existing (empty) SQLite file
+            QVERIFY(f.open(QIODevice::WriteOnly));
+        }
         const QString file = iniWith(
             {{u"FiliProc"_s, u"0002"_s}, {u"BancoLocal"_s, local}, {u"Relatorios"_s, dir.path()}});
         const auto s = HostSettings::load(file, {u"--ModuFili=S"_s, u"--WebPort=211"_s}, nullptr);
