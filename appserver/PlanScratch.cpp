@@ -37,12 +37,6 @@ private:
     bool m_done = false;
 };
 
-struct LoadRow
-{
-    QString classe, servico, ciclo;
-    double fixed = 0, ratio = 0, pax = 0;
-};
-
 // Date-times are bound as the ISO text that the driver would make of them anyway: made
 // once per call instead of once per row (each conversion consults the time zone).
 QString isoText(const QDateTime& dt)
@@ -86,30 +80,6 @@ QVariant PlanScratch::SetaSTP(const WorkKey& key, const QString& cia, const QStr
     if (date < from || date > to || weekday >= flies.size() || flies[weekday] != u'1')
         return SqlValues::reply(0, QString());
 
-    // Passengers per class: the forecast of the date, else the leg's default.
-    Statement loadsUse(m_db);
-    QSqlQuery& loads = loadsUse.prepare(
-        u"SELECT C.CDCLASSE, C.CDSERVICO, C.CDCICLO, C.QTSERVFIX, C.QTSERVPAX, "
-        "COALESCE(P.QTPAX, TC.QTPAXPADRAO, 0) FROM CARGATRECHO C "
-        "LEFT JOIN PREVISAOPAX P ON P.CDFILIAL = C.CDFILIAL AND P.CDCIA = C.CDCIA AND P.NRVOO = "
-        "C.NRVOO "
-        "AND P.CDTRECHO = C.CDTRECHO AND P.CDCLASSE = C.CDCLASSE AND P.DTPREV = ? "
-        "LEFT JOIN TRECHOCLASSE TC ON TC.CDFILIAL = C.CDFILIAL AND TC.CDCIA = C.CDCIA "
-        "AND TC.NRVOO = C.NRVOO AND TC.CDTRECHO = C.CDTRECHO AND TC.CDCLASSE = C.CDCLASSE "
-        "WHERE C.CDFILIAL = ? AND C.CDCIA = ? AND C.NRVOO = ? AND C.CDTRECHO = ?"_s);
-    loads.addBindValue(date);
-    loads.addBindValue(key.branch);
-    loads.addBindValue(cia);
-    loads.addBindValue(voo);
-    loads.addBindValue(trecho);
-    execOrThrow(loads, u"Não foi possível ler o que o trecho embarca."_s);
-    QList<LoadRow> rows;
-    while (loads.next())
-        rows.append({loads.value(0).toString(), loads.value(1).toString(),
-                     loads.value(2).toString(), loads.value(3).toDouble(),
-                     loads.value(4).toDouble(), loads.value(5).toDouble()});
-    loads.finish();
-
     // The leg's passengers: every cabin class, the crew (kind "4") left out.
     Statement totalUse(m_db);
     QSqlQuery& total = totalUse.prepare(
@@ -145,29 +115,33 @@ QVariant PlanScratch::SetaSTP(const WorkKey& key, const QString& cia, const QStr
     clear.addBindValue(trecho);
     clear.addBindValue(planned);
     execOrThrow(clear, u"Não foi possível limpar as linhas de trabalho do trecho."_s);
+    // One row per load of the leg, computed by the engine in a single statement; the
+    // passengers of a class are the forecast of the date, else the leg's default.
     Statement insertUse(m_db);
     QSqlQuery& insert = insertUse.prepare(
         u"INSERT INTO RELPLANOVOO (CDFILIAL, DTTRAB, CDTRAB, CDCIA, NRVOO, CDTRECHO, DTHRPLAREL, "
         "CDCLASSE, CDSERVICO, CDCICLO, QTPAXCLASSE, QTSERVFIX, QTSERVPAX, QTSERV, QTTOTPAX, "
         "DTHRCRIACAO) "
-        "VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)"_s);
-    for (const LoadRow& r : std::as_const(rows)) {
-        bindKey(insert, key, dtTrab);
-        insert.addBindValue(cia);
-        insert.addBindValue(voo);
-        insert.addBindValue(trecho);
-        insert.addBindValue(planned);
-        insert.addBindValue(r.classe);
-        insert.addBindValue(r.servico);
-        insert.addBindValue(r.ciclo);
-        insert.addBindValue(r.pax);
-        insert.addBindValue(r.fixed);
-        insert.addBindValue(r.ratio);
-        insert.addBindValue(r.pax * r.ratio + r.fixed);
-        insert.addBindValue(totalPax);
-        insert.addBindValue(now);
-        execOrThrow(insert, u"Não foi possível gravar as linhas de trabalho do trecho."_s);
-    }
+        "SELECT ?, ?, ?, C.CDCIA, C.NRVOO, C.CDTRECHO, ?, C.CDCLASSE, C.CDSERVICO, C.CDCICLO, "
+        "COALESCE(P.QTPAX, TC.QTPAXPADRAO, 0), C.QTSERVFIX, C.QTSERVPAX, "
+        "COALESCE(P.QTPAX, TC.QTPAXPADRAO, 0) * C.QTSERVPAX + C.QTSERVFIX, ?, ? "
+        "FROM CARGATRECHO C "
+        "LEFT JOIN PREVISAOPAX P ON P.CDFILIAL = C.CDFILIAL AND P.CDCIA = C.CDCIA AND P.NRVOO = "
+        "C.NRVOO "
+        "AND P.CDTRECHO = C.CDTRECHO AND P.CDCLASSE = C.CDCLASSE AND P.DTPREV = ? "
+        "LEFT JOIN TRECHOCLASSE TC ON TC.CDFILIAL = C.CDFILIAL AND TC.CDCIA = C.CDCIA "
+        "AND TC.NRVOO = C.NRVOO AND TC.CDTRECHO = C.CDTRECHO AND TC.CDCLASSE = C.CDCLASSE "
+        "WHERE C.CDFILIAL = ? AND C.CDCIA = ? AND C.NRVOO = ? AND C.CDTRECHO = ?"_s);
+    bindKey(insert, key, dtTrab);
+    insert.addBindValue(planned);
+    insert.addBindValue(totalPax);
+    insert.addBindValue(now);
+    insert.addBindValue(date);
+    insert.addBindValue(key.branch);
+    insert.addBindValue(cia);
+    insert.addBindValue(voo);
+    insert.addBindValue(trecho);
+    execOrThrow(insert, u"Não foi possível gravar as linhas de trabalho do trecho."_s);
     tx.commit();
     return SqlValues::reply(0, QString());
 }
