@@ -3,6 +3,7 @@
 #include <QApplication>
 #include <QList>
 #include <QMdiSubWindow>
+#include <QScopeGuard>
 #include <algorithm>
 
 // Listens once to the application's focus moves and raises the watchers' exits in order,
@@ -48,6 +49,10 @@ private:
     {
         if (!old || !now)
             return;
+        // An exit handler putting the focus back: the control the focus was moving to only
+        // held it for a moment, so leaving it again is no exit of its own.
+        if (!m_targets.isEmpty() && m_targets.last() == old)
+            return;
         // A click on a control that takes no focus (a flat button) hands the focus to the
         // child window's frame, which gives it straight back to the control that had it: the
         // focus never left the form's controls, so nothing was exited. (Running the exits
@@ -64,6 +69,8 @@ private:
         std::stable_sort(leaving.begin(), leaving.end(), [](const auto& a, const auto& b) {
             return depth(a->m_watched) > depth(b->m_watched);
         });
+        m_targets.append(now);
+        const auto done = qScopeGuard([this] { m_targets.removeLast(); });
         for (const QPointer<FocusExitWatcher>& w : std::as_const(leaving)) {
             // An earlier exit handler of the same move may have put the focus back.
             if (!w || QApplication::focusWidget() != now)
@@ -73,6 +80,7 @@ private:
     }
 
     QList<FocusExitWatcher*> m_watchers;
+    QList<QPointer<QWidget>> m_targets; // where the moves being dispatched go, outermost first
 };
 
 FocusExitWatcher::FocusExitWatcher(QWidget* watched) : QObject(watched), m_watched(watched)

@@ -11,7 +11,8 @@
 // One focus move raises the exits of every watched widget it leaves, the innermost first
 // (the code field before the panel that holds it). When an exit handler puts the focus back
 // (a failed check), the exits still pending for that move are not raised, because the move no
-// longer stands. Focus that goes to another form (a modal list, a message box, a calendar
+// longer stands, and the control the focus was moving to raises no exit for being left
+// again. Focus that goes to another form (a modal list, a message box, a calendar
 // pop-up, another MDI child) is no exit: it comes back when that form is left.
 class FocusExitWatcher : public QObject
 {

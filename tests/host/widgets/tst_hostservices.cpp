@@ -44,9 +44,11 @@ private Q_SLOTS:
         // The panel's watcher is made first: the order of exits must not depend on it.
         auto* panelExit = new FocusExitWatcher(panel);
         auto* codeExit = new FocusExitWatcher(code);
+        auto* dateExit = new FocusExitWatcher(date);
         QStringList exits;
         bool putBack = false;
         connect(panelExit, &FocusExitWatcher::Exit, this, [&] { exits << u"panel"_s; });
+        connect(dateExit, &FocusExitWatcher::Exit, this, [&] { exits << u"date"_s; });
         connect(codeExit, &FocusExitWatcher::Exit, this, [&] {
             exits << u"code"_s;
             if (putBack)
@@ -59,12 +61,17 @@ private Q_SLOTS:
         date->setFocus();
         QCOMPARE(exits, (QStringList{u"code"_s, u"panel"_s}));
 
-        exits.clear();
         putBack = true;
         code->setFocus();
+        exits.clear();
         QTest::keyClick(code, Qt::Key_Tab);
+        // Neither the panel nor the date, which held the focus only for a moment.
         QCOMPARE(exits, QStringList{u"code"_s});
         QVERIFY(code->hasFocus());
+        putBack = false;
+        QTest::keyClick(code, Qt::Key_Tab);
+        QTest::keyClick(date, Qt::Key_Backtab);
+        QCOMPARE(exits, (QStringList{u"code"_s, u"code"_s, u"panel"_s, u"date"_s}));
 
         // Another window taking the focus (a message box) is no exit.
         exits.clear();
