@@ -3,9 +3,7 @@
 #include "host/UncaughtFailure.h"
 #include "host/Zelkor.h"
 #include "host/reportui/TReportDesignerDialog.h"
-#include "host/widgets/CalendarPopup.h" // TDateEditPlus.h needs it complete
 #include "host/widgets/FocusExitWatcher.h"
-#include "host/widgets/PesquisaDialog.h" // TBtnPesquisa.h needs it complete
 #include "host/widgets/Showavi.h"
 #include "host/widgets/TBtnPesquisa.h"
 #include "host/widgets/TButtonFlat.h"

@@ -1,7 +1,5 @@
 #include "screen/TfrmPlanoAbastDesign.h"
 
-#include "host/widgets/CalendarPopup.h"  // TDateEditPlus.h needs it complete
-#include "host/widgets/PesquisaDialog.h" // TBtnPesquisa.h needs it complete
 #include "host/widgets/TBtnPesquisa.h"
 #include "host/widgets/TButtonFlat.h"
 #include "host/widgets/TDateEditPlus.h"

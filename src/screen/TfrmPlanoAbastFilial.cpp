@@ -3,7 +3,6 @@
 #include "screen/TfrmPlanoAbast.h"
 
 #include "host/Consiste.h"
-#include "host/widgets/CalendarPopup.h" // TDateEditPlus.h needs it complete
 #include "host/widgets/TDateEditPlus.h"
 #include "screen/TMaskEdit.h"
 

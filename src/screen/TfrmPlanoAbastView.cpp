@@ -3,7 +3,6 @@
 #include "screen/TfrmPlanoAbast.h"
 
 #include "host/widgets/BusyCursor.h"
-#include "host/widgets/CalendarPopup.h" // TDateEditPlus.h needs it complete
 #include "host/widgets/Showavi.h"
 #include "host/widgets/TButtonFlat.h"
 #include "host/widgets/TDataSource.h"

@@ -2,11 +2,13 @@
 
 #include "host/Zelkor.h"
 #include "host/widgets/TButtonFlat.h"
+#include "plan/PlanoAbastState.h"
 #include "screen/TDBGrid.h"
 #include "screen/TfrmPlanoAbast.h"
 
 #include <QApplication>
 #include <QComboBox>
+#include <QLabel>
 #include <QLineEdit>
 #include <QTest>
 
@@ -135,6 +137,42 @@ private Q_SLOTS:
         QVERIFY(screen->findChild<QWidget*>(u"panAnim"_s)->isHidden());
         QVERIFY(screen->cbbReportNames->isEnabled());
         QVERIFY(screen->panMenu->isEnabled());
+    }
+
+    // While the run walks the legs the busy panel shows the leg, the progress and
+    // "Cancelar"; a click on it ends the run at the start of the next leg, silently.
+    void busyPanelAndCancel()
+    {
+        pickFirstCompany();
+        fx->server.reply(u"GetVooTrecho"_s,
+                         ScriptedServer::okPacket(Packets::legs(
+                             {{u"A1"_s, u"ALF"_s, u"100"_s, u"GRU1"_s, u"1111111"_s},
+                              {u"A1"_s, u"ALF"_s, u"200"_s, u"GRU1"_s, u"1111111"_s},
+                              {u"A1"_s, u"ALF"_s, u"300"_s, u"GRU1"_s, u"1111111"_s}})));
+        QStringList seen;
+        auto* panAnim = screen->findChild<QWidget*>(u"panAnim"_s);
+        auto* cancel = screen->findChild<TButtonFlat*>(u"sbtCancelPV"_s);
+        fx->server.on(u"GetRelPlanoVoo"_s, [&](ScriptedServer::Call&) {
+            const QString leg = screen->findChild<QLabel*>(u"lblVoo"_s)->text();
+            seen << u"%1 %2 %3 %4 %5"_s.arg(leg)
+                        .arg(panAnim->isVisible())
+                        .arg(panAnim->height())
+                        .arg(cancel->isVisible())
+                        .arg(screen->cbbReportNames->isEnabled());
+            if (leg == u"ALF200"_s)
+                QTest::mouseClick(cancel, Qt::LeftButton);
+            return ScriptedServer::okPacket(
+                Packets::planRows({{u"A1"_s, leg.mid(3), u"GRU1"_s, u"S01"_s, u"Café"_s}}));
+        });
+        press(screen->sbtPreview);
+        QCOMPARE(seen, (QStringList{u"ALF100 1 137 1 0"_s, u"ALF200 1 137 1 0"_s}));
+        QCOMPARE(fx->messages->texts(), QStringList()); // a cancel shows nothing
+        QVERIFY(fx->dialogs->calls().isEmpty());
+        QVERIFY(boCancela);
+        QCOMPARE(screen->logic().cdsTrabRelatorio.recordCount(), 2);
+        QVERIFY(panAnim->isHidden());
+        QCOMPARE(panAnim->height(), 106);
+        QVERIFY(screen->cbbReportNames->isEnabled());
     }
 
     // A code typed and not yet left passes the checks (its 4-character form and name are
