@@ -3,7 +3,6 @@
 #include "FixtureDatabase.h"
 
 #include "appserver/EmbeddedAppServer.h"
-#include "appserver/ServerDatabase.h"
 #include "host/DataPacket.h"
 #include "host/DayCount.h"
 #include "server/JsonRpc.h"
@@ -394,46 +393,6 @@ private Q_SLOTS:
         } catch (const RemoteError& e) {
             QCOMPARE(e.code(), code);
         }
-    }
-
-    void databaseFailureCarriesEntries()
-    {
-        const QString file = m_dir.filePath(u"broken.sqlite"_s);
-        createFixtureDatabase(file);
-        execOnFixture(file, u"DROP TABLE CONTADOR"_s);
-        stopEmbeddedAppServer();
-        startEmbeddedAppServer(file);
-        TNetConnection net;
-        net.ServerName = u"Kiv33000.rdmPlanoAbast"_s;
-        QString key = u"K"_s;
-        try {
-            net.AppServer().call(u"PrxCodigo"_s, {byRef(key)});
-            QFAIL("no failure");
-        } catch (const DBEngineError& e) {
-            QVERIFY(e.entries().size() >= 2);
-            QVERIFY2(e.entries()[1].message.contains(u"CONTADOR"_s),
-                     qPrintable(e.entries()[1].message));
-        }
-        stopEmbeddedAppServer();
-        startEmbeddedAppServer(m_file);
-    }
-
-    void staleScratchRowsGoAtStart()
-    {
-        const QString file = m_dir.filePath(u"stale.sqlite"_s);
-        createFixtureDatabase(file);
-        const QString insert =
-            u"INSERT INTO RELPLANOVOO VALUES ('0001', '2024-03-06T00:00:00.000', '%1', '0101', "
-            u"'100', "
-            "'0001', '2024-03-06T08:00:00.000', '0003', 'REF001', '0001', 1, 0, 1, 1, 1, '%2')"_s;
-        const QString fmt = u"yyyy-MM-ddTHH:mm:ss.zzz"_s;
-        execOnFixture(file,
-                      insert.arg(u"OLD"_s, QDateTime::currentDateTime().addDays(-2).toString(fmt)));
-        execOnFixture(
-            file, insert.arg(u"NEW"_s, QDateTime::currentDateTime().addSecs(-3600).toString(fmt)));
-        ServerDatabase::prepare(file, false);
-        ServerDatabase::closeConnection(file);
-        QCOMPARE(countRows(file, u"RELPLANOVOO"_s), 1);
     }
 };
 

@@ -1,0 +1,177 @@
+// The server's database: schema migrations, the demo data other parts rely on, database
+// failures with their entries, and the removal of scratch rows left behind.
+#include "FixtureDatabase.h"
+
+#include "appserver/DemoDatabase.h"
+#include "appserver/EmbeddedAppServer.h"
+#include "appserver/SchemaMigrator.h"
+#include "appserver/ServerDatabase.h"
+#include "host/DataPacket.h"
+#include "server/TNetConnection.h"
+
+#include <QCryptographicHash>
+#include <QDateTime>
+#include <QSqlQuery>
+#include <QTemporaryDir>
+#include <QTest>
+
+using namespace Qt::Literals::StringLiterals;
+
+namespace {
+
+// A digest of every row of the tables that the demo generator fills.
+QByteArray digest(const QString& file)
+{
+    QCryptographicHash hash(QCryptographicHash::Sha1);
+    {
+        QSqlQuery q(ServerDatabase::connection(file));
+        for (const char* table :
+             {"FILIAL", "COMPANHIA", "CIAFILIAL", "VOO", "TRECHO", "TRECHOCLASSE", "CARGATRECHO",
+              "PREVISAOPAX", "SERVICO", "CLASSE"}) {
+            q.exec(u"SELECT * FROM %1 ORDER BY 1, 2, 3"_s.arg(QLatin1StringView(table)));
+            while (q.next())
+                for (int i = 0; i < 9 && q.value(i).isValid(); ++i)
+                    hash.addData(q.value(i).toString().toUtf8() + '|');
+        }
+    }
+    ServerDatabase::closeConnection(file);
+    return hash.result();
+}
+
+QStringList column(const QString& file, const QString& sql)
+{
+    QStringList out;
+    {
+        QSqlQuery q(ServerDatabase::connection(file));
+        q.exec(sql);
+        while (q.next())
+            out.append(q.value(0).toString());
+    }
+    ServerDatabase::closeConnection(file);
+    return out;
+}
+
+} // namespace
+
+class TestDatabase : public QObject
+{
+    Q_OBJECT
+
+    QTemporaryDir m_dir;
+
+private Q_SLOTS:
+    void migrationsRunOnce()
+    {
+        const QString file = m_dir.filePath(u"migrated.sqlite"_s);
+        createFixtureDatabase(file);
+        {
+            QSqlDatabase db = ServerDatabase::connection(file);
+            SchemaMigrator::migrate(db); // nothing left to apply
+        }
+        QCOMPARE(column(file, u"SELECT NRVERSAO FROM VERSAOESQUEMA"_s),
+                 QStringList{QString::number(SchemaMigrator::latestVersion())});
+        QCOMPARE(countRows(file, u"COMPANHIA"_s), 5);
+    }
+
+    void sqlFilesSplitIntoStatements()
+    {
+        QCOMPARE(
+            SchemaMigrator::statements(
+                u"-- comment\nCREATE TABLE A (\n  X INTEGER\n);\n\nCREATE INDEX I ON A (X);\n"_s),
+            (QStringList{u"CREATE TABLE A ( X INTEGER )"_s, u"CREATE INDEX I ON A (X)"_s}));
+    }
+
+    void demoDataIsDeterministicWithTheHostsBranches()
+    {
+        const QString a = m_dir.filePath(u"demo-a.sqlite"_s),
+                      b = m_dir.filePath(u"demo-b.sqlite"_s);
+        const QDate today(2024, 3, 6);
+        generateDemoDatabase(a, 150, today);
+        generateDemoDatabase(b, 150, today);
+        QCOMPARE(digest(a), digest(b));
+        QCOMPARE(countRows(a, u"TRECHO"_s), 150);
+        QCOMPARE(column(a, u"SELECT CDFILIAL || ' ' || NMFILIAL FROM FILIAL ORDER BY CDFILIAL"_s),
+                 (QStringList{u"0001 São Paulo - Guarulhos"_s, u"0002 Rio de Janeiro - Galeão"_s,
+                              u"0003 Brasília"_s, u"0004 Recife"_s, u"0005 Porto Alegre"_s}));
+        QCOMPARE(column(a, u"SELECT COUNT(*) FROM COMPANHIA"_s), QStringList{u"12"_s});
+        // Branch 0001: both kinds of company, daily and weekday legs, regular and extra flights.
+        QCOMPARE(column(a, u"SELECT DISTINCT C.IDNACCIA FROM CIAFILIAL F JOIN COMPANHIA C ON "
+                           u"C.CDCIA = F.CDCIA "
+                           "WHERE F.CDFILIAL = '0001' ORDER BY 1"_s),
+                 (QStringList{u"1"_s, u"2"_s}));
+        QVERIFY(
+            !column(a,
+                    u"SELECT 1 FROM TRECHO WHERE CDFILIAL = '0001' AND PERIODICIDADE = '1111111'"_s)
+                 .isEmpty());
+        QVERIFY(
+            !column(
+                 a,
+                 u"SELECT 1 FROM TRECHO WHERE CDFILIAL = '0001' AND PERIODICIDADE <> '1111111'"_s)
+                 .isEmpty());
+        QCOMPARE(column(a, u"SELECT DISTINCT IDTIPVOO FROM VOO ORDER BY 1"_s),
+                 (QStringList{u"1"_s, u"2"_s}));
+        QCOMPARE(column(a, u"SELECT DISTINCT IDTIPSERV FROM SERVICO ORDER BY 1"_s),
+                 (QStringList{u"1"_s, u"2"_s, u"3"_s, u"5"_s}));
+        // 20 to 40 loads on every leg.
+        QVERIFY(column(a, u"SELECT 1 FROM CARGATRECHO GROUP BY CDFILIAL, CDCIA, NRVOO, CDTRECHO "
+                          "HAVING COUNT(*) < 20 OR COUNT(*) > 40"_s)
+                    .isEmpty());
+        QCOMPARE(column(a, u"SELECT MIN(DTINIVALID) || ' ' || MAX(DTFIMVALID) FROM TRECHO"_s),
+                 QStringList{u"2023-03-07 2025-03-06"_s});
+        QCOMPARE(column(a, u"SELECT CDCLASSE || IDCLASSE FROM CLASSE ORDER BY 1"_s),
+                 (QStringList{u"00004"_s, u"00011"_s, u"00022"_s, u"00033"_s}));
+    }
+
+    void embeddedStartCreatesAMissingDatabase()
+    {
+        const QString file = m_dir.filePath(u"new/dir/kiv33000-demo.sqlite"_s);
+        startEmbeddedAppServer(file);
+        TNetConnection net;
+        net.ServerName = u"Kiv33000.rdmPlanoAbast"_s;
+        const QVariantList reply =
+            net.AppServer().call(u"GetCompanhia"_s, {u""_s, u""_s, u"0001"_s}).toList();
+        stopEmbeddedAppServer();
+        QCOMPARE(reply.value(2).value<DataPacket>().rows.size(), 12);
+    }
+
+    void databaseFailureCarriesEntries()
+    {
+        const QString file = m_dir.filePath(u"broken.sqlite"_s);
+        createFixtureDatabase(file);
+        execOnFixture(file, u"DROP TABLE CONTADOR"_s);
+        startEmbeddedAppServer(file);
+        TNetConnection net;
+        net.ServerName = u"Kiv33000.rdmPlanoAbast"_s;
+        QString key = u"K"_s;
+        try {
+            net.AppServer().call(u"PrxCodigo"_s, {byRef(key)});
+            QFAIL("no failure");
+        } catch (const DBEngineError& e) {
+            QVERIFY(e.entries().size() >= 2);
+            QVERIFY2(e.entries()[1].message.contains(u"CONTADOR"_s),
+                     qPrintable(e.entries()[1].message));
+        }
+        stopEmbeddedAppServer();
+    }
+
+    void staleScratchRowsGoAtStart()
+    {
+        const QString file = m_dir.filePath(u"stale.sqlite"_s);
+        createFixtureDatabase(file);
+        const QString insert =
+            u"INSERT INTO RELPLANOVOO VALUES ('0001', '2024-03-06T00:00:00.000', '%1', '0101', "
+            u"'100', "
+            "'0001', '2024-03-06T08:00:00.000', '0003', 'REF001', '0001', 1, 0, 1, 1, 1, '%2')"_s;
+        const QString fmt = u"yyyy-MM-ddTHH:mm:ss.zzz"_s;
+        execOnFixture(file,
+                      insert.arg(u"OLD"_s, QDateTime::currentDateTime().addDays(-2).toString(fmt)));
+        execOnFixture(
+            file, insert.arg(u"NEW"_s, QDateTime::currentDateTime().addSecs(-3600).toString(fmt)));
+        ServerDatabase::prepare(file, false);
+        ServerDatabase::closeConnection(file);
+        QCOMPARE(column(file, u"SELECT CDTRAB FROM RELPLANOVOO"_s), QStringList{u"NEW"_s});
+    }
+};
+
+QTEST_GUILESS_MAIN(TestDatabase)
+#include "tst_database.moc"
