@@ -244,7 +244,10 @@ void TfrmDadosGerRel::lockReportControls(bool locked)
 
 void TfrmDadosGerRel::fillReportNames()
 {
-    const QString chosen = cbbReportNames->currentText();
+    // Keep the report in use: the engine's (a definition the designer just saved under a new
+    // name), else the one shown.
+    const QString chosen = rpddPadrao->reportName().isEmpty() ? cbbReportNames->currentText()
+                                                              : rpddPadrao->reportName();
     cbbReportNames->clear();
     const QStringList names = rpddPadrao->reportNames();
     cbbReportNames->addItems(names);
