@@ -158,9 +158,7 @@ void ClientDataset::loadPacket(const DataPacket& packet)
     d->adoptRecords(nodes);
     d->active = true;
     d->state = State::Browse;
-    d->current = d->tree.firstVisible();
-    d->bof = true;
-    d->eof = d->current == nullptr;
+    d->standOnFirst();
     d->notifyReset();
     d->notifyCurrent();
 }

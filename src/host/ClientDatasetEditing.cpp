@@ -240,8 +240,9 @@ void ClientDataset::setFilter(const QString& text)
     d->filter = parsed;
     if (d->active && d->filtered) {
         d->applyVisibility();
-        first();
+        d->standOnFirst();
         d->notifyReset();
+        d->notifyCurrent();
     }
 }
 
@@ -262,8 +263,9 @@ void ClientDataset::setFiltered(bool on)
     d->filtered = on;
     if (d->active) {
         d->applyVisibility();
-        first();
+        d->standOnFirst();
         d->notifyReset();
+        d->notifyCurrent();
     }
 }
 

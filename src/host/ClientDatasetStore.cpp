@@ -262,6 +262,13 @@ const LookupIndex* ClientDatasetStore::lookupFor(const QList<int>& columns) cons
     return nullptr;
 }
 
+void ClientDatasetStore::standOnFirst()
+{
+    current = tree.firstVisible();
+    bof = true;
+    eof = current == nullptr;
+}
+
 void ClientDatasetStore::checkBrowseMode()
 {
     if (state == ClientDataset::State::Edit || state == ClientDataset::State::Insert)

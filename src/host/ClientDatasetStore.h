@@ -64,6 +64,7 @@ public:
     QVariant openValue(int column) const; // the open record's value, changes included
     void setOpenValue(int column, const QVariant& value);
     void checkBrowseMode(); // posts an open record, as moving away from it does
+    void standOnFirst();    // the first visible record becomes current, without notices
     void post();
     void cancel();
     void placeAfterLeaving(RecordNode* node);
