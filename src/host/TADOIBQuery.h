@@ -18,6 +18,7 @@ public:
     static QString defaultDatabaseFile(); // <app data dir>/kivlocal.sqlite
     // Chooses the database: a Qt SQL driver name ("QSQLITE", "QPSQL") and the database name
     // (the file for SQLite), plus host, port, user and password for a server database.
+    // An empty driver name goes back to the embedded default. Open connections are closed.
     static void configure(const QString& driver, const QString& databaseName,
                           const QString& host = QString(), int port = 0,
                           const QString& user = QString(), const QString& password = QString());
