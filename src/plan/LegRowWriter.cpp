@@ -4,6 +4,7 @@
 #include "host/DayCount.h"
 #include "host/HostError.h"
 #include "plan/PlanoAbastView.h"
+#include "plan/ReportColumns.h"
 #include "plan/WorkReport.h"
 #include "server/TNetConnection.h"
 
@@ -36,6 +37,15 @@ LegRowWriter::LegRowWriter(PlanoAbastView& view, TNetConnection& netPlanoAbast, 
         {u"CDEQUIP"_s, FieldType::String, 4},    {u"CDCIARELP"_s, FieldType::String, 5},
         {u"NRVOOREL"_s, FieldType::String, 6},   {u"CDTRECHOREL"_s, FieldType::String, 5},
     });
+    // The plan rows keep these persistent fields, so their positions never change.
+    const auto at = [this](const char16_t* name) {
+        return cdsRelPlanoVoo.fieldIndex(QString::fromUtf16(name));
+    };
+    m_planFields = {
+        at(u"CDCIARELP"),     at(u"NRVOOREL"),   at(u"CDTRECHOREL"),  at(u"SGCIA"),
+        at(u"NMCIA"),         at(u"HRPOUSOVOO"), at(u"HRDECOLVOO"),   at(u"SGEQUIP"),
+        at(u"QTTOTPAX"),      at(u"SGBASE"),     at(u"IDCLASSE"),     at(u"CDCLASSEREL"),
+        at(u"CDSERVICORELP"), at(u"DSSERVICO"),  at(u"QTATUAPROREL"), at(u"IDCICLO")};
 }
 
 QDate LegRowWriter::dataDoDia(const QDate& reference, const QString& stIndPeriodo)
@@ -52,11 +62,15 @@ QDate LegRowWriter::dataDoDia(const QDate& reference, const QString& stIndPeriod
 
 QString LegRowWriter::textoQuantidade(double value)
 {
+    return textoQuantidade(value, QLocale().decimalPoint());
+}
+
+QString LegRowWriter::textoQuantidade(double value, const QString& decimalPoint)
+{
     // Shortest form with up to 15 significant digits; the separator is the system's.
     QString text = QString::number(value, 'g', 15);
-    const QString point = QLocale().decimalPoint();
-    if (point != u"."_s)
-        text.replace(QLatin1Char('.'), point);
+    if (decimalPoint != u"."_s)
+        text.replace(QLatin1Char('.'), decimalPoint);
     return text;
 }
 
@@ -77,15 +91,6 @@ QString LegRowWriter::mensagemErroBanco(const DBEngineError& error)
         }
     }
     return message;
-}
-
-void LegRowWriter::gather(const QString& column, const QString& value)
-{
-    ClientDataset& rel = m_report.cdsTrabRelatorio;
-    if (rel.isNull(column))
-        rel.setValue(column, value);
-    else
-        rel.setValue(column, rel.asString(column) + CRLF + value);
 }
 
 void LegRowWriter::GravaRel(const QString& stDsPeriodo, const QString& stIndPeriodo)
@@ -149,61 +154,81 @@ void LegRowWriter::writePlanRows(const QString& stDsPeriodo, const QString& stIn
 {
     ClientDataset& rel = m_report.cdsTrabRelatorio;
     ClientDataset& plan = cdsRelPlanoVoo;
-    ClientDataset& classes = m_report.cdsCountClasse;
+    ReportColumns& columns = m_report.columns;
+    const PlanFields& p = m_planFields;
+    const QStringList key{u"INDPERIODO"_s, u"CDCIA"_s, u"NRVOO"_s, u"CDTRECHO"_s};
+    const QString periodicidade = m_cdsVooTrecho.asString(u"PERIODICIDADE"_s);
+    const QVariant dtPrev = DayCount::toDate(d);
+    const QString decimalPoint = QLocale().decimalPoint();
+
+    // A plan row that reopens its report row mostly carries the values already written:
+    // those are left as they stand, which spares the conversion of an equal value.
+    const auto write = [&rel](int column, const QVariant& value) {
+        if (rel.value(column) != value)
+            rel.setValue(column, value);
+    };
+    // Gathering a value into a column: its text, CR LF, then the value; the value alone
+    // while the column has none.
+    const auto gather = [&rel](int column, const QString& value) {
+        const QVariant current = rel.value(column);
+        rel.setValue(column, current.isNull() ? value : current.toString() + CRLF + value);
+    };
+
     try {
         while (!plan.eof()) {
             // 5.1 The report row of the key, or a new one before the row saved last
-            const QString cdCia = plan.asString(u"CDCIARELP"_s);
-            const QString nrVoo = plan.asString(u"NRVOOREL"_s);
-            const QString cdTrecho = plan.asString(u"CDTRECHOREL"_s);
-            if (rel.locate({u"INDPERIODO"_s, u"CDCIA"_s, u"NRVOO"_s, u"CDTRECHO"_s},
-                           {stIndPeriodo, cdCia, nrVoo, cdTrecho}, true))
+            const QString cdCia = plan.value(p.cdCiaRelp).toString();
+            const QString nrVoo = plan.value(p.nrVooRel).toString();
+            const QString cdTrecho = plan.value(p.cdTrechoRel).toString();
+            if (rel.locate(key, {stIndPeriodo, cdCia, nrVoo, cdTrecho}, true))
                 rel.edit();
             else
                 rel.insert();
 
             // 5.2 Fixed columns: the last plan row of the key has the final word.
-            rel.setValue(u"INDPERIODO"_s, stIndPeriodo);
-            rel.setValue(u"CDCIA"_s, cdCia);
-            rel.setValue(u"NRVOO"_s, nrVoo);
-            rel.setValue(u"CDTRECHO"_s, cdTrecho);
-            rel.setValue(u"CDPERIODO"_s, m_cdsVooTrecho.asString(u"PERIODICIDADE"_s));
-            rel.setValue(u"DSPERIODO"_s, stDsPeriodo);
-            rel.setValue(u"DTREF"_s, m_view.depDataRefDate());
-            rel.setValue(u"DTPREV"_s, DayCount::toDate(d));
-            rel.setValue(u"SGCIA"_s, plan.asString(u"SGCIA"_s));
-            rel.setValue(u"NMCIA"_s, plan.asString(u"NMCIA"_s));
-            rel.setValue(u"HRPOUSOVOO"_s, plan.asString(u"HRPOUSOVOO"_s));
-            rel.setValue(u"HRDECOLVOO"_s, plan.asString(u"HRDECOLVOO"_s));
-            rel.setValue(u"SGEQUIP"_s, plan.asString(u"SGEQUIP"_s));
-            rel.setValue(u"QTTOTPAX"_s, plan.value(u"QTTOTPAX"_s));
-            rel.setValue(u"SGTRECHO"_s, plan.asString(u"SGBASE"_s));
-            rel.setValue(u"CDFILIAL"_s, m_view.medCdFilialText());
+            const ReportColumns::Fixed& f = columns.fixed();
+            write(f.indPeriodo, stIndPeriodo);
+            write(f.cdCia, cdCia);
+            write(f.nrVoo, nrVoo);
+            write(f.cdTrecho, cdTrecho);
+            write(f.cdPeriodo, periodicidade);
+            write(f.dsPeriodo, stDsPeriodo);
+            write(f.dtRef, m_view.depDataRefDate());
+            write(f.dtPrev, dtPrev);
+            write(f.sgCia, plan.value(p.sgCia));
+            write(f.nmCia, plan.value(p.nmCia));
+            write(f.hrPouso, plan.value(p.hrPousoVoo));
+            write(f.hrDecol, plan.value(p.hrDecolVoo));
+            write(f.sgEquip, plan.value(p.sgEquip));
+            write(f.qtTotPax, plan.value(p.qtTotPax));
+            write(f.sgTrecho, plan.value(p.sgBase));
+            write(f.cdFilial, m_view.medCdFilialText());
 
             // 5.3 The class list, reloaded for every plan row; the stored abbreviations
             m_report.CarregaClasses();
-            classes.first();
-            while (!classes.eof()) {
-                rel.setValue(WorkReport::sgClaServ(classes.asString(u"CDCLASSE"_s)),
-                             classes.value(u"SGCLASSE"_s));
-                classes.next();
-            }
+            ClientDataset& classes = m_report.cdsCountClasse;
+            for (const auto& [column, sgClasse] :
+                 columns.headings(classes, m_report.classesGeneration()))
+                write(column, sgClasse);
+            classes.last(); // the class list is left past its end, as after a walk over it
+            classes.next();
 
             // 5.4 Group code: class kind "4" goes into the group "0000".
-            const QString g = plan.asString(u"IDCLASSE"_s) == u"4"_s
+            const QString g = plan.value(p.idClasse).toString() == u"4"_s
                                   ? u"0000"_s
-                                  : plan.asString(u"CDCLASSEREL"_s);
+                                  : plan.value(p.cdClasseRel).toString();
 
             // 5.5 Progress label
-            m_view.setLblVooText(plan.asString(u"SGCIA"_s) + nrVoo + u" - "_s +
-                                 plan.asString(u"CDSERVICORELP"_s));
+            const QString cdServico = plan.value(p.cdServicoRelp).toString();
+            m_view.setLblVooText(plan.value(p.sgCia).toString() + nrVoo + u" - "_s + cdServico);
             m_view.repaint();
 
             // 5.6 One line per service in each of the group's four columns
-            gather(WorkReport::cdServ(g), plan.asString(u"CDSERVICORELP"_s));
-            gather(WorkReport::dsServ(g), plan.asString(u"DSSERVICO"_s).left(25));
-            gather(WorkReport::qtPaxServ(g), textoQuantidade(plan.asFloat(u"QTATUAPROREL"_s)));
-            gather(WorkReport::idCiclo(g), plan.asString(u"IDCICLO"_s));
+            const std::array<int, 4>& group = columns.group(g);
+            gather(group[0], cdServico);
+            gather(group[1], plan.value(p.dsServico).toString().left(25));
+            gather(group[2], textoQuantidade(plan.value(p.qtAtuaProRel).toDouble(), decimalPoint));
+            gather(group[3], plan.value(p.idCiclo).toString());
 
             // 5.7, 5.8
             rel.post();

@@ -31,15 +31,24 @@ public:
     static QDate dataDoDia(const QDate& reference, const QString& stIndPeriodo);
     // A quantity in the general number form with the system's decimal separator.
     static QString textoQuantidade(double value);
+    static QString textoQuantidade(double value, const QString& decimalPoint);
     // A DB-engine error's message rebuilt from its second entry on.
     static QString mensagemErroBanco(const DBEngineError& error);
 
 private:
     void writePlanRows(const QString& stDsPeriodo, const QString& stIndPeriodo, double d);
-    void gather(const QString& column, const QString& value);
 
     PlanoAbastView& m_view;
     TNetConnection& m_net;
     WorkReport& m_report;
     const ClientDataset& m_cdsVooTrecho;
+
+    // Positions of the plan-row fields that the fold reads.
+    struct PlanFields
+    {
+        int cdCiaRelp, nrVooRel, cdTrechoRel, sgCia, nmCia, hrPousoVoo, hrDecolVoo, sgEquip,
+            qtTotPax, sgBase, idClasse, cdClasseRel, cdServicoRelp, dsServico, qtAtuaProRel,
+            idCiclo;
+    };
+    PlanFields m_planFields{};
 };

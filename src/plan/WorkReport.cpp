@@ -48,8 +48,9 @@ bool convertsToText(const QVariant& reply)
 } // namespace
 
 WorkReport::WorkReport(PlanoAbastView& view, TNetConnection& netPlanoAbast)
-    : cdsCountClasse(u"cdsCountClasse"_s), cdsTrabRelatorio(u"cdsTrabRelatorio"_s), m_view(view),
-      m_net(netPlanoAbast), m_today([] { return QDate::currentDate(); })
+    : cdsCountClasse(u"cdsCountClasse"_s), cdsTrabRelatorio(u"cdsTrabRelatorio"_s),
+      columns(cdsTrabRelatorio), m_view(view), m_net(netPlanoAbast),
+      m_today([] { return QDate::currentDate(); })
 {
     cdsCountClasse.setFieldDefs({
         {u"IDCLASSE"_s, FieldType::String, 1},
@@ -102,7 +103,18 @@ void WorkReport::CarregaClasses()
 {
     const QVariant reply =
         m_net.AppServer().call(u"GetCountClasse"_s, {m_view.msgPadrao().Msg(u"Trip"_s)});
-    cdsCountClasse.setData(CheckResultServ(reply, true, 0));
+    const QVariant packet = CheckResultServ(reply, true, 0);
+    // The list is asked for again for every plan row and nearly always comes back the same:
+    // loading an equal packet again would leave the dataset exactly as it stands, so only
+    // the move to its first record is repeated.
+    if (cdsCountClasse.isActive() && variantIsPacket(packet) &&
+        packet.value<DataPacket>() == m_loadedClasses) {
+        cdsCountClasse.first();
+        return;
+    }
+    cdsCountClasse.setData(packet);
+    m_loadedClasses = packet.value<DataPacket>();
+    ++m_classesGeneration;
 }
 
 void WorkReport::MontaTrabRelatorio()
@@ -113,6 +125,7 @@ void WorkReport::MontaTrabRelatorio()
     // so the next first activation starts again from a table without columns.
     cdsTrabRelatorio.close();
     cdsTrabRelatorio.clearFieldDefs();
+    columns.reset();
     try {
         cdsCountClasse.first();
         while (!cdsCountClasse.eof()) {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "host/ClientDataset.h"
+#include "plan/ReportColumns.h"
 
 #include <QDate>
 #include <QDateTime>
@@ -23,6 +24,9 @@ public:
     // 5 x n class columns, then the seventeen fixed ones; no columns until laid out.
     ClientDataset cdsTrabRelatorio;
 
+    // Positions of cdsTrabRelatorio's columns, found anew after each layout.
+    ReportColumns columns;
+
     QDateTime dtTrab;  // work date: today, at midnight
     QString stCodTrab; // work code from PrxCodigo
 
@@ -44,6 +48,8 @@ public:
 
     // GetCountClasse with the text of "Trip", checked, loaded into cdsCountClasse.
     void CarregaClasses();
+    // Changes whenever cdsCountClasse gets a class list different from the one it held.
+    int classesGeneration() const { return m_classesGeneration; }
 
     // Today's date; the system date unless a test replaces it.
     void setToday(std::function<QDate()> today);
@@ -65,4 +71,6 @@ private:
     PlanoAbastView& m_view;
     TNetConnection& m_net;
     std::function<QDate()> m_today;
+    DataPacket m_loadedClasses;
+    int m_classesGeneration = 0;
 };

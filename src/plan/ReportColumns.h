@@ -1,0 +1,48 @@
+#pragma once
+
+#include <QHash>
+#include <QList>
+#include <QString>
+#include <QVariant>
+#include <array>
+#include <utility>
+
+class ClientDataset;
+
+// Positions of the work report dataset's columns, found by name once for the life of its
+// layout: finding a column by name costs more than the write it serves. A column that the
+// table lacks fails with an error that names it (e.g. a plan row of a class without group).
+class ReportColumns
+{
+public:
+    explicit ReportColumns(const ClientDataset& table);
+
+    // The table was laid out again: every position is found anew.
+    void reset();
+
+    int column(const QString& name);
+
+    // The seventeen fixed columns but NRSEQSERV, which is never written.
+    struct Fixed
+    {
+        int indPeriodo, cdCia, nrVoo, cdTrecho, cdPeriodo, dsPeriodo, dtRef, dtPrev, sgCia, nmCia,
+            hrPouso, hrDecol, sgEquip, qtTotPax, sgTrecho, cdFilial;
+    };
+    const Fixed& fixed();
+
+    // The service columns of the group of code g: CDSERV, DSSERV, QTPAXSERV, IDCICLO.
+    const std::array<int, 4>& group(const QString& g);
+
+    // The heading column SGCLASERV of each class of `classes` with the class's stored
+    // SGCLASSE, for the class list of the given generation (see WorkReport).
+    const QList<std::pair<int, QVariant>>& headings(ClientDataset& classes, int generation);
+
+private:
+    const ClientDataset& m_table;
+    QHash<QString, int> m_columns;
+    bool m_hasFixed = false;
+    Fixed m_fixed{};
+    QHash<QString, std::array<int, 4>> m_groups;
+    QList<std::pair<int, QVariant>> m_headings;
+    int m_headingsGeneration = -1;
+};
