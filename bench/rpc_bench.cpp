@@ -71,9 +71,10 @@ void BM_Cycle(benchmark::State& state)
             double(ServerStats::methodNanos()) / 1000.0 / double(state.iterations());
 }
 
-BENCHMARK(BM_Floor);
-BENCHMARK(BM_GetCountClasse);
-BENCHMARK(BM_Cycle);
+// Medians of three runs: loopback timings swing with the load of the machine.
+BENCHMARK(BM_Floor)->Repetitions(3)->ReportAggregatesOnly(true);
+BENCHMARK(BM_GetCountClasse)->Repetitions(3)->ReportAggregatesOnly(true);
+BENCHMARK(BM_Cycle)->Repetitions(3)->ReportAggregatesOnly(true);
 
 // Keeps each benchmark's time per iteration for the ratios printed at the end.
 class Capture : public benchmark::ConsoleReporter
@@ -82,11 +83,14 @@ public:
     std::map<std::string, double> nanos;
     void ReportRuns(const std::vector<Run>& runs) override
     {
-        for (const Run& r : runs)
-            nanos[r.benchmark_name()] =
-                r.GetAdjustedRealTime() * (r.time_unit == benchmark::kMicrosecond   ? 1e3
-                                           : r.time_unit == benchmark::kMillisecond ? 1e6
-                                                                                    : 1.0);
+        for (const Run& r : runs) {
+            if (r.run_type == Run::RT_Aggregate && r.aggregate_name != "median")
+                continue;
+            const double unit = r.time_unit == benchmark::kMicrosecond   ? 1e3
+                                : r.time_unit == benchmark::kMillisecond ? 1e6
+                                                                         : 1.0;
+            nanos[r.run_name.function_name] = r.GetAdjustedRealTime() * unit;
+        }
         ConsoleReporter::ReportRuns(runs);
     }
 };
