@@ -1,5 +1,9 @@
 # kiv_add_tests(DIR <folder> LIBS <libs...> TESTS <names...>)
 # Registers one executable per test class: tests/<folder>/tst_<name>.cpp.
+# Qt wants a private runtime directory; tests share one made at configure time.
+file(MAKE_DIRECTORY ${CMAKE_BINARY_DIR}/testhome/runtime)
+file(CHMOD ${CMAKE_BINARY_DIR}/testhome/runtime DIRECTORY_PERMISSIONS OWNER_READ OWNER_WRITE OWNER_EXECUTE)
+
 function(kiv_add_tests)
     cmake_parse_arguments(ARG "" "DIR" "LIBS;TESTS" ${ARGN})
     foreach(name IN LISTS ARG_TESTS)

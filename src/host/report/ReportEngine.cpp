@@ -140,7 +140,10 @@ void ReportEngine::run(Action action)
     if (!proceed)
         return;
 
-    if (!m_data || !m_data->isActive() || m_data->isEmpty()) {
+    // The designer works on the definition: it opens over an empty plan as well, so a user can
+    // lay out a report before there is data for it. The outputs need rows.
+    const bool laidOut = m_data && m_data->isActive();
+    if (!laidOut || (action != Action::Edit && m_data->isEmpty())) {
         MessageService::current().showInformation(msg(u"Qry_Vaz"_s));
         return;
     }

@@ -150,6 +150,12 @@ private Q_SLOTS:
             [&] { m_engine->print(); }, [&] { m_engine->preview(); }, [&] { m_engine->saveAs(); },
             [&] { m_engine->edit(); }};
         run[action]();
+        if (action == 3) {
+            // The designer opens over an empty plan, with no message.
+            QVERIFY(m_shown->entries().isEmpty());
+            QCOMPARE(m_dialogs->calls().size(), 1);
+            return;
+        }
         QCOMPARE(m_shown->entries(), (QList<RecordingMessageService::Entry>{
                                          {RecordingMessageService::Entry::Information,
                                           u"Nenhum registro encontrado."_s}}));
