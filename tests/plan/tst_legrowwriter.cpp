@@ -250,6 +250,38 @@ private Q_SLOTS:
                  (QStringList{u"AD"_s, u"LA"_s, u"g3"_s}));
     }
 
+    void classListReloadedForEveryPlanRow()
+    {
+        // The list changes between the plan rows: the headings follow the list as reloaded.
+        const QVariant first =
+            ScriptedServer::okPacket(Packets::classes({{u"1"_s, u"0001"_s, u"Y"_s},
+                                                       {u"2"_s, u"0002"_s, u"C"_s},
+                                                       {u"4"_s, u"0000"_s, u"Trip."_s}}));
+        const QVariant renamed =
+            ScriptedServer::okPacket(Packets::classes({{u"1"_s, u"0001"_s, u"ECO"_s},
+                                                       {u"2"_s, u"0002"_s, u"EXE"_s},
+                                                       {u"4"_s, u"0000"_s, u"Trip."_s}}));
+        server->replies(u"GetCountClasse"_s, {first, renamed, first, renamed});
+        planRows({service(u"A1"_s, 1), service(u"B2"_s, 2)});
+        plano->GravaRel(u"Diário"_s, u"1"_s);
+        QCOMPARE(cell(0, u"SGCLASERV0001"_s), u"ECO"_s);
+        QCOMPARE(cell(0, u"SGCLASERV0002"_s), u"EXE"_s);
+        QCOMPARE(plano->cdsCountClasse.valueAt(0, 2).toString(), u"ECO"_s);
+        QVERIFY(plano->cdsCountClasse.eof());
+
+        // A class that joined the list after the layout has no heading column.
+        server->reply(u"GetCountClasse"_s,
+                      ScriptedServer::okPacket(Packets::classes(
+                          {{u"1"_s, u"0001"_s, u"Y"_s}, {u"3"_s, u"0009"_s, u"P"_s}})));
+        try {
+            plano->GravaRel(u"Diário"_s, u"1"_s);
+            QFAIL("no failure");
+        } catch (const HostError& e) {
+            QVERIFY2(e.message().contains(u"SGCLASERV0009"_s), qPrintable(e.message()));
+        }
+        QCOMPARE(server->methods().last(), u"DelReg"_s);
+    }
+
     void noPlanRows()
     {
         planRows({});
