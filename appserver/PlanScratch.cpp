@@ -4,6 +4,7 @@
 #include "appserver/SqlValues.h"
 #include "host/DataPacket.h"
 
+#include <QHash>
 #include <QSqlQuery>
 
 using namespace Qt::Literals::StringLiterals;
@@ -174,19 +175,14 @@ QVariant PlanScratch::GetRelPlanoVoo(const WorkKey& key, const QStringList& type
     if (types.isEmpty())
         return SqlValues::success(packet);
 
+    // The rows with their service, class and cycle; what belongs to the leg (company,
+    // flight, aircraft, base) is read once per leg below, not joined into every row.
     Statement qUse(m_db);
     QSqlQuery& q = qUse.prepare(
-        u"SELECT CI.SGCIA, CI.NMCIA, V.HRDECOLVOO, V.HRPOUSOVOO, R.DTHRPLAREL, R.CDSERVICO, "
-        u"S.DSSERVICO, "
-        "R.CDCLASSE, R.CDCICLO, R.QTPAXCLASSE, R.QTSERVFIX, R.QTSERV, R.QTSERVPAX, R.QTTOTPAX, "
-        "E.SGEQUIP, "
-        "T.SGBASE, CY.IDCICLO, K.IDCLASSE, V.CDEQUIP, R.CDCIA, R.NRVOO, R.CDTRECHO "
+        u"SELECT R.CDCIA, R.NRVOO, R.CDTRECHO, R.DTHRPLAREL, R.CDSERVICO, S.DSSERVICO, R.CDCLASSE, "
+        "R.CDCICLO, R.QTPAXCLASSE, R.QTSERVFIX, R.QTSERV, R.QTSERVPAX, R.QTTOTPAX, CY.IDCICLO, "
+        "K.IDCLASSE "
         "FROM RELPLANOVOO R "
-        "JOIN COMPANHIA CI ON CI.CDCIA = R.CDCIA "
-        "JOIN VOO V ON V.CDCIA = R.CDCIA AND V.NRVOO = R.NRVOO "
-        "JOIN EQUIPAMENTO E ON E.CDEQUIP = V.CDEQUIP "
-        "JOIN TRECHO T ON T.CDFILIAL = R.CDFILIAL AND T.CDCIA = R.CDCIA AND T.NRVOO = R.NRVOO "
-        "AND T.CDTRECHO = R.CDTRECHO "
         "JOIN SERVICO S ON S.CDSERVICO = R.CDSERVICO "
         "JOIN CLASSE K ON K.CDCLASSE = R.CDCLASSE "
         "JOIN CICLO CY ON CY.CDCICLO = R.CDCICLO "
@@ -197,29 +193,69 @@ QVariant PlanScratch::GetRelPlanoVoo(const WorkKey& key, const QStringList& type
     for (const QString& t : types)
         q.addBindValue(t);
     execOrThrow(q, u"Não foi possível ler as linhas de trabalho."_s);
+
+    Statement legUse(m_db);
+    QSqlQuery& leg = legUse.prepare(
+        u"SELECT CI.SGCIA, CI.NMCIA, V.HRDECOLVOO, V.HRPOUSOVOO, E.SGEQUIP, T.SGBASE, V.CDEQUIP "
+        "FROM TRECHO T "
+        "JOIN COMPANHIA CI ON CI.CDCIA = T.CDCIA "
+        "JOIN VOO V ON V.CDCIA = T.CDCIA AND V.NRVOO = T.NRVOO "
+        "JOIN EQUIPAMENTO E ON E.CDEQUIP = V.CDEQUIP "
+        "WHERE T.CDFILIAL = ? AND T.CDCIA = ? AND T.NRVOO = ? AND T.CDTRECHO = ?"_s);
+    QHash<QString, QVariantList> legs; // "cia|voo|trecho" -> its columns; empty when unknown
+
     QString lastPlannedText; // the rows of one leg and day share their date-time
     QDateTime lastPlanned;
     while (q.next()) {
-        QVariantList row;
-        row.reserve(packet.fields.size());
-        for (int i = 0; i < packet.fields.size(); ++i) {
-            const QVariant v = q.value(i);
-            switch (packet.fields[i].type) {
-            case FieldType::DateTime:
-                if (v.typeId() != QMetaType::QString || v.toString() != lastPlannedText) {
-                    lastPlannedText = v.toString();
-                    lastPlanned = SqlValues::toDateTime(v);
-                }
-                row.append(lastPlanned);
-                break;
-            case FieldType::Float:
-                row.append(v.toDouble());
-                break;
-            default:
-                row.append(v.toString());
+        const QString cia = q.value(0).toString(), voo = q.value(1).toString(),
+                      trecho = q.value(2).toString();
+        const QString legKey = cia + u'|' + voo + u'|' + trecho;
+        auto found = legs.find(legKey);
+        if (found == legs.end()) {
+            QVariantList columns;
+            leg.addBindValue(key.branch);
+            leg.addBindValue(cia);
+            leg.addBindValue(voo);
+            leg.addBindValue(trecho);
+            execOrThrow(leg, u"Não foi possível ler o trecho das linhas de trabalho."_s);
+            if (leg.next()) {
+                for (int i = 0; i < 7; ++i)
+                    columns.append(leg.value(i).toString());
             }
+            leg.finish();
+            found = legs.insert(legKey, columns);
         }
-        packet.rows.append(std::move(row));
+        const QVariantList& l = *found;
+        if (l.isEmpty())
+            continue; // a leg removed since its rows were written
+
+        const QVariant planned = q.value(3);
+        if (planned.toString() != lastPlannedText) {
+            lastPlannedText = planned.toString();
+            lastPlanned = SqlValues::toDateTime(planned);
+        }
+        packet.rows.append({l[0],
+                            l[1],
+                            l[2],
+                            l[3],
+                            lastPlanned,
+                            q.value(4).toString(),
+                            q.value(5).toString(),
+                            q.value(6).toString(),
+                            q.value(7).toString(),
+                            q.value(8).toDouble(),
+                            q.value(9).toDouble(),
+                            q.value(10).toDouble(),
+                            q.value(11).toDouble(),
+                            q.value(12).toDouble(),
+                            l[4],
+                            l[5],
+                            q.value(13).toString(),
+                            q.value(14).toString(),
+                            l[6],
+                            cia,
+                            voo,
+                            trecho});
     }
     return SqlValues::success(packet);
 }
