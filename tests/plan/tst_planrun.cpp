@@ -110,8 +110,16 @@ private Q_SLOTS:
 
     void request()
     {
+        legs({u"1111111"_s});
+        run();
+        QCOMPARE(plano->cdsTrabRelatorio.recordCount(), 1);
+        server->clearCalls();
+        screen->log.clear();
+
+        // No leg matches: the table is emptied and no row is written.
         legs({});
         run();
+        QCOMPARE(plano->cdsTrabRelatorio.recordCount(), 0);
         const QList<ScriptedServer::Call> calls = server->calls();
         QCOMPARE(calls.size(), 1);
         QCOMPARE(calls[0].method, u"GetVooTrecho"_s);
@@ -242,6 +250,9 @@ private Q_SLOTS:
 
     void failedCheckLeavesTheRequest()
     {
+        legs({u"1111111"_s});
+        run();
+        server->clearCalls();
         dtData = 45000;
         stFilial = u"OLD1"_s;
         boCancela = true;
@@ -252,6 +263,7 @@ private Q_SLOTS:
         QCOMPARE(stFilial, u"OLD1"_s);
         QVERIFY(boCancela);
         QVERIFY(server->calls().isEmpty());
+        QCOMPARE(plano->cdsTrabRelatorio.recordCount(), 1); // the previous plan stays
         QCOMPARE(messages->errors(), QStringList{u"Perfil do vôo deve ser informado."_s});
         checkIdle();
     }
