@@ -6,7 +6,7 @@ TCanvas::TCanvas(QPainter& painter, const QRect& clip, const QFont& font, const 
     : FontColor(fontColor), Font(font), m_painter(painter), m_clip(clip)
 {
     m_painter.save();
-    m_painter.setClipRect(m_clip);
+    m_painter.setClipRect(m_clip, m_painter.hasClipping() ? Qt::IntersectClip : Qt::ReplaceClip);
 }
 
 TCanvas::~TCanvas()
