@@ -180,13 +180,21 @@ void LegRowWriter::writePlanRows(const QString& stDsPeriodo, const QString& stIn
             const QString cdCia = plan.value(p.cdCiaRelp).toString();
             const QString nrVoo = plan.value(p.nrVooRel).toString();
             const QString cdTrecho = plan.value(p.cdTrechoRel).toString();
-            if (rel.locate(key, {stIndPeriodo, cdCia, nrVoo, cdTrecho}, true))
+            // The row saved last is the current one; the plan rows of one call mostly share
+            // its key, and then it is the row the search would find.
+            const ReportColumns::Fixed& f = columns.fixed();
+            const auto same = [&rel](int column, const QString& value) {
+                return rel.value(column).toString().compare(value, Qt::CaseInsensitive) == 0;
+            };
+            const bool onKey = rel.currentRow() >= 0 && same(f.indPeriodo, stIndPeriodo) &&
+                               same(f.cdCia, cdCia) && same(f.nrVoo, nrVoo) &&
+                               same(f.cdTrecho, cdTrecho);
+            if (onKey || rel.locate(key, {stIndPeriodo, cdCia, nrVoo, cdTrecho}, true))
                 rel.edit();
             else
                 rel.insert();
 
             // 5.2 Fixed columns: the last plan row of the key has the final word.
-            const ReportColumns::Fixed& f = columns.fixed();
             write(f.indPeriodo, stIndPeriodo);
             write(f.cdCia, cdCia);
             write(f.nrVoo, nrVoo);

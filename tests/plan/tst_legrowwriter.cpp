@@ -282,6 +282,23 @@ private Q_SLOTS:
         QCOMPARE(server->methods().last(), u"DelReg"_s);
     }
 
+    void keysWithinOneCall()
+    {
+        // Same key but for case, then another key, then the first again.
+        Packets::PlanRow a = service(u"A1"_s, 1);
+        Packets::PlanRow b = service(u"B2"_s, 2);
+        b.cdCiaRelp = u"g3"_s;
+        Packets::PlanRow other = service(u"Z9"_s, 3);
+        other.nrVooRel = u"9999"_s;
+        Packets::PlanRow c = service(u"C3"_s, 4);
+        planRows({a, b, other, c});
+        plano->GravaRel(u"Diário"_s, u"1"_s);
+        QCOMPARE(rel().recordCount(), 2);
+        QCOMPARE(cell(0, u"NRVOO"_s), u"9999"_s); // placed before the row saved last
+        QCOMPARE(cell(1, u"CDSERV0001"_s), u"A1\r\nB2\r\nC3"_s);
+        QCOMPARE(cell(1, u"CDCIA"_s), u"G3"_s);
+    }
+
     void noPlanRows()
     {
         planRows({});
