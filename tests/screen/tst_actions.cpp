@@ -152,20 +152,24 @@ private Q_SLOTS:
         QStringList seen;
         auto* panAnim = screen->findChild<QWidget*>(u"panAnim"_s);
         auto* cancel = screen->findChild<TButtonFlat*>(u"sbtCancelPV"_s);
+        auto* grid = screen->findChild<TDBGrid*>(u"dbgCompanhia"_s);
         fx->server.on(u"GetRelPlanoVoo"_s, [&](ScriptedServer::Call&) {
             const QString leg = screen->findChild<QLabel*>(u"lblVoo"_s)->text();
-            seen << u"%1 %2 %3 %4 %5"_s.arg(leg)
+            // The grid keeps showing the whole list while the run narrows it.
+            seen << u"%1 %2 %3 %4 %5 %6"_s.arg(leg)
                         .arg(panAnim->isVisible())
                         .arg(panAnim->height())
                         .arg(cancel->isVisible())
-                        .arg(screen->cbbReportNames->isEnabled());
+                        .arg(screen->cbbReportNames->isEnabled())
+                        .arg(grid->model()->rowCount());
             if (leg == u"ALF200"_s)
                 QTest::mouseClick(cancel, Qt::LeftButton);
             return ScriptedServer::okPacket(
                 Packets::planRows({{u"A1"_s, leg.mid(3), u"GRU1"_s, u"S01"_s, u"Café"_s}}));
         });
         press(screen->sbtPreview);
-        QCOMPARE(seen, (QStringList{u"ALF100 1 137 1 0"_s, u"ALF200 1 137 1 0"_s}));
+        QCOMPARE(seen, (QStringList{u"ALF100 1 137 1 0 5"_s, u"ALF200 1 137 1 0 5"_s}));
+        QCOMPARE(grid->model()->rowCount(), 5);
         QCOMPARE(fx->messages->texts(), QStringList()); // a cancel shows nothing
         QVERIFY(fx->dialogs->calls().isEmpty());
         QVERIFY(boCancela);
