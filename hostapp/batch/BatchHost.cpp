@@ -1,0 +1,123 @@
+#include "batch/BatchHost.h"
+
+#include "batch/DatasetJsonWriter.h"
+#include "hostapp/HostSettings.h"
+
+#include "appserver/EmbeddedAppServer.h"
+#include "host/HostError.h"
+#include "host/report/ReportDialogs.h"
+#include "host/reportui/TReportDesignerDialog.h"
+#include "host/widgets/HostWindow.h"
+#include "host/widgets/TfrmDadosGerRel.h"
+
+#include <QApplication>
+#include <QCoreApplication>
+#include <QDir>
+#include <QFileInfo>
+#include <QMainWindow>
+#include <QMdiArea>
+#include <QMdiSubWindow>
+#include <QTest>
+
+using namespace Qt::Literals::StringLiterals;
+
+BatchHost::BatchHost(const BatchOptions& options) : m_options(options) {}
+
+BatchHost::~BatchHost()
+{
+    stop();
+}
+
+void BatchHost::start()
+{
+    // The host's settings file gives the user's branch, whether it is fixed, the reports
+    // and the modules; the command line overrides the branch. The server is the remote one
+    // asked for, else the embedded one, and the local database the one asked for, else the
+    // embedded one: a scheduled run does not depend on what the desktop was set to.
+    QString error;
+    std::optional<HostSettings> settings =
+        HostSettings::load(HostSettings::defaultFile(), {}, &error);
+    if (!settings)
+        throw HostError(error);
+    if (m_options.currentBranch)
+        settings->filiProc = *m_options.currentBranch;
+    settings->moduFili = settings->moduFili || m_options.fixedBranch;
+    settings->webURL = m_options.serverHost;
+    settings->webPort = m_options.serverPort;
+    settings->serverDatabase = m_options.serverDatabase;
+    if (!m_options.localDatabase.isEmpty() && !QFileInfo::exists(m_options.localDatabase))
+        throw HostError(u"Banco local não encontrado: '%1'."_s.arg(m_options.localDatabase));
+    settings->localDatabase = m_options.localDatabase;
+    settings->apply();
+    m_moduleDirectory = settings->moduleDirectory;
+
+    if (!m_options.usesRemoteServer()) {
+        if (!m_options.serverDatabase.isEmpty() && !QFileInfo::exists(m_options.serverDatabase))
+            throw HostError(u"Banco do servidor de aplicação não encontrado: '%1'."_s.arg(
+                m_options.serverDatabase));
+        startEmbeddedAppServer(m_options.serverDatabase);
+        m_embeddedStarted = true;
+    }
+
+    // Report dialogs that never open a window: save as writes --saida, print goes to
+    // --impressora (or the default printer), preview and edit write --saida when given.
+    const QString output =
+        m_options.output.isEmpty() ? QString() : QFileInfo(m_options.output).absoluteFilePath();
+    const QString printer = m_options.printer;
+    TfrmDadosGerRel::setDialogsFactory([output, printer](QWidget*) {
+        auto dialogs = std::make_shared<HeadlessReportDialogs>();
+        dialogs->setOutputFile(output);
+        dialogs->setPrinterName(printer);
+        return std::shared_ptr<ReportDialogs>(dialogs);
+    });
+
+    m_window = std::make_unique<QMainWindow>();
+    m_area = new QMdiArea(m_window.get());
+    m_window->setCentralWidget(m_area);
+    m_window->resize(1024, 768);
+    HostWindow::setMainWindow(m_window.get());
+    HostWindow::setMdiArea(m_area);
+    m_window->show();
+    // Focus changes (and with them the exit rules of the entries) need an active window.
+    QApplication::setActiveWindow(m_window.get());
+    if (!QTest::qWaitForWindowActive(m_window.get(), 2000))
+        throw HostError(u"A janela principal não pôde ser ativada na plataforma sem janelas."_s);
+}
+
+QWidget* BatchHost::openScreen()
+{
+    // As the host's menu entry does: load the module, call its entry.
+    m_module.setSearchDirectories(ModuleLoader::defaultSearchDirectories(m_moduleDirectory));
+    m_module.callEntry("IniProc");
+    // The events of the first show and activation run as the host's event loop would.
+    QCoreApplication::processEvents();
+    for (QMdiSubWindow* sub : m_area->subWindowList()) {
+        if (auto* screen = qobject_cast<TfrmDadosGerRel*>(sub->widget()))
+            m_screen = screen;
+    }
+    if (!m_screen)
+        throw HostError(u"O módulo Pkg_Kiv33000 não abriu a tela do plano."_s);
+    return m_screen;
+}
+
+QByteArray BatchHost::workDataJson() const
+{
+    if (m_screen && m_screen->rpddPadrao && m_screen->rpddPadrao->dataSet())
+        return DatasetJsonWriter::toJson(*m_screen->rpddPadrao->dataSet());
+    return DatasetJsonWriter::toJson(DataPacket());
+}
+
+void BatchHost::stop()
+{
+    // Closing the screen closes its connection, as when a user closes it.
+    if (m_screen) {
+        m_screen->Close();
+        QCoreApplication::processEvents();
+    }
+    m_window.reset();
+    TfrmDadosGerRel::setDialogsFactory(nullptr);
+    if (m_embeddedStarted) {
+        stopEmbeddedAppServer();
+        m_embeddedStarted = false;
+    }
+}

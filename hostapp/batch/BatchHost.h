@@ -1,0 +1,43 @@
+#pragma once
+
+#include "batch/BatchOptions.h"
+#include "hostapp/ModuleLoader.h"
+
+#include <QByteArray>
+#include <QPointer>
+#include <memory>
+
+class QMainWindow;
+class QMdiArea;
+class TfrmDadosGerRel;
+
+// The host side of a batch run: what kivhost sets up before a user opens the plan screen
+// (host environment, local database, application server, reports, windowless report
+// dialogs, a main window with its document area on the offscreen platform), the loading of
+// the plan module and the call of its entry, and the tidy end (screen closed, server
+// stopped).
+class BatchHost
+{
+public:
+    explicit BatchHost(const BatchOptions& options);
+    ~BatchHost();
+
+    // Failures (a missing database file, the embedded server that cannot start) are
+    // HostErrors; the caller reports them.
+    void start();
+    // Loads the module, calls IniProc and activates the screen as the host does; returns the
+    // screen. A failure of the entry reaches the caller.
+    QWidget* openScreen();
+    // The work report dataset of the screen as --dados JSON (no screen: no columns, no rows).
+    QByteArray workDataJson() const;
+    void stop();
+
+private:
+    BatchOptions m_options;
+    std::unique_ptr<QMainWindow> m_window;
+    QMdiArea* m_area = nullptr;
+    ModuleLoader m_module;
+    QString m_moduleDirectory;
+    QPointer<TfrmDadosGerRel> m_screen;
+    bool m_embeddedStarted = false;
+};

@@ -1,0 +1,141 @@
+#include "batch/BatchMain.h"
+
+#include "batch/BatchExitStatus.h"
+#include "batch/BatchHost.h"
+#include "batch/BatchOptions.h"
+#include "batch/BatchRunner.h"
+#include "batch/DatasetJsonWriter.h"
+
+#include "host/Consiste.h"
+#include "host/HostError.h"
+#include "host/MessageService.h"
+#include "host/UncaughtFailure.h"
+#include "server/TNetConnection.h"
+
+#include <QApplication>
+#include <cstdio>
+
+using namespace Qt::Literals::StringLiterals;
+
+namespace {
+
+// What the host shows for a failure that ends an action: nothing for the silent stop or a
+// failure already shown (by MensErro or the result check), else its message.
+void showFailure(std::exception_ptr failure)
+{
+    try {
+        std::rethrow_exception(failure);
+    } catch (const SilentStop&) {
+    } catch (const ReportedError&) {
+    } catch (const HostError& e) {
+        MessageService::current().showError(e.message());
+    } catch (const std::exception& e) {
+        MessageService::current().showError(QString::fromLocal8Bit(e.what()));
+    } catch (...) {
+        MessageService::current().showError(u"Falha desconhecida."_s);
+    }
+}
+
+// Standard error carries the screen's messages, one per line, for scripts to read: Qt's own
+// diagnostics of the offscreen platform stay out of it; only a critical one gets through.
+void batchQtMessages(QtMsgType type, const QMessageLogContext&, const QString& text)
+{
+    if (type == QtCriticalMsg || type == QtFatalMsg)
+        std::fprintf(stderr, "kivhost: %s\n", text.toLocal8Bit().constData());
+}
+
+bool isConnectionFailure(std::exception_ptr failure)
+{
+    try {
+        std::rethrow_exception(failure);
+    } catch (const ConnectionError&) {
+        return true;
+    } catch (...) {
+        return false;
+    }
+}
+
+void printLine(std::FILE* to, const QString& text)
+{
+    std::fputs(text.toLocal8Bit().constData(), to);
+}
+
+} // namespace
+
+int batchMain(int argc, char* argv[])
+{
+    QStringList arguments;
+    for (int i = 2; i < argc; ++i)
+        arguments << QString::fromLocal8Bit(argv[i]);
+    QString error;
+    const std::optional<BatchOptions> options = BatchOptions::parse(arguments, &error);
+    if (!options) {
+        printLine(stderr, u"kivhost batch: %1\n\n%2"_s.arg(error, BatchOptions::usage()));
+        return exitCode(BatchExitStatus::Usage);
+    }
+    if (options->help) {
+        printLine(stdout, BatchOptions::usage());
+        return exitCode(BatchExitStatus::Done);
+    }
+
+    // No window ever: the screen is created on the offscreen platform whatever the display.
+    // Qt's own options are not looked for on the batch command line.
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    qInstallMessageHandler(batchQtMessages);
+    int qtArgc = 1;
+    char* qtArgv[] = {argv[0], nullptr};
+    QApplication app(qtArgc, qtArgv);
+
+    auto messages = std::make_shared<RecordingMessageService>();
+    messages->setEchoToStderr(true);
+    MessageService::install(messages);
+
+    BatchHost host(*options);
+    std::unique_ptr<BatchRunner> runner;
+    bool serverUnreachable = false;
+    const UncaughtFailureHandler previous =
+        setUncaughtFailureHandler([&](std::exception_ptr failure) {
+            serverUnreachable = serverUnreachable || isConnectionFailure(failure);
+            if (runner)
+                runner->noteFailure(failure);
+            showFailure(failure);
+        });
+
+    BatchExitStatus status = BatchExitStatus::Done;
+    try {
+        host.start();
+        QWidget* screen = host.openScreen();
+        // Without its server the screen can do nothing but say so again at every step: the
+        // first message, naming the server, is the run's outcome.
+        if (serverUnreachable)
+            throw ReportedError(u"servidor de aplicação inacessível"_s);
+        runner = std::make_unique<BatchRunner>(screen, *options);
+        runner->setAbortCheck([&serverUnreachable] { return serverUnreachable; });
+        runner->prepare();
+        status = exitStatusFor(runner->pressAction());
+    } catch (...) {
+        // The environment could not be set up, or a step could not be done as asked.
+        showFailure(std::current_exception());
+        status = exitStatusFor(std::current_exception());
+        if (status == BatchExitStatus::Done)
+            status = BatchExitStatus::Failure;
+    }
+
+    if (!options->dataFile.isEmpty()) {
+        // Whatever the outcome: a failed or cancelled run shows what it left.
+        QString writeError;
+        if (!DatasetJsonWriter::writeFile(options->dataFile, host.workDataJson(), &writeError)) {
+            MessageService::current().showError(writeError);
+            if (status == BatchExitStatus::Done)
+                status = BatchExitStatus::Failure;
+        }
+    }
+    // Closing the screen is tidying up, no step of the run: what its exit rules might say
+    // (e.g. "Data inválida." when the focus leaves a bad date) is not the run's to report.
+    MessageService::install(std::make_shared<RecordingMessageService>());
+    runner.reset();
+    host.stop();
+    setUncaughtFailureHandler(previous);
+    MessageService::install(nullptr);
+    return exitCode(status);
+}

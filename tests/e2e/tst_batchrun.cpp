@@ -1,0 +1,310 @@
+#include "BatchProcess.h"
+
+#include "appserver/DemoDatabase.h"
+
+#include <QDate>
+#include <QFile>
+#include <QHash>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QSet>
+#include <QTemporaryDir>
+#include <QTest>
+
+using namespace Qt::Literals::StringLiterals;
+
+// kivhost batch as planners schedule it: a fresh home, no display, the real server program
+// on a loopback port over a fixture database (five legs of branch 0001, generated for a
+// fixed day), and the plan compared with the expected dataset.
+class TestBatchRun : public QObject
+{
+    Q_OBJECT
+
+private Q_SLOTS:
+    void initTestCase();
+    void wholePlanThroughTheServer();
+    void embeddedServerGivesTheSameDataset();
+    void checks_data();
+    void checks();
+    void wrongCommandLine();
+    void cancelDuringTheSecondOfFiveLegs();
+    void serverStoppedBeforeTheRun();
+
+private:
+    QString file(const QString& name) const { return m_dir.filePath(name); }
+    QStringList plan(const QStringList& extra = {}) const;
+    static QJsonObject readJson(const QString& path);
+    static QString legOf(const QJsonValue& row);
+    static QSet<QString> legsOf(const QJsonObject& data);
+
+    QTemporaryDir m_dir;
+    QString m_fixture;
+    ServerProcess m_server;
+    QJsonObject m_expected;
+};
+
+namespace {
+const QString expectedFile = QStringLiteral(E2E_DATA_DIR "/plano-0001-06-03-2024.json");
+const QString ptBR = u"pt_BR.UTF-8"_s;
+} // namespace
+
+void TestBatchRun::initTestCase()
+{
+    QVERIFY(m_dir.isValid());
+    m_fixture = file(u"servidor.sqlite"_s);
+    // Five legs, all of branch 0001, valid around the fixed day of the plans below.
+    generateDemoDatabase(m_fixture, 5, QDate(2024, 3, 6));
+    QString error;
+    QVERIFY2(m_server.start(m_fixture, &error), qPrintable(error));
+}
+
+QStringList TestBatchRun::plan(const QStringList& extra) const
+{
+    return QStringList{u"--servidor"_s, m_server.address(), u"--filial"_s,
+                       u"0001"_s,       u"--data"_s,        u"06/03/2024"_s} +
+           extra;
+}
+
+QJsonObject TestBatchRun::readJson(const QString& path)
+{
+    QFile in(path);
+    if (!in.open(QIODevice::ReadOnly))
+        return {};
+    return QJsonDocument::fromJson(in.readAll()).object();
+}
+
+// The leg (company, flight, leg code) a row was written for.
+QString TestBatchRun::legOf(const QJsonValue& row)
+{
+    const QJsonObject r = row.toObject();
+    return r.value(u"CDCIA"_s).toString() + u'/' + r.value(u"NRVOO"_s).toString() + u'/' +
+           r.value(u"CDTRECHO"_s).toString();
+}
+
+QSet<QString> TestBatchRun::legsOf(const QJsonObject& data)
+{
+    QSet<QString> legs;
+    for (const QJsonValue& row : data.value(u"rows"_s).toArray())
+        legs.insert(legOf(row));
+    return legs;
+}
+
+void TestBatchRun::wholePlanThroughTheServer()
+{
+    const QString pdf = file(u"plano.pdf"_s), data = file(u"plano.json"_s);
+    const BatchResult run = runBatch(plan({u"--saida"_s, pdf, u"--dados"_s, data}), ptBR);
+    QVERIFY(!run.crashed);
+    QCOMPARE(run.stderrLines, QStringList());
+    QCOMPARE(run.exitCode, 0);
+
+    QFile written(pdf);
+    QVERIFY(written.open(QIODevice::ReadOnly));
+    QVERIFY(written.read(5) == "%PDF-");
+
+    const QJsonObject got = readJson(data);
+    // After a deliberate change of the plan, KIV_E2E_WRITE_EXPECTED=1 rewrites the expected
+    // file from this run (review its diff before committing it).
+    if (qEnvironmentVariableIsSet("KIV_E2E_WRITE_EXPECTED")) {
+        QFile::remove(expectedFile);
+        QVERIFY(QFile::copy(data, expectedFile));
+    }
+    m_expected = readJson(expectedFile);
+    QVERIFY2(!m_expected.isEmpty(), qPrintable(expectedFile));
+    const QJsonArray gotRows = got.value(u"rows"_s).toArray();
+    const QJsonArray wantRows = m_expected.value(u"rows"_s).toArray();
+    QCOMPARE(got.value(u"columns"_s).toArray(), m_expected.value(u"columns"_s).toArray());
+    QCOMPARE(gotRows.size(), wantRows.size());
+    for (int i = 0; i < wantRows.size(); ++i)
+        QVERIFY2(gotRows.at(i) == wantRows.at(i),
+                 qPrintable(u"row %1: %2"_s.arg(i).arg(QString::fromUtf8(
+                     QJsonDocument(gotRows.at(i).toObject()).toJson(QJsonDocument::Compact)))));
+    QCOMPARE(legsOf(got).size(), 5);
+}
+
+void TestBatchRun::embeddedServerGivesTheSameDataset()
+{
+    if (m_expected.isEmpty())
+        QSKIP("needs the whole plan of the remote run");
+    // The embedded server on a copy of the same database: no --servidor.
+    const QString copy = file(u"embutido.sqlite"_s), data = file(u"embutido.json"_s);
+    QVERIFY(QFile::copy(m_fixture, copy));
+    const BatchResult run =
+        runBatch({u"--banco-servidor"_s, copy, u"--filial"_s, u"0001"_s, u"--data"_s,
+                  u"06/03/2024"_s, u"--saida"_s, file(u"embutido.csv"_s), u"--dados"_s, data},
+                 ptBR);
+    QCOMPARE(run.stderrLines, QStringList());
+    QCOMPARE(run.exitCode, 0);
+    QVERIFY(QFile::exists(file(u"embutido.csv"_s)));
+    QCOMPARE(readJson(data), m_expected);
+}
+
+void TestBatchRun::checks_data()
+{
+    QTest::addColumn<QStringList>("steps"); // "SAIDA" stands for the output file
+    QTest::addColumn<QStringList>("messages");
+    QTest::addColumn<int>("exitCode");
+    const QString day = u"06/03/2024"_s;
+    const QStringList toFile = {u"--saida"_s, u"SAIDA"_s};
+    auto times = [](int n, const QString& line) {
+        QStringList out;
+        for (int i = 0; i < n; ++i)
+            out << line;
+        return out;
+    };
+
+    // Branch and date. A failed branch check puts the focus back on the code field, so each
+    // later step that moves the focus leaves the field again and shows the message again, as
+    // it would to a user: the click into the date field after the code, the click into it
+    // to type the date, the click on the pick column's title (--cias todas); the action's
+    // own check shows it last.
+    QTest::newRow("blank branch") << QStringList{u"--filial"_s, u""_s, u"--data"_s, day} + toFile
+                                  << times(4, u"erro: Filial deve ser informada."_s) << 1;
+    QTest::newRow("branch absent from FILIAL")
+        << QStringList{u"--filial"_s, u"9999"_s, u"--data"_s, day} + toFile
+        << times(4, u"erro: Filial não cadastrada."_s) << 1;
+    QTest::newRow("branch absent from FILIAL, date left as it is")
+        << QStringList{u"--filial"_s, u"9999"_s, u"--cias"_s, u"nenhuma"_s} + toFile
+        << times(2, u"erro: Filial não cadastrada."_s) << 1;
+    QTest::newRow("blank date") << QStringList{u"--filial"_s, u"0001"_s, u"--data"_s, u""_s} +
+                                       toFile
+                                << QStringList{u"erro: Data referência deve ser informada."_s} << 1;
+    // Leaving the bad date for the grid checks it once, the action's check once more.
+    QTest::newRow("no such day") << QStringList{u"--filial"_s, u"0001"_s, u"--data"_s,
+                                                u"31/02/2024"_s} +
+                                        toFile
+                                 << times(2, u"erro: Data inválida."_s) << 1;
+    // Print with both blank: the branch is rejected before the date is looked at.
+    QTest::newRow("print, blank branch and date")
+        << QStringList{u"--filial"_s, u""_s, u"--data"_s, u""_s, u"--acao"_s, u"imprimir"_s}
+        << times(4, u"erro: Filial deve ser informada."_s) << 1;
+
+    // The selections, in the order they are checked.
+    const QStringList plan = {u"--filial"_s, u"0001"_s, u"--data"_s, day};
+    QTest::newRow("no company type, no profile: only the first check")
+        << plan + QStringList{u"--tipo"_s, u"nenhum"_s, u"--perfil"_s, u"nenhum"_s} + toFile
+        << QStringList{u"erro: Tipo de companhia deve ser informado."_s} << 1;
+    QTest::newRow("no company picked")
+        << plan + QStringList{u"--cias"_s, u"nenhuma"_s} + toFile
+        << QStringList{u"erro: Companhia deve ser informada."_s} << 1;
+    QTest::newRow("no flight profile")
+        << plan + QStringList{u"--perfil"_s, u"nenhum"_s} + toFile
+        << QStringList{u"erro: Perfil do vôo deve ser informado."_s} << 1;
+    QTest::newRow("no service type")
+        << plan + QStringList{u"--servicos"_s, u"nenhum"_s} + toFile
+        << QStringList{u"erro: Tipo de serviço deve ser informado."_s} << 1;
+    QTest::newRow("no periodicity")
+        << plan + QStringList{u"--periodicidade"_s, u""_s} + toFile
+        << QStringList{u"erro: Periodicidade deve ser informada."_s} << 1;
+    // The fixture has regular flights only: an empty plan is no failure, and no file.
+    QTest::newRow("nothing found") << plan + QStringList{u"--perfil"_s, u"extras"_s} + toFile
+                                   << QStringList{u"aviso: Nenhum registro encontrado."_s} << 0;
+
+    // What the batch itself cannot do as asked.
+    QTest::newRow("company not in the branch's list")
+        << plan + QStringList{u"--cias"_s, u"ZZZZ"_s} + toFile
+        << QStringList{u"erro: Companhia 'ZZZZ' não consta da lista de companhias da filial."_s}
+        << 1;
+    QTest::newRow("unknown report")
+        << plan + QStringList{u"--relatorio"_s, u"Outro"_s} + toFile
+        << QStringList{u"erro: Relatório 'Outro' não encontrado. Relatórios: "
+                       u"Plano de Abastecimento Global."_s}
+        << 1;
+}
+
+void TestBatchRun::checks()
+{
+    QFETCH(QStringList, steps);
+    QFETCH(QStringList, messages);
+    QFETCH(int, exitCode);
+    const QString out = file(u"checagem.pdf"_s);
+    QFile::remove(out);
+    steps.replaceInStrings(u"SAIDA"_s, out);
+    const BatchResult run = runBatch(QStringList{u"--servidor"_s, m_server.address()} + steps);
+    QVERIFY(!run.crashed);
+    QCOMPARE(run.stderrLines, messages);
+    QCOMPARE(run.exitCode, exitCode);
+    QVERIFY(!QFile::exists(out)); // a failed or empty plan writes no file
+}
+
+void TestBatchRun::wrongCommandLine()
+{
+    const BatchResult run = runBatch({u"--acao"_s, u"exportar"_s});
+    QCOMPARE(run.exitCode, 2);
+    QVERIFY(!run.stderrLines.isEmpty());
+    QCOMPARE(run.stderrLines.first(),
+             u"kivhost batch: --acao espera salvar, imprimir, visualizar ou editar, recebeu "
+             u"\"exportar\""_s);
+    QVERIFY(run.stderrLines.contains(u"Código de saída: 0 ação concluída; 1 ação terminada por "
+                                     u"falha; 2 linha de comando errada;"_s));
+}
+
+void TestBatchRun::cancelDuringTheSecondOfFiveLegs()
+{
+    if (m_expected.isEmpty())
+        QSKIP("needs the whole plan of the remote run");
+    // The rows each leg gives in the whole plan, by leg.
+    QHash<QString, QList<QJsonValue>> rowsOfLeg;
+    for (const QJsonValue& row : m_expected.value(u"rows"_s).toArray())
+        rowsOfLeg[legOf(row)] << row;
+
+    QSet<QString> earlier;
+    for (int leg : {1, 2}) {
+        const QString data = file(u"cancelado-%1.json"_s.arg(leg));
+        const BatchResult run =
+            runBatch(plan({u"--saida"_s, file(u"cancelado.pdf"_s), u"--dados"_s, data,
+                           u"--cancelar-no-trecho"_s, QString::number(leg)}),
+                     ptBR);
+        // The silent stop: no message, no file, exit 3.
+        QCOMPARE(run.stderrLines, QStringList());
+        QCOMPARE(run.exitCode, 3);
+        QVERIFY(!QFile::exists(file(u"cancelado.pdf"_s)));
+        // The rows of the legs written before the cancel stay, exactly as in the whole plan.
+        const QJsonObject left = readJson(data);
+        const QSet<QString> legs = legsOf(left);
+        QCOMPARE(legs.size(), leg);
+        QVERIFY(legs.contains(earlier)); // leg 1 of the second run is leg 1 of the first
+        int rows = 0;
+        for (const QString& l : legs)
+            rows += int(rowsOfLeg.value(l).size());
+        QCOMPARE(left.value(u"rows"_s).toArray().size(), rows);
+        for (const QJsonValue& row : left.value(u"rows"_s).toArray())
+            QVERIFY(rowsOfLeg.value(legOf(row)).contains(row));
+        earlier = legs;
+    }
+
+    // A click during the last leg does not stop the run.
+    const BatchResult last =
+        runBatch(plan({u"--saida"_s, file(u"ultimo.pdf"_s), u"--dados"_s, file(u"ultimo.json"_s),
+                       u"--cancelar-no-trecho"_s, u"5"_s}),
+                 ptBR);
+    QCOMPARE(last.stderrLines, QStringList());
+    QCOMPARE(last.exitCode, 0);
+    QCOMPARE(readJson(file(u"ultimo.json"_s)), m_expected);
+}
+
+void TestBatchRun::serverStoppedBeforeTheRun()
+{
+    ServerProcess gone;
+    QString error;
+    QVERIFY2(gone.start(m_fixture, &error), qPrintable(error));
+    const QString address = gone.address();
+    gone.stop();
+
+    const QString data = file(u"sem-servidor.json"_s);
+    const BatchResult run =
+        runBatch({u"--servidor"_s, address, u"--filial"_s, u"0001"_s, u"--saida"_s,
+                  file(u"sem-servidor.pdf"_s), u"--dados"_s, data});
+    QCOMPARE(run.exitCode, 1);
+    // One message, naming the server; the steps are not tried against a missing server.
+    QCOMPARE(run.stderrLines.size(), 1);
+    QVERIFY2(run.stderrLines.first().startsWith(
+                 u"erro: Não foi possível conectar ao servidor de aplicação em %1"_s.arg(address)),
+             qPrintable(run.stderrLines.first()));
+    // --dados is written whatever the outcome: the screen never laid its dataset out.
+    const QJsonObject left = readJson(data);
+    QVERIFY(left.value(u"rows"_s).toArray().isEmpty());
+}
+
+QTEST_GUILESS_MAIN(TestBatchRun)
+#include "tst_batchrun.moc"
