@@ -263,7 +263,7 @@ void BM_Plan(benchmark::State& state)
     figures.insert(size, f);
 }
 
-BENCHMARK(BM_Plan)->Arg(500)->Arg(5000)->Iterations(2)->UseManualTime()->Unit(
+BENCHMARK(BM_Plan)->Arg(500)->Arg(5000)->Iterations(3)->UseManualTime()->Unit(
     benchmark::kMillisecond);
 
 } // namespace
