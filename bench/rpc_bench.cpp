@@ -2,6 +2,10 @@
 // cycle, each against the floor of the transport (an unknown method, answered -32601 by
 // the same server). The server runs in this process on a demo database of 150 legs.
 //
+// Client and server threads share one CPU: the calls are synchronous, so nothing runs in
+// parallel anyway, and the figures then measure the work of a call instead of how fast an
+// idle core wakes up (which swings the floor between 50 and 300 us on a shared machine).
+//
 // Last lines: "cycle/floor: <n>" (one cycle over three floor calls) and
 // "classes/floor: <n>" (one GetCountClasse over one floor call).
 
@@ -20,6 +24,7 @@
 
 #include <cstdio>
 #include <map>
+#include <sched.h>
 #include <thread>
 
 using namespace Qt::Literals::StringLiterals;
@@ -99,6 +104,11 @@ public:
 
 int main(int argc, char** argv)
 {
+    cpu_set_t one;
+    CPU_ZERO(&one);
+    CPU_SET(sched_getcpu(), &one);
+    sched_setaffinity(0, sizeof one, &one); // before any thread starts, so all inherit it
+
     QCoreApplication app(argc, argv);
     benchmark::Initialize(&argc, argv);
 
