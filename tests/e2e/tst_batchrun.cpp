@@ -3,11 +3,13 @@
 #include "appserver/DemoDatabase.h"
 
 #include <QDate>
+#include <QDir>
 #include <QFile>
 #include <QHash>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QProcess>
 #include <QSet>
 #include <QTemporaryDir>
 #include <QTest>
@@ -27,6 +29,7 @@ private Q_SLOTS:
     void embeddedServerGivesTheSameDataset();
     void checks_data();
     void checks();
+    void reportChosenByName();
     void wrongCommandLine();
     void cancelDuringTheSecondOfFiveLegs();
     void serverStoppedBeforeTheRun();
@@ -144,6 +147,7 @@ void TestBatchRun::checks_data()
     QTest::addColumn<QStringList>("steps"); // "SAIDA" stands for the output file
     QTest::addColumn<QStringList>("messages");
     QTest::addColumn<int>("exitCode");
+    QTest::addColumn<bool>("written");
     const QString day = u"06/03/2024"_s;
     const QStringList toFile = {u"--saida"_s, u"SAIDA"_s};
     auto times = [](int n, const QString& line) {
@@ -159,57 +163,69 @@ void TestBatchRun::checks_data()
     // to type the date, the click on the pick column's title (--cias todas); the action's
     // own check shows it last.
     QTest::newRow("blank branch") << QStringList{u"--filial"_s, u""_s, u"--data"_s, day} + toFile
-                                  << times(4, u"erro: Filial deve ser informada."_s) << 1;
+                                  << times(4, u"erro: Filial deve ser informada."_s) << 1 << false;
     QTest::newRow("branch absent from FILIAL")
         << QStringList{u"--filial"_s, u"9999"_s, u"--data"_s, day} + toFile
-        << times(4, u"erro: Filial não cadastrada."_s) << 1;
+        << times(4, u"erro: Filial não cadastrada."_s) << 1 << false;
     QTest::newRow("branch absent from FILIAL, date left as it is")
         << QStringList{u"--filial"_s, u"9999"_s, u"--cias"_s, u"nenhuma"_s} + toFile
-        << times(2, u"erro: Filial não cadastrada."_s) << 1;
+        << times(2, u"erro: Filial não cadastrada."_s) << 1 << false;
     QTest::newRow("blank date") << QStringList{u"--filial"_s, u"0001"_s, u"--data"_s, u""_s} +
                                        toFile
-                                << QStringList{u"erro: Data referência deve ser informada."_s} << 1;
+                                << QStringList{u"erro: Data referência deve ser informada."_s} << 1
+                                << false;
     // Leaving the bad date for the grid checks it once, the action's check once more.
     QTest::newRow("no such day") << QStringList{u"--filial"_s, u"0001"_s, u"--data"_s,
                                                 u"31/02/2024"_s} +
                                         toFile
-                                 << times(2, u"erro: Data inválida."_s) << 1;
+                                 << times(2, u"erro: Data inválida."_s) << 1 << false;
     // Print with both blank: the branch is rejected before the date is looked at.
     QTest::newRow("print, blank branch and date")
         << QStringList{u"--filial"_s, u""_s, u"--data"_s, u""_s, u"--acao"_s, u"imprimir"_s}
-        << times(4, u"erro: Filial deve ser informada."_s) << 1;
+        << times(4, u"erro: Filial deve ser informada."_s) << 1 << false;
 
     // The selections, in the order they are checked.
     const QStringList plan = {u"--filial"_s, u"0001"_s, u"--data"_s, day};
     QTest::newRow("no company type, no profile: only the first check")
         << plan + QStringList{u"--tipo"_s, u"nenhum"_s, u"--perfil"_s, u"nenhum"_s} + toFile
-        << QStringList{u"erro: Tipo de companhia deve ser informado."_s} << 1;
+        << QStringList{u"erro: Tipo de companhia deve ser informado."_s} << 1 << false;
     QTest::newRow("no company picked")
         << plan + QStringList{u"--cias"_s, u"nenhuma"_s} + toFile
-        << QStringList{u"erro: Companhia deve ser informada."_s} << 1;
+        << QStringList{u"erro: Companhia deve ser informada."_s} << 1 << false;
     QTest::newRow("no flight profile")
         << plan + QStringList{u"--perfil"_s, u"nenhum"_s} + toFile
-        << QStringList{u"erro: Perfil do vôo deve ser informado."_s} << 1;
+        << QStringList{u"erro: Perfil do vôo deve ser informado."_s} << 1 << false;
     QTest::newRow("no service type")
         << plan + QStringList{u"--servicos"_s, u"nenhum"_s} + toFile
-        << QStringList{u"erro: Tipo de serviço deve ser informado."_s} << 1;
+        << QStringList{u"erro: Tipo de serviço deve ser informado."_s} << 1 << false;
     QTest::newRow("no periodicity")
         << plan + QStringList{u"--periodicidade"_s, u""_s} + toFile
-        << QStringList{u"erro: Periodicidade deve ser informada."_s} << 1;
+        << QStringList{u"erro: Periodicidade deve ser informada."_s} << 1 << false;
     // The fixture has regular flights only: an empty plan is no failure, and no file.
-    QTest::newRow("nothing found") << plan + QStringList{u"--perfil"_s, u"extras"_s} + toFile
-                                   << QStringList{u"aviso: Nenhum registro encontrado."_s} << 0;
+    QTest::newRow("nothing found")
+        << plan + QStringList{u"--perfil"_s, u"extras"_s} + toFile
+        << QStringList{u"aviso: Nenhum registro encontrado."_s} << 0 << false;
+
+    // The host's branch, and a branch the user may not change.
+    QTest::newRow("host branch, no typing")
+        << QStringList{u"--filial-atual"_s, u"0001"_s, u"--data"_s, day} + toFile << QStringList()
+        << 0 << true;
+    QTest::newRow("fixed branch: the code field takes no typing")
+        << QStringList{u"--filial-atual"_s, u"0002"_s, u"--filial-fixa"_s, u"--filial"_s, u"0001"_s,
+                       u"--data"_s,         day} +
+               toFile
+        << QStringList{u"aviso: Nenhum registro encontrado."_s} << 0 << false;
 
     // What the batch itself cannot do as asked.
     QTest::newRow("company not in the branch's list")
         << plan + QStringList{u"--cias"_s, u"ZZZZ"_s} + toFile
         << QStringList{u"erro: Companhia 'ZZZZ' não consta da lista de companhias da filial."_s}
-        << 1;
+        << 1 << false;
     QTest::newRow("unknown report")
         << plan + QStringList{u"--relatorio"_s, u"Outro"_s} + toFile
         << QStringList{u"erro: Relatório 'Outro' não encontrado. Relatórios: "
                        u"Plano de Abastecimento Global."_s}
-        << 1;
+        << 1 << false;
 }
 
 void TestBatchRun::checks()
@@ -217,6 +233,7 @@ void TestBatchRun::checks()
     QFETCH(QStringList, steps);
     QFETCH(QStringList, messages);
     QFETCH(int, exitCode);
+    QFETCH(bool, written);
     const QString out = file(u"checagem.pdf"_s);
     QFile::remove(out);
     steps.replaceInStrings(u"SAIDA"_s, out);
@@ -224,7 +241,42 @@ void TestBatchRun::checks()
     QVERIFY(!run.crashed);
     QCOMPARE(run.stderrLines, messages);
     QCOMPARE(run.exitCode, exitCode);
-    QVERIFY(!QFile::exists(out)); // a failed or empty plan writes no file
+    QCOMPARE(QFile::exists(out), written); // a failed or empty plan writes no file
+}
+
+void TestBatchRun::reportChosenByName()
+{
+    // Two more definitions in a reports folder of the host's settings: "Alfa" comes first.
+    QFile standard(QStringLiteral(E2E_REPORTS_DIR "/Kiv330/Plano de Abastecimento Global.json"));
+    QVERIFY(standard.open(QIODevice::ReadOnly));
+    QJsonObject definition = QJsonDocument::fromJson(standard.readAll()).object();
+    const QString folder = file(u"relatorios/Kiv330"_s);
+    QVERIFY(QDir().mkpath(folder));
+    for (const QString& title : {u"Alfa"_s, u"Plano de Abastecimento Global"_s, u"Zeta"_s}) {
+        definition[u"title"_s] = title;
+        QFile out(folder + u'/' + title + u".json"_s);
+        QVERIFY(out.open(QIODevice::WriteOnly));
+        out.write(QJsonDocument(definition).toJson());
+    }
+    const QByteArray settings = "[General]\nRelatorios=" + file(u"relatorios"_s).toUtf8() + '\n';
+
+    // The title on the first page tells which definition printed.
+    auto printedTitle = [this, &settings](const QStringList& choice) {
+        const QString pdf = file(u"escolhido.pdf"_s);
+        QFile::remove(pdf);
+        const BatchResult run =
+            runBatch(plan(choice + QStringList{u"--saida"_s, pdf}), u"C.UTF-8"_s, settings);
+        if (run.exitCode != 0)
+            return u"exit %1: %2"_s.arg(run.exitCode).arg(run.stderrLines.join(u" | "_s));
+        QProcess text;
+        text.start(u"pdftotext"_s, {u"-l"_s, u"1"_s, pdf, u"-"_s});
+        text.waitForFinished();
+        return QString::fromUtf8(text.readAllStandardOutput()).section(u'\n', 0, 0);
+    };
+    QCOMPARE(printedTitle({}), u"Alfa"_s);
+    QCOMPARE(printedTitle({u"--relatorio"_s, u"Zeta"_s}), u"Zeta"_s);
+    QCOMPARE(printedTitle({u"--relatorio"_s, u"Plano de Abastecimento Global"_s}),
+             u"Plano de Abastecimento Global"_s);
 }
 
 void TestBatchRun::wrongCommandLine()

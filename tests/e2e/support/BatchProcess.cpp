@@ -2,15 +2,23 @@
 
 #include <QDir>
 #include <QElapsedTimer>
+#include <QFile>
 #include <QProcess>
 #include <QRegularExpression>
 #include <QTemporaryDir>
 
 using namespace Qt::Literals::StringLiterals;
 
-BatchResult runBatch(const QStringList& arguments, const QString& locale)
+BatchResult runBatch(const QStringList& arguments, const QString& locale,
+                     const QByteArray& settings)
 {
     QTemporaryDir home;
+    if (!settings.isEmpty()) {
+        QDir(home.path()).mkpath(u".config/Kiv"_s);
+        QFile ini(home.filePath(u".config/Kiv/kivhost.ini"_s));
+        if (ini.open(QIODevice::WriteOnly))
+            ini.write(settings);
+    }
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
     // A machine without a display, and a user who never ran the program.
     for (const QString& name : {u"DISPLAY"_s, u"WAYLAND_DISPLAY"_s, u"QT_QPA_PLATFORM"_s,

@@ -19,8 +19,10 @@ struct BatchResult
     QByteArray stdoutText;
 };
 
+// `settings`, when given, is the content of the host's settings file in that home.
 BatchResult runBatch(const QStringList& arguments,
-                     const QString& locale = QStringLiteral("C.UTF-8"));
+                     const QString& locale = QStringLiteral("C.UTF-8"),
+                     const QByteArray& settings = QByteArray());
 
 // kiv33000-server on a free loopback port, over a given database file.
 class ServerProcess
