@@ -60,6 +60,9 @@ int ClientDataset::fieldCount() const
 
 int ClientDataset::fieldIndex(const QString& name) const
 {
+    const auto exact = d->columnsByExactName.constFind(name);
+    if (exact != d->columnsByExactName.constEnd())
+        return exact.value();
     return d->columnsByName.value(name.toCaseFolded(), -1);
 }
 

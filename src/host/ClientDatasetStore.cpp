@@ -32,6 +32,9 @@ void ClientDatasetStore::checkActive() const
 
 int ClientDatasetStore::columnOf(const QString& field) const
 {
+    const auto exact = columnsByExactName.constFind(field);
+    if (exact != columnsByExactName.constEnd())
+        return exact.value();
     const auto it = columnsByName.constFind(field.toCaseFolded());
     if (it == columnsByName.constEnd())
         throw fieldNotFound(field);
@@ -55,9 +58,11 @@ void ClientDatasetStore::setDefs(const QList<FieldDef>& newDefs, bool isPersiste
     defs = newDefs;
     persistent = isPersistent;
     columnsByName.clear();
+    columnsByExactName.clear();
     requiredColumns.clear();
     for (int i = 0; i < defs.size(); ++i) {
         columnsByName.insert(defs.at(i).name.toCaseFolded(), i);
+        columnsByExactName.insert(defs.at(i).name, i);
         if (defs.at(i).required)
             requiredColumns.append(i);
     }

@@ -79,6 +79,9 @@ public:
     QList<FieldDef> defs;
     bool persistent = false;           // defs set by the program, not taken from a packet
     QHash<QString, int> columnsByName; // case-folded name -> column
+    // The names as defined: callers nearly always spell a field as it was defined, and this
+    // spares the case folding (an allocation) on every access.
+    QHash<QString, int> columnsByExactName;
     QList<int> requiredColumns;
 
     bool active = false;
