@@ -10,6 +10,7 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QProcess>
+#include <QRegularExpression>
 #include <QSet>
 #include <QTemporaryDir>
 #include <QTest>
@@ -27,6 +28,8 @@ private Q_SLOTS:
     void initTestCase();
     void wholePlanThroughTheServer();
     void embeddedServerGivesTheSameDataset();
+    void selectionsReachTheScreen_data();
+    void selectionsReachTheScreen();
     void checks_data();
     void checks();
     void reportChosenByName();
@@ -142,6 +145,69 @@ void TestBatchRun::embeddedServerGivesTheSameDataset()
     QCOMPARE(readJson(data), m_expected);
 }
 
+void TestBatchRun::selectionsReachTheScreen_data()
+{
+    // Each row: the steps, a column (a trailing "*" stands for every class group's column)
+    // whose every line must match the pattern in every row, and the number of rows (-1: any).
+    QTest::addColumn<QStringList>("steps");
+    QTest::addColumn<QString>("column");
+    QTest::addColumn<QString>("pattern");
+    QTest::addColumn<int>("rows");
+    // "Diária" asks the server for the daily flights; the fixture's one daily leg gives one row.
+    QTest::newRow("daily") << QStringList{u"--periodicidade"_s, u"diaria"_s} << u"INDPERIODO"_s
+                           << u"1"_s << 1;
+    // The weekday rows of the whole plan for those days; a daily leg gives none.
+    QTest::newRow("Saturday and Sunday")
+        << QStringList{u"--periodicidade"_s, u"sab,dom"_s} << u"INDPERIODO"_s << u"2|8"_s << -2;
+    QTest::newRow("one company") << QStringList{u"--cias"_s, u"0105"_s} << u"CDCIA"_s << u"0105"_s
+                                 << -1;
+    QTest::newRow("two companies, in the order given")
+        << QStringList{u"--cias"_s, u"0106,0105"_s} << u"CDCIA"_s << u"0105|0106"_s << -1;
+    QTest::newRow("meals only") << QStringList{u"--servicos"_s, u"refeicao"_s} << u"CDSERV*"_s
+                                << u"REF\\d+"_s << -1;
+    QTest::newRow("handling and manuseio") << QStringList{u"--servicos"_s, u"handling,manuseio"_s}
+                                           << u"CDSERV*"_s << u"(HAN|MAN)\\d+"_s << -1;
+}
+
+void TestBatchRun::selectionsReachTheScreen()
+{
+    QFETCH(QStringList, steps);
+    QFETCH(QString, column);
+    QFETCH(QString, pattern);
+    QFETCH(int, rows);
+    if (m_expected.isEmpty())
+        QSKIP("needs the whole plan of the remote run");
+    const QString data = file(u"selecao.json"_s);
+    const BatchResult run = runBatch(
+        plan(steps + QStringList{u"--saida"_s, file(u"selecao.pdf"_s), u"--dados"_s, data}));
+    QCOMPARE(run.stderrLines, QStringList());
+    QCOMPARE(run.exitCode, 0);
+    const QJsonArray written = readJson(data).value(u"rows"_s).toArray();
+    QVERIFY(!written.isEmpty());
+    if (rows == -2) { // as many as the whole plan has for those days
+        rows = 0;
+        for (const QJsonValue& row : m_expected.value(u"rows"_s).toArray())
+            rows += QRegularExpression(u"^(%1)$"_s.arg(pattern))
+                        .match(row.toObject().value(column).toString())
+                        .hasMatch();
+    }
+    if (rows >= 0)
+        QCOMPARE(written.size(), rows);
+    const QRegularExpression line(u"^(%1)$"_s.arg(pattern));
+    for (const QJsonValue& row : written) {
+        const QJsonObject r = row.toObject();
+        for (auto it = r.begin(); it != r.end(); ++it) {
+            const bool group = column.endsWith(u'*');
+            if (group ? !it.key().startsWith(column.chopped(1)) : it.key() != column)
+                continue;
+            if (it.value().isNull())
+                continue; // a class group without services on this row
+            for (const QString& text : it.value().toString().split(u"\r\n"_s))
+                QVERIFY2(line.match(text).hasMatch(), qPrintable(it.key() + u": "_s + text));
+        }
+    }
+}
+
 void TestBatchRun::checks_data()
 {
     QTest::addColumn<QStringList>("steps"); // "SAIDA" stands for the output file
@@ -189,6 +255,9 @@ void TestBatchRun::checks_data()
     QTest::newRow("no company type, no profile: only the first check")
         << plan + QStringList{u"--tipo"_s, u"nenhum"_s, u"--perfil"_s, u"nenhum"_s} + toFile
         << QStringList{u"erro: Tipo de companhia deve ser informado."_s} << 1 << false;
+    QTest::newRow("a company clicked twice is unpicked again")
+        << plan + QStringList{u"--cias"_s, u"0105,0105"_s} + toFile
+        << QStringList{u"erro: Companhia deve ser informada."_s} << 1 << false;
     QTest::newRow("no company picked")
         << plan + QStringList{u"--cias"_s, u"nenhuma"_s} + toFile
         << QStringList{u"erro: Companhia deve ser informada."_s} << 1 << false;
