@@ -275,6 +275,12 @@ void TestBatchRun::checks_data()
         << plan + QStringList{u"--perfil"_s, u"extras"_s} + toFile
         << QStringList{u"aviso: Nenhum registro encontrado."_s} << 0 << false;
 
+    // Preview and report edit generate the plan as well and write the file when given.
+    QTest::newRow("preview") << plan + QStringList{u"--acao"_s, u"visualizar"_s} + toFile
+                             << QStringList() << 0 << true;
+    QTest::newRow("report edit") << plan + QStringList{u"--acao"_s, u"editar"_s} + toFile
+                                 << QStringList() << 0 << true;
+
     // The host's branch, and a branch the user may not change.
     QTest::newRow("host branch, no typing")
         << QStringList{u"--filial-atual"_s, u"0001"_s, u"--data"_s, day} + toFile << QStringList()
