@@ -107,6 +107,15 @@ QByteArray BatchHost::workDataJson() const
     return DatasetJsonWriter::toJson(DataPacket());
 }
 
+bool BatchHost::saveScreenshot(const QString& file) const
+{
+    if (!m_screen)
+        return false;
+    // The child window with its frame, as the planner sees it inside the host's window.
+    QWidget* frame = m_screen->parentWidget() ? m_screen->parentWidget() : m_screen.data();
+    return frame->grab().save(file, "PNG");
+}
+
 void BatchHost::stop()
 {
     // Closing the screen closes its connection, as when a user closes it.

@@ -30,6 +30,8 @@ public:
     QWidget* openScreen();
     // The work report dataset of the screen as --dados JSON (no screen: no columns, no rows).
     QByteArray workDataJson() const;
+    // Writes a picture of the host's window with the plan screen in it (a PNG).
+    bool saveScreenshot(const QString& file) const;
     void stop();
 
 private:

@@ -121,6 +121,12 @@ int batchMain(int argc, char* argv[])
             status = BatchExitStatus::Failure;
     }
 
+    if (!options->screenshot.isEmpty() && !host.saveScreenshot(options->screenshot)) {
+        MessageService::current().showError(
+            u"Não foi possível gravar a imagem da tela em '%1'."_s.arg(options->screenshot));
+        if (status == BatchExitStatus::Done)
+            status = BatchExitStatus::Failure;
+    }
     if (!options->dataFile.isEmpty()) {
         // Whatever the outcome: a failed or cancelled run shows what it left.
         QString writeError;

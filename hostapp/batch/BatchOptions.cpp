@@ -27,7 +27,8 @@ const QStringList& valueOptions()
                                       u"--saida"_s,
                                       u"--impressora"_s,
                                       u"--dados"_s,
-                                      u"--cancelar-no-trecho"_s};
+                                      u"--cancelar-no-trecho"_s,
+                                      u"--captura"_s};
     return names;
 }
 
@@ -181,6 +182,8 @@ bool applyValue(const QString& option, const QString& value, BatchOptions& o, QS
             return false;
         }
         o.cancelAtLeg = n;
+    } else if (option == u"--captura") {
+        o.screenshot = value;
     }
     return true;
 }
@@ -301,6 +304,7 @@ Saída
   --impressora NOME          impressora de imprimir (padrão: a impressora padrão)
   --dados ARQUIVO            grava em JSON os dados do relatório, qualquer que seja o resultado
   --cancelar-no-trecho N     diagnóstico: pressiona "Cancelar" durante o N-ésimo trecho
+  --captura ARQUIVO.png      grava uma imagem da tela do plano depois da ação
 
 Mensagens da tela saem no erro padrão como "erro: <texto>" ou "aviso: <texto>".
 Código de saída: 0 ação concluída; 1 ação terminada por falha; 2 linha de comando errada;

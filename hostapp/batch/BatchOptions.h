@@ -41,6 +41,7 @@ struct BatchOptions
     QString printer;     // --impressora
     QString dataFile;    // --dados
     int cancelAtLeg = 0; // --cancelar-no-trecho; 0: never
+    QString screenshot;  // --captura: a PNG of the plan screen after the action
 
     bool help = false; // --ajuda: print the usage and stop
 

@@ -227,6 +227,12 @@ void TfrmPlanoAbast::sbtReportEditClick(QObject* sender)
 void TfrmPlanoAbast::rpddPadraoBeforeGetQueryParams(QVariantList& params, bool& flag)
 {
     m_logic->rpddPadraoBeforeGetQueryParams(params, flag);
+    // The printout's header names the branch and date the plan was generated for.
+    ReportContext header = rpddPadrao->headerValues();
+    header.branchCode = medCdFilialText();
+    header.branchName = edtNmFilial->text();
+    header.referenceDate = depDataRefDate();
+    rpddPadrao->setHeaderValues(header);
 }
 
 void TfrmPlanoAbast::sbtCancelPVClick()

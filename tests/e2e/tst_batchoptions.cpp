@@ -72,7 +72,9 @@ void TestBatchOptions::fullCommandLine()
                                     u"--dados"_s,
                                     u"d.json"_s,
                                     u"--cancelar-no-trecho"_s,
-                                    u"2"_s});
+                                    u"2"_s,
+                                    u"--captura"_s,
+                                    u"tela.png"_s});
     QVERIFY(o.usesRemoteServer());
     QCOMPARE(o.serverHost, u"127.0.0.1"_s);
     QCOMPARE(o.serverPort, 8089);
@@ -86,6 +88,7 @@ void TestBatchOptions::fullCommandLine()
     QCOMPARE(o.output, u"x.CSV"_s);
     QCOMPARE(o.dataFile, u"d.json"_s);
     QCOMPARE(o.cancelAtLeg, 2);
+    QCOMPARE(o.screenshot, u"tela.png"_s);
 }
 
 void TestBatchOptions::lists_data()
