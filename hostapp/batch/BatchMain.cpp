@@ -19,23 +19,6 @@ using namespace Qt::Literals::StringLiterals;
 
 namespace {
 
-// What the host shows for a failure that ends an action: nothing for the silent stop or a
-// failure already shown (by MensErro or the result check), else its message.
-void showFailure(std::exception_ptr failure)
-{
-    try {
-        std::rethrow_exception(failure);
-    } catch (const SilentStop&) {
-    } catch (const ReportedError&) {
-    } catch (const HostError& e) {
-        MessageService::current().showError(e.message());
-    } catch (const std::exception& e) {
-        MessageService::current().showError(QString::fromLocal8Bit(e.what()));
-    } catch (...) {
-        MessageService::current().showError(u"Falha desconhecida."_s);
-    }
-}
-
 // Standard error carries the screen's messages, one per line, for scripts to read: Qt's own
 // diagnostics of the offscreen platform stay out of it; only a critical one gets through.
 void batchQtMessages(QtMsgType type, const QMessageLogContext&, const QString& text)
@@ -98,7 +81,7 @@ int batchMain(int argc, char* argv[])
             serverUnreachable = serverUnreachable || isConnectionFailure(failure);
             if (runner)
                 runner->noteFailure(failure);
-            showFailure(failure);
+            showFailureMessage(failure);
         });
 
     BatchExitStatus status = BatchExitStatus::Done;
@@ -115,7 +98,7 @@ int batchMain(int argc, char* argv[])
         status = exitStatusFor(runner->pressAction());
     } catch (...) {
         // The environment could not be set up, or a step could not be done as asked.
-        showFailure(std::current_exception());
+        showFailureMessage(std::current_exception());
         status = exitStatusFor(std::current_exception());
         if (status == BatchExitStatus::Done)
             status = BatchExitStatus::Failure;

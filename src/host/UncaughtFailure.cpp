@@ -3,9 +3,7 @@
 #include "host/Consiste.h"
 #include "host/MessageService.h"
 
-namespace {
-
-void defaultHandler(std::exception_ptr failure)
+void showFailureMessage(std::exception_ptr failure)
 {
     try {
         std::rethrow_exception(failure);
@@ -19,6 +17,8 @@ void defaultHandler(std::exception_ptr failure)
         MessageService::current().showError(QStringLiteral("Falha desconhecida."));
     }
 }
+
+namespace {
 
 UncaughtFailureHandler& slot()
 {
@@ -34,7 +34,7 @@ void handleUncaughtFailure(std::exception_ptr failure)
         if (slot())
             slot()(failure);
         else
-            defaultHandler(failure);
+            showFailureMessage(failure);
     } catch (...) {
         // A failing handler must not take the event loop down with it.
     }

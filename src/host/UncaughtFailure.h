@@ -9,6 +9,10 @@
 // shows nothing for a silent stop or for a failure already reported.
 void handleUncaughtFailure(std::exception_ptr failure);
 
+// What the default routine shows for a failure: the message of an ordinary failure through
+// the message service, nothing for a silent stop or a failure already reported.
+void showFailureMessage(std::exception_ptr failure);
+
 using UncaughtFailureHandler = std::function<void(std::exception_ptr)>;
 UncaughtFailureHandler setUncaughtFailureHandler(UncaughtFailureHandler handler); // null: default
 
