@@ -338,6 +338,7 @@ private:
                     progress = true;
                 }
             }
+            const bool freshPage = m_rowsOnPage == 0;
             placePiece(row, fixedCells, groups, next, available, until);
             for (qsizetype g = 0; g < groups.size(); ++g) {
                 for (qsizetype k = next[g]; k < until[g]; ++k)
@@ -345,8 +346,10 @@ private:
                 next[g] = until[g];
             }
             firstPiece = false;
-            if (!progress && m_rowsOnPage == 0)
-                return; // nothing left that can be placed
+            // Nothing more went onto a fresh page: what is left (leg columns taller than
+            // a page) would not fit on the next one either.
+            if (!progress && freshPage)
+                return;
             newPage();
         }
     }

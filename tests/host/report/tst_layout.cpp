@@ -284,6 +284,23 @@ private Q_SLOTS:
         QVERIFY(find(doc, u"7777"_s).first().item.rect.top() >= bottom);
     }
 
+    // Leg columns taller than a whole page (a name of hundreds of words) end on the page
+    // they start on; the layout goes on with the next row instead of adding pages forever.
+    void legColumnsTallerThanAPage()
+    {
+        fixture::Row r;
+        QStringList words;
+        for (int i = 0; i < 600; ++i)
+            words << u"AÉREA"_s;
+        r.companyName = words.join(u' ');
+        fixture::Row next;
+        next.flight = u"7777"_s;
+        const auto ds = fixture::dataset(fixture::standardClasses(), {r, next});
+        const ReportDocument doc = layout(plan(), *ds);
+        QVERIFY(doc.pageCount() <= 3);
+        QCOMPARE(find(doc, u"7777"_s).size(), 1);
+    }
+
     // The printout follows the definition's sort; the dataset keeps its own order.
     void sortLeavesDatasetOrder()
     {
