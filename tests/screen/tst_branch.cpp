@@ -8,6 +8,7 @@
 #include "screen/TfrmPlanoAbast.h"
 
 #include <QApplication>
+#include <QComboBox>
 #include <QLineEdit>
 #include <QTableView>
 #include <QTest>
@@ -100,6 +101,39 @@ private Q_SLOTS:
         QCOMPARE(grid->model()->rowCount(), 0);
         QVERIFY(companyCalls().isEmpty());
         QTRY_COMPARE(QApplication::focusWidget(), code);
+    }
+
+    void tabOutOfTheForm_data()
+    {
+        QTest::addColumn<QString>("typed");
+        QTest::addColumn<QString>("shown");
+        QTest::addColumn<QStringList>("errors");
+        QTest::addColumn<bool>("backInCode");
+        QTest::newRow("known") << u"2"_s << u"0002"_s << QStringList() << false;
+        QTest::newRow("unknown") << u"9"_s << u"0009"_s << QStringList{u"Filial não cadastrada."_s}
+                                 << true;
+        QTest::newRow("blank") << QString() << QString()
+                               << QStringList{u"Filial deve ser informada."_s} << true;
+    }
+
+    // The code field is the last control of the form: Tab goes on through the child window's
+    // frame to the report box, and that leaves the field and its panel like any other move.
+    void tabOutOfTheForm()
+    {
+        QFETCH(QString, typed);
+        QFETCH(QString, shown);
+        QFETCH(QStringList, errors);
+        QFETCH(bool, backInCode);
+        typeCode(typed);
+        QTest::keyClick(code, Qt::Key_Tab);
+        QApplication::processEvents();
+        QCOMPARE(code->text(), shown);
+        QCOMPARE(fx->messages->errors(), errors);
+        QCOMPARE(companyCalls().size(), typed == u"9"_s ? 0 : 1);
+        if (backInCode)
+            QTRY_COMPARE(QApplication::focusWidget(), code);
+        else
+            QCOMPARE(QApplication::focusWidget(), screen->cbbReportNames);
     }
 
     void blankCodeLeavingThePanel()

@@ -53,12 +53,30 @@ private:
         // held it for a moment, so leaving it again is no exit of its own.
         if (!m_targets.isEmpty() && m_targets.last() == old)
             return;
-        // A click on a control that takes no focus (a flat button) hands the focus to the
-        // child window's frame, which gives it straight back to the control that had it: the
-        // focus never left the form's controls, so nothing was exited. (Running the exits
-        // here made a failed check put the focus back while the frame was still handing it
-        // on, and the two went on taking it from each other without end.)
-        if (qobject_cast<const QMdiSubWindow*>(now))
+        // The child window's frame only passes the focus on: a click on a control that takes
+        // no focus (a flat button) hands it to the frame, which gives it straight back to the
+        // control that had it, and Tab past the last control of the form goes through the
+        // frame to the first one. The move is judged once the frame has passed the focus on,
+        // as a move from the control that had it before. (Running the exits on the way into
+        // the frame made a failed check put the focus back while the frame was still handing
+        // it on, and the two went on taking it from each other without end.)
+        if (auto* frame = qobject_cast<QMdiSubWindow*>(now)) {
+            QWidget* passedTo = QApplication::focusWidget();
+            if (passedTo == frame || !passedTo) {
+                m_throughFrame = frame;
+                m_beforeFrame = old;
+                return;
+            }
+            // The frame passed the focus on before this move reached here.
+            now = passedTo;
+        } else if (m_throughFrame && old == m_throughFrame) {
+            old = m_beforeFrame;
+            m_throughFrame = nullptr;
+            m_beforeFrame = nullptr;
+            if (!old)
+                return;
+        }
+        if (old == now)
             return;
         QList<QPointer<FocusExitWatcher>> leaving;
         for (FocusExitWatcher* w : std::as_const(m_watchers)) {
@@ -81,6 +99,9 @@ private:
 
     QList<FocusExitWatcher*> m_watchers;
     QList<QPointer<QWidget>> m_targets; // where the moves being dispatched go, outermost first
+    // A move the child window's frame is passing on: the frame, and the control before it.
+    QPointer<QMdiSubWindow> m_throughFrame;
+    QPointer<QWidget> m_beforeFrame;
 };
 
 FocusExitWatcher::FocusExitWatcher(QWidget* watched) : QObject(watched), m_watched(watched)
