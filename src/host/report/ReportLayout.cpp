@@ -67,7 +67,7 @@ public:
                 if (m_y + groupHeaderHeight() + m_line + 2 * rowPad > m_bottom && m_rowsOnPage > 0)
                     newPage();
                 else
-                    placeGroupHeader();
+                    placeOpeningGroupHeader();
             }
             placeRow(row);
         }
@@ -147,6 +147,7 @@ private:
         m_doc.pages.append(ReportPage());
         m_page = &m_doc.pages.last();
         m_rowsOnPage = 0;
+        m_openingHeaderFrom = -1;
         double y = m_top;
         const double width = m_right - m_left;
         if (m_def.header.title) {
@@ -249,6 +250,22 @@ private:
         m_y += h + 2 * rowPad;
     }
 
+    // The name of a group that starts on this page, below the rows of the one before.
+    void placeOpeningGroupHeader()
+    {
+        m_openingHeaderFrom = m_page->items.size();
+        placeGroupHeader();
+    }
+
+    // The first row of a group goes to the next page, which names the group at its top:
+    // the name just placed would stand alone at the foot of this one.
+    void dropOpeningGroupHeader()
+    {
+        if (m_openingHeaderFrom >= 0)
+            m_page->items.resize(m_openingHeaderFrom);
+        m_openingHeaderFrom = -1;
+    }
+
     // The visual lines of a cell text in a column box.
     QStringList wrapped(const QString& s, const ColumnBox& box) const
     {
@@ -314,10 +331,12 @@ private:
             }
             // A row that fits a whole page is never split: it moves to the next page.
             if (firstPiece && m_rowsOnPage > 0 && need <= fullPage - 2 * rowPad) {
+                dropOpeningGroupHeader();
                 newPage();
                 continue;
             }
             if (available < std::max(fixedHeight, m_line) - 1e-6 && m_rowsOnPage > 0) {
+                dropOpeningGroupHeader();
                 newPage();
                 continue;
             }
@@ -381,6 +400,7 @@ private:
         m_y = std::min(y + std::max(h, m_line) + rowPad, m_bottom);
         line(m_y, m_left, m_right);
         ++m_rowsOnPage;
+        m_openingHeaderFrom = -1; // the group's name has a row under it now
     }
 
     const ReportDefinition& m_def;
@@ -396,6 +416,7 @@ private:
     double m_y = 0;
     double m_bodyTop = 0;
     int m_rowsOnPage = 0;
+    qsizetype m_openingHeaderFrom = -1; // first item of a group name with no row under it yet
     QString m_groupCaption;
 };
 

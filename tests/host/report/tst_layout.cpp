@@ -234,6 +234,45 @@ private Q_SLOTS:
         QCOMPARE(find(longDoc, u"Diário - 06/03/2024"_s).size(), longDoc.pageCount());
     }
 
+    // A day that starts near the foot of a page with a tall leg: the day's name goes with
+    // the leg to the next page instead of standing alone under the last day's rows.
+    void groupHeaderNeverAlone()
+    {
+        for (int filler = 20; filler <= 60; ++filler) {
+            QList<fixture::Row> data;
+            for (int i = 0; i < filler; ++i) {
+                fixture::Row r;
+                r.flight = QString::number(1000 + i);
+                data << r;
+            }
+            fixture::Row sunday;
+            sunday.day = u"2"_s;
+            sunday.dayName = u"Domingo"_s;
+            sunday.date = QDate(2024, 3, 10);
+            sunday.flight = u"9999"_s;
+            sunday.classes = {fixture::services(u"DO"_s, 15), {}};
+            data << sunday;
+            const auto ds = fixture::dataset(fixture::standardClasses(), data);
+            const ReportDocument doc = layout(plan(), *ds);
+            for (int p = 0; p < doc.pageCount(); ++p) {
+                const QList<ReportItem>& items = doc.pages[p].items;
+                for (qsizetype i = 0; i < items.size(); ++i) {
+                    if (items[i].font != ReportFontRole::GroupHeader)
+                        continue;
+                    const bool followed =
+                        std::any_of(items.begin() + i + 1, items.end(),
+                                    [](const ReportItem& x) { return x.row >= 0; });
+                    if (!followed)
+                        QFAIL(qPrintable(
+                            u"%1 filler rows: \"%2\" alone at the foot of page %3"_s.arg(filler)
+                                .arg(items[i].text)
+                                .arg(p + 1)));
+                }
+            }
+            QCOMPARE(find(doc, u"Domingo - 10/03/2024"_s).size(), 1);
+        }
+    }
+
     // A class without services in a row leaves its block blank; the row is one line high.
     void emptyClassGroups()
     {
