@@ -155,6 +155,13 @@ void ClientDataset::loadPacket(const DataPacket& packet)
     } catch (...) {
         qDeleteAll(nodes);
         d->setDefs(oldDefs, oldPersistent);
+        // The filter and the lookup indexes may have been resolved part-way against the
+        // packet's fields: resolve them against the kept ones again.
+        try {
+            d->resolveFilter();
+            d->resolveLookups();
+        } catch (...) {
+        }
         throw;
     }
     d->cancel();

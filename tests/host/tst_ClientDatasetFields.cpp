@@ -47,6 +47,7 @@ private Q_SLOTS:
     void packetErrors_data();
     void packetErrors();
     void packetRoundTrip();
+    void refusedPacketKeepsTheFilter();
 };
 
 void tst_ClientDatasetFields::writes_data()
@@ -372,6 +373,32 @@ void tst_ClientDatasetFields::packetRoundTrip()
     QCOMPARE(ds.asDate(u"C"_s), QDate(2024, 3, 6));
     QCOMPARE(ds.asDateTime(u"C"_s), QDateTime(QDate(2024, 3, 6), QTime(0, 0)));
     QCOMPARE(ds.toPacket(), second);
+}
+
+void tst_ClientDatasetFields::refusedPacketKeepsTheFilter()
+{
+    // Without persistent fields; a filter on two fields is on.
+    ClientDataset ds(u"cdsCompanhia"_s);
+    DataPacket first;
+    first.fields = {field(u"CDCIA"_s, FieldType::String), field(u"IDCHECK"_s, FieldType::String)};
+    first.rows = {{u"G3"_s, u"S"_s}, {u"S"_s, u"N"_s}};
+    ds.loadPacket(first);
+    ds.setFilter(u"IDCHECK = 'S' and CDCIA = 'G3'"_s);
+    ds.setFiltered(true);
+    QCOMPARE(ds.recordCount(), 1);
+
+    // A packet that lacks CDCIA: IDCHECK stands first in it.
+    DataPacket bad;
+    bad.fields = {field(u"IDCHECK"_s, FieldType::String), field(u"NMCIA"_s, FieldType::String)};
+    bad.rows = {{u"S"_s, u"GOL"_s}};
+    QCOMPARE(errorOf([&] { ds.loadPacket(bad); }), u"Campo 'CDCIA' não encontrado."_s);
+
+    // The filter still reads the fields it names: a saved record that passes stays in view.
+    ds.first();
+    ds.edit();
+    ds.post();
+    QCOMPARE(ds.recordCount(), 1);
+    QCOMPARE(ds.asString(u"CDCIA"_s), u"G3"_s);
 }
 
 QTEST_GUILESS_MAIN(tst_ClientDatasetFields)
