@@ -14,12 +14,23 @@ using namespace Qt::Literals::StringLiterals;
 
 namespace {
 
+// The method name and some messages carry text the client sent: control characters
+// (line breaks above all) become blanks, so that each failure stays on its own line.
+QString oneLine(QString text)
+{
+    for (QChar& c : text) {
+        if (c.unicode() < 0x20 || c.unicode() == 0x7f)
+            c = u' ';
+    }
+    return text;
+}
+
 // One line on stderr per failed call: method, code and message, never the arguments.
 void logFailure(const QString& method, int code, const QString& message)
 {
     const QString line = u"%1 kiv33000-server: %2 falhou (%3): %4\n"_s.arg(
-        QDateTime::currentDateTime().toString(Qt::ISODate), method.isEmpty() ? u"pedido"_s : method,
-        QString::number(code), QString(message).replace(u'\n', u' '));
+        QDateTime::currentDateTime().toString(Qt::ISODate),
+        method.isEmpty() ? u"pedido"_s : oneLine(method), QString::number(code), oneLine(message));
     const QByteArray bytes = line.toUtf8();
     std::fwrite(bytes.constData(), 1, size_t(bytes.size()), stderr);
     std::fflush(stderr);

@@ -131,6 +131,21 @@ private Q_SLOTS:
         QVERIFY(lines[0].contains(u"-32602"_s));
         QVERIFY(!log.contains(u"segredo"_s));
     }
+
+    void logLineStaysOneLineWhateverTheClientSends()
+    {
+        // The method name comes from the client: line breaks in it must not split the line.
+        ServerProcess server(m_file);
+        TNetConnection net;
+        aim(net, server.port());
+        QVERIFY_THROWS_EXCEPTION(RemoteError, net.AppServer().call(u"Get\nCount\r\nClasse"_s, {}));
+        QCOMPARE(server.stop(), 0);
+        const QStringList lines =
+            QString::fromUtf8(server.errorOutput()).split(u'\n', Qt::SkipEmptyParts);
+        QCOMPARE(lines.size(), 1);
+        QVERIFY2(lines[0].contains(u"-32601"_s), qPrintable(lines[0]));
+        QVERIFY2(!lines[0].contains(u'\r'), qPrintable(lines[0]));
+    }
 };
 
 QTEST_GUILESS_MAIN(TestLifecycle)
