@@ -34,9 +34,13 @@ void BatchHost::start()
     // and the modules; the command line overrides the branch. The server is the remote one
     // asked for, else the embedded one, and the local database the one asked for, else the
     // embedded one: a scheduled run does not depend on what the desktop was set to.
+    if (!m_options.localDatabase.isEmpty() && !QFileInfo::exists(m_options.localDatabase))
+        throw HostError(u"Banco local não encontrado: '%1'."_s.arg(m_options.localDatabase));
+    // The local database is given to the settings as an override, so that the one the
+    // desktop names (perhaps gone) is neither used nor checked.
     QString error;
-    std::optional<HostSettings> settings =
-        HostSettings::load(HostSettings::defaultFile(), {}, &error);
+    std::optional<HostSettings> settings = HostSettings::load(
+        HostSettings::defaultFile(), {u"--BancoLocal="_s + m_options.localDatabase}, &error);
     if (!settings)
         throw HostError(error);
     if (m_options.currentBranch)
@@ -45,9 +49,6 @@ void BatchHost::start()
     settings->webURL = m_options.serverHost;
     settings->webPort = m_options.serverPort;
     settings->serverDatabase = m_options.serverDatabase;
-    if (!m_options.localDatabase.isEmpty() && !QFileInfo::exists(m_options.localDatabase))
-        throw HostError(u"Banco local não encontrado: '%1'."_s.arg(m_options.localDatabase));
-    settings->localDatabase = m_options.localDatabase;
     settings->apply();
     m_moduleDirectory = settings->moduleDirectory;
 

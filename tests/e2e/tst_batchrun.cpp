@@ -33,6 +33,7 @@ private Q_SLOTS:
     void checks_data();
     void checks();
     void reportChosenByName();
+    void desktopLocalDatabaseIsNotTheBatchs();
     void wrongCommandLine();
     void cancelDuringTheSecondOfFiveLegs();
     void serverStoppedBeforeTheRun();
@@ -352,6 +353,18 @@ void TestBatchRun::reportChosenByName()
     QCOMPARE(printedTitle({u"--relatorio"_s, u"Zeta"_s}), u"Zeta"_s);
     QCOMPARE(printedTitle({u"--relatorio"_s, u"Plano de Abastecimento Global"_s}),
              u"Plano de Abastecimento Global"_s);
+}
+
+void TestBatchRun::desktopLocalDatabaseIsNotTheBatchs()
+{
+    // The desktop's settings name a local database that is gone: the batch uses the one of
+    // --banco-local, or the embedded one, and does not stop at a setting it does not use.
+    const QByteArray settings = "[General]\nBancoLocal=" + file(u"sumiu.sqlite"_s).toUtf8() + '\n';
+    const QString pdf = file(u"local.pdf"_s);
+    const BatchResult run = runBatch(plan({u"--saida"_s, pdf}), u"C.UTF-8"_s, settings);
+    QCOMPARE(run.stderrLines, QStringList());
+    QCOMPARE(run.exitCode, 0);
+    QVERIFY(QFile::exists(pdf));
 }
 
 void TestBatchRun::wrongCommandLine()
