@@ -63,6 +63,7 @@ CalendarPopup::CalendarPopup(const QDate& date, const QStringList& weekdayNames,
     m_grid->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     m_grid->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     layout->addWidget(m_grid);
+    m_grid->installEventFilter(this);
 
     connect(prior, &QToolButton::clicked, this, [this] { showMonth(m_month.addMonths(-1)); });
     connect(next, &QToolButton::clicked, this, [this] { showMonth(m_month.addMonths(1)); });
@@ -109,6 +110,18 @@ void CalendarPopup::pick(int row, int column)
     m_selected = dateAt(row, column);
     Q_EMIT datePicked(m_selected);
     close();
+}
+
+bool CalendarPopup::eventFilter(QObject* watched, QEvent* event)
+{
+    if (watched == m_grid && event->type() == QEvent::KeyPress) {
+        const int key = static_cast<QKeyEvent*>(event)->key();
+        if (key == Qt::Key_PageUp || key == Qt::Key_PageDown) {
+            showMonth(m_month.addMonths(key == Qt::Key_PageUp ? -1 : 1));
+            return true;
+        }
+    }
+    return QFrame::eventFilter(watched, event);
 }
 
 void CalendarPopup::keyPressEvent(QKeyEvent* event)

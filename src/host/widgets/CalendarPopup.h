@@ -27,6 +27,8 @@ Q_SIGNALS:
 
 protected:
     void keyPressEvent(QKeyEvent* event) override;
+    // The day grid would take Page Up and Page Down for itself: they change the month.
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     void pick(int row, int column);

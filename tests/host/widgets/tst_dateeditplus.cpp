@@ -181,6 +181,23 @@ private Q_SLOTS:
         QTRY_VERIFY(!dep->calendar());
         QCOMPARE(dep->GetDate(), QDate(2026, 3, 11));
     }
+
+    // Page Up and Page Down show the month before and after, as the help says.
+    void calendarPageKeysChangeTheMonth()
+    {
+        dep->SetDate(QDate(2026, 3, 10));
+        QTest::mouseClick(dep->dropDownButton(), Qt::LeftButton);
+        CalendarPopup* popup = dep->calendar();
+        QVERIFY(popup);
+        QTest::keyClick(popup->grid(), Qt::Key_PageDown);
+        QCOMPARE(popup->shownMonth(), QDate(2026, 4, 1));
+        QTest::keyClick(popup->grid(), Qt::Key_PageUp);
+        QTest::keyClick(popup->grid(), Qt::Key_PageUp);
+        QCOMPARE(popup->shownMonth(), QDate(2026, 2, 1));
+        QTest::keyClick(popup->grid(), Qt::Key_Escape);
+        QTRY_VERIFY(!dep->calendar());
+        QCOMPARE(dep->GetDate(), QDate(2026, 3, 10));
+    }
 };
 
 QTEST_MAIN(TestDateEditPlus)
