@@ -176,6 +176,7 @@ QVariant parseReply(const QByteArray& body, qint64 id, QVariantList& params,
     // Replies come from the server we chose; no size limit beyond the reader's depth guard.
     JsonLimits limits;
     limits.maxStringBytes = std::numeric_limits<qsizetype>::max();
+    limits.maxValues = 0; // a plan of thousands of legs is one reply
     JsonReadResult read = readJson(body, limits);
     if (read.status != JsonReadResult::Status::Ok || read.value.kind() != JsonValue::Kind::Object)
         badReply(u"JSON ilegível"_s);

@@ -127,6 +127,8 @@ private:
     {
         if (m_p == m_end)
             return fail(u"fim inesperado do texto"_s);
+        if (m_limits.maxValues > 0 && ++m_values > m_limits.maxValues)
+            return failLimit(u"mais de %1 valores"_s.arg(m_limits.maxValues));
         switch (*m_p) {
         case '{':
             return object(out, depth);
@@ -370,6 +372,7 @@ private:
     const char* m_p;
     const char* m_end;
     JsonLimits m_limits;
+    qsizetype m_values = 0;
     QString m_error;
     bool m_limit = false;
 };

@@ -56,6 +56,9 @@ struct JsonLimits
 {
     int maxDepth = 64;
     qsizetype maxStringBytes = 1024 * 1024;
+    // Every value read costs far more memory than its text: without a count, an 8 MiB body
+    // of one long array would take hundreds of megabytes of a server worker. 0: no limit.
+    qsizetype maxValues = 100000;
 };
 
 // Outcome of reading a document.

@@ -194,6 +194,13 @@ private Q_SLOTS:
                                            << req("\"method\":\"GetCountClasse\",\"params\":[\"" +
                                                   QByteArray(1024 * 1024 + 1, 'x') + "\"]")
                                            << 200 << -32600;
+        QByteArray manyValues;
+        for (int i = 0; i < 100001; ++i)
+            manyValues += i ? ",0" : "0";
+        QTest::newRow("over 100,000 values") << path
+                                             << req("\"method\":\"GetCountClasse\",\"params\":[[" +
+                                                    manyValues + "]]")
+                                             << 200 << -32600;
         QTest::newRow("body over 8 MiB") << path
                                          << req("\"method\":\"GetCountClasse\",\"params\":[" +
                                                 QByteArray(9 * 1024 * 1024, ' ') + "]")
