@@ -3,6 +3,7 @@
 #include "host/Zelkor.h"
 #include "host/widgets/TButtonFlat.h"
 #include "plan/PlanoAbastState.h"
+#include "screen/PlanoAbastModule.h"
 #include "screen/TDBGrid.h"
 #include "screen/TfrmPlanoAbast.h"
 
@@ -10,7 +11,9 @@
 #include <QComboBox>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMdiSubWindow>
 #include <QTest>
+#include <QTimer>
 
 using namespace Qt::Literals::StringLiterals;
 
@@ -177,6 +180,36 @@ private Q_SLOTS:
         QVERIFY(panAnim->isHidden());
         QCOMPARE(panAnim->height(), 106);
         QVERIFY(screen->cbbReportNames->isEnabled());
+    }
+
+    // The window closed while the run works (its close button, or the host closing every
+    // child window): the screen stays until the action has ended, then closes as usual.
+    void closingWhileTheRunWorks()
+    {
+        pickFirstCompany();
+        fx->server.reply(u"GetVooTrecho"_s,
+                         ScriptedServer::okPacket(Packets::legs(
+                             {{u"A1"_s, u"ALF"_s, u"100"_s, u"GRU1"_s, u"1111111"_s},
+                              {u"A1"_s, u"ALF"_s, u"200"_s, u"GRU1"_s, u"1111111"_s}})));
+        bool asked = false;
+        bool refused = false;
+        int leg = 0;
+        fx->server.on(u"GetRelPlanoVoo"_s, [&](ScriptedServer::Call&) {
+            // Seen at the start of the next leg, where the run lets events through.
+            if (!std::exchange(asked, true))
+                QTimer::singleShot(0, screen, [&] { refused = !screen->subWindow()->close(); });
+            return ScriptedServer::okPacket(Packets::planRows(
+                {{u"A1"_s, QString::number(++leg * 100), u"GRU1"_s, u"S01"_s, u"Café"_s}}));
+        });
+        press(screen->sbtPreview);
+        QVERIFY(refused);
+        QCOMPARE(fx->messages->texts(), QStringList());
+        QCOMPARE(fx->dialogs->calls(), QStringList{u"showPreview"_s});
+        QCOMPARE(screen->logic().cdsTrabRelatorio.recordCount(), 2);
+        QVERIFY(boStCriado);
+        QVERIFY(screen->subWindow()->close());
+        QTRY_VERIFY(frmPlanoAbast.isNull());
+        QVERIFY(!boStCriado);
     }
 
     // A code typed and not yet left passes the checks (its 4-character form and name are

@@ -215,25 +215,32 @@ void TfrmDadosGerRel::FormClose(QObject*, CloseAction& action)
 void TfrmDadosGerRel::sbtPrintClick(QObject*)
 {
     chooseReport();
-    rpddPadrao->print();
+    runReportAction(&ReportEngine::print);
 }
 
 void TfrmDadosGerRel::sbtPreviewClick(QObject*)
 {
     chooseReport();
-    rpddPadrao->preview();
+    runReportAction(&ReportEngine::preview);
 }
 
 void TfrmDadosGerRel::sbtSalvarComoClick(QObject*)
 {
     chooseReport();
-    rpddPadrao->saveAs();
+    runReportAction(&ReportEngine::saveAs);
 }
 
 void TfrmDadosGerRel::sbtReportEditClick(QObject*)
 {
     chooseReport();
-    rpddPadrao->edit();
+    runReportAction(&ReportEngine::edit);
+}
+
+void TfrmDadosGerRel::runReportAction(void (ReportEngine::*action)())
+{
+    ++m_reportActions;
+    const auto done = qScopeGuard([this] { --m_reportActions; });
+    (rpddPadrao->*action)();
 }
 
 void TfrmDadosGerRel::lockReportControls(bool locked)
@@ -362,6 +369,10 @@ bool TfrmDadosGerRel::event(QEvent* event)
 
 void TfrmDadosGerRel::closeEvent(QCloseEvent* event)
 {
+    if (m_reportActions > 0) {
+        event->ignore();
+        return;
+    }
     CloseAction action = CloseAction::Hide;
     bool failed = true;
     guarded([&] {

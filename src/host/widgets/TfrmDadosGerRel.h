@@ -15,6 +15,7 @@ class QMdiArea;
 class QMdiSubWindow;
 class QMenu;
 class ReportDialogs;
+class ReportEngine;
 class TButtonFlat;
 class TReportDesignerDialog;
 
@@ -27,8 +28,9 @@ class TReportDesignerDialog;
 // screen: the host constructs the screen and then calls Create(), which runs FormCreate.
 // Activating its child window (the first show included; not the main window regaining the
 // focus from a message box) runs FormActivate; closing runs
-// FormClose, whose close action decides what happens to the window. Every event goes
-// through the host's failure handler.
+// FormClose, whose close action decides what happens to the window (a close while a report
+// action works is refused before FormClose). Every event goes through the host's failure
+// handler.
 //
 // Frame (client area 536 x 378): panMenu 536 x 27 across the top, grbDadosRel 536 x 351
 // below it; lblCodTela stands at the right end of panMenu, right of the buttons.
@@ -113,6 +115,10 @@ private:
     void chooseReport();
     void activateIfNeeded();
     void watchDocumentArea();
+    // Runs one of rpddPadrao's actions. While it works the screen refuses to close: the
+    // engine and the derived screen's generation run (which lets events through at each
+    // leg) would otherwise go on inside a screen already released.
+    void runReportAction(void (ReportEngine::*action)());
 
     QString m_helpFile;
     int m_helpContext = 0;
@@ -120,5 +126,6 @@ private:
     bool m_active = false; // the screen's child window is the active one
     bool m_shownOnce = false;
     QPointer<QMdiArea> m_watchedArea;
-    bool m_inShow = false; // Show() activates the screen itself, once it is up
+    bool m_inShow = false;   // Show() activates the screen itself, once it is up
+    int m_reportActions = 0; // report actions under way
 };
