@@ -18,7 +18,9 @@
 //   Modulos        where the modules are looked for first (empty: beside the program)
 struct HostSettings
 {
-    QString filiProc;
+    // The first branch of the embedded local database, so a fresh installation opens on a
+    // branch that has data; a real installation sets the user's own.
+    QString filiProc = QStringLiteral("0001");
     bool moduFili = false;
     QString webURL;
     int webPort = 0;
