@@ -9,6 +9,8 @@
 #include <QStringList>
 #include <algorithm>
 #include <cstdio>
+#include <cstdlib>
+#include <unistd.h>
 #include <map>
 #include <memory>
 
@@ -167,6 +169,16 @@ public:
 
 int main(int argc, char** argv)
 {
+    // A table of 100,000 rows spreads over tens of thousands of 4 KiB pages, and a random
+    // lookup then pays for page-table walks more than for the lookup itself. glibc can put its
+    // heap on transparent huge pages; scripts/run starts the programs that way, and so does
+    // this benchmark (it starts itself again with the setting when it is not there yet).
+    if (!std::getenv("GLIBC_TUNABLES")) {
+        ::setenv("GLIBC_TUNABLES", "glibc.malloc.hugetlb=1", 1);
+        ::execv("/proc/self/exe", argv);
+        // Could not start again: measure with the heap as it is.
+    }
+    std::printf("heap: GLIBC_TUNABLES=%s\n", std::getenv("GLIBC_TUNABLES"));
     benchmark::Initialize(&argc, argv);
     if (benchmark::ReportUnrecognizedArguments(argc, argv))
         return 1;
