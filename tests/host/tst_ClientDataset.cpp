@@ -2,6 +2,7 @@
 // notices to viewers and random access by row.
 #include "host/ClientDataset.h"
 #include "host/HostError.h"
+#include "tests/host/support/ErrorText.h"
 
 #include <QSignalSpy>
 #include <QtTest>
@@ -36,16 +37,6 @@ QStringList walk(ClientDataset& ds, const QString& field = u"CDCIA"_s)
     for (ds.first(); !ds.eof(); ds.next())
         out << ds.asString(field);
     return out;
-}
-
-QString errorOf(const std::function<void()>& f)
-{
-    try {
-        f();
-    } catch (const HostError& e) {
-        return e.message();
-    }
-    return QString();
 }
 
 } // namespace

@@ -3,6 +3,7 @@
 #include "host/ClientDataset.h"
 #include "host/DayCount.h"
 #include "host/HostError.h"
+#include "tests/host/support/ErrorText.h"
 
 #include <QtTest>
 
@@ -13,16 +14,6 @@ namespace {
 FieldDef field(const QString& name, FieldType type, int size = 0, bool required = false)
 {
     return FieldDef{name, type, size, required};
-}
-
-QString errorOf(const std::function<void()>& f)
-{
-    try {
-        f();
-    } catch (const HostError& e) {
-        return e.message();
-    }
-    return QString();
 }
 
 } // namespace

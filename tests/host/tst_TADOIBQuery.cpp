@@ -2,6 +2,7 @@
 // parameter forms, failures, and the embedded default database.
 #include "host/HostError.h"
 #include "host/TADOIBQuery.h"
+#include "tests/host/support/ErrorText.h"
 
 #include <QSqlQuery>
 #include <QTemporaryDir>
@@ -32,16 +33,6 @@ QStringList codes(TADOIBQuery& q)
     for (r.first(); !r.eof(); r.next())
         out << r.asString(u"CDFILIAL"_s);
     return out;
-}
-
-QString errorOf(const std::function<void()>& f)
-{
-    try {
-        f();
-    } catch (const HostError& e) {
-        return e.message();
-    }
-    return QString();
 }
 
 } // namespace

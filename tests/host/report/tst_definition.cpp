@@ -1,5 +1,6 @@
 #include "host/HostError.h"
 #include "host/report/ReportCatalog.h"
+#include "tests/host/support/ErrorText.h"
 
 #include <QTemporaryDir>
 #include <QtTest>
@@ -14,16 +15,6 @@ void write(const QString& path, const QByteArray& text)
     QFile f(path);
     QVERIFY(f.open(QIODevice::WriteOnly));
     f.write(text);
-}
-
-QString errorOf(const std::function<void()>& f)
-{
-    try {
-        f();
-    } catch (const HostError& e) {
-        return e.message();
-    }
-    return {};
 }
 
 } // namespace
