@@ -115,9 +115,33 @@ QByteArray HttpRpcServer::handle(const QString& databaseFile, const QString& pat
         return failure(log, std::nullopt, QString(), JsonRpc::InvalidRequest,
                        u"Pedido acima de 8 MiB."_s);
 
+    JsonValue doc;
+    try {
+        doc = JsonRpc::readRequestBody(body);
+    } catch (const JsonRpc::Fault& f) {
+        return failure(log, f.id, QString(), f.code, f.message);
+    }
+    if (doc.kind() != JsonValue::Kind::Array)
+        return serve(databaseFile, doc, log);
+    if (doc.items().isEmpty())
+        return failure(log, std::nullopt, QString(), JsonRpc::InvalidRequest,
+                       u"Lote de pedidos vazio."_s);
+    // A batch: its calls in order on this worker, their replies in the same order.
+    QByteArray replies = "[";
+    for (qsizetype i = 0; i < doc.items().size(); ++i) {
+        if (i)
+            replies.append(',');
+        replies.append(serve(databaseFile, doc.items()[i], log));
+    }
+    replies.append(']');
+    return replies;
+}
+
+QByteArray HttpRpcServer::serve(const QString& databaseFile, const JsonValue& doc, bool log)
+{
     JsonRpc::Request request;
     try {
-        request = JsonRpc::parseRequest(body);
+        request = JsonRpc::requestFrom(doc);
     } catch (const JsonRpc::Fault& f) {
         return failure(log, f.id, QString(), f.code, f.message);
     }

@@ -4,6 +4,7 @@
 #include <QString>
 #include <memory>
 
+class JsonValue;
 namespace httplib {
 class Server;
 }
@@ -35,13 +36,18 @@ public:
     // Safe from any thread.
     void stop();
 
-    // The reply to one request body posted to `path`; `httpStatus` is 200, or 404 for a
-    // path that names no server. Never throws. With `log`, a failure writes one line to stderr.
+    // The reply to one request body posted to `path`: one request, or a batch of them (a
+    // JSON array) answered by an array of their replies in order. `httpStatus` is 200, or 404
+    // for a path that names no server. Never throws. With `log`, each failed call writes one
+    // line to stderr.
     static QByteArray handle(const QString& databaseFile, const QString& path,
                              const QByteArray& body, bool overLimit, int* httpStatus,
                              bool log = true);
 
 private:
+    // The reply to one request read from the body (the body itself, or an element of a batch).
+    static QByteArray serve(const QString& databaseFile, const JsonValue& doc, bool log);
+
     Options m_options;
     std::unique_ptr<httplib::Server> m_server;
 };

@@ -1,5 +1,6 @@
 #include "appserver/PlanCatalog.h"
 
+#include "appserver/ReferenceCache.h"
 #include "appserver/ServerDatabase.h"
 #include "appserver/SqlValues.h"
 #include "host/DataPacket.h"
@@ -99,16 +100,19 @@ QVariant PlanCatalog::GetVooTrecho(const QString& cias, const QString& perfil,
 
 QVariant PlanCatalog::GetCountClasse(const QString& trip)
 {
-    DataPacket packet;
-    packet.fields = {text("IDCLASSE", 1), text("CDCLASSE", 4), text("SGCLASSE", 32)};
-    Statement qUse(m_db);
-    QSqlQuery& q =
-        qUse.prepare(u"SELECT IDCLASSE, CDCLASSE, SGCLASSE FROM CLASSE ORDER BY CDCLASSE"_s);
-    execOrThrow(q, u"Não foi possível ler as classes de serviço."_s);
-    while (q.next()) {
-        const QString kind = q.value(0).toString();
-        packet.rows.append(
-            {kind, q.value(1).toString(), kind == u"4" ? trip.left(32) : q.value(2).toString()});
-    }
-    return SqlValues::success(packet);
+    // A plan asks for the classes once per plan row: from memory while the database is unchanged.
+    return ReferenceCache::reply(m_db, u"GetCountClasse:"_s + trip, [this, &trip] {
+        DataPacket packet;
+        packet.fields = {text("IDCLASSE", 1), text("CDCLASSE", 4), text("SGCLASSE", 32)};
+        Statement qUse(m_db);
+        QSqlQuery& q =
+            qUse.prepare(u"SELECT IDCLASSE, CDCLASSE, SGCLASSE FROM CLASSE ORDER BY CDCLASSE"_s);
+        execOrThrow(q, u"Não foi possível ler as classes de serviço."_s);
+        while (q.next()) {
+            const QString kind = q.value(0).toString();
+            packet.rows.append({kind, q.value(1).toString(),
+                                kind == u"4" ? trip.left(32) : q.value(2).toString()});
+        }
+        return SqlValues::success(packet);
+    });
 }

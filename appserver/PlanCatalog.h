@@ -23,6 +23,7 @@ public:
                           const QString& branch);
 
     // The classes by code; the crew class (kind "4") carries `trip` as its abbreviation.
+    // Served from memory while the database is unchanged (ReferenceCache).
     QVariant GetCountClasse(const QString& trip);
 
     static constexpr int maxCompanies =

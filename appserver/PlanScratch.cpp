@@ -57,11 +57,27 @@ void bindKey(QSqlQuery& q, const WorkKey& key, const QString& dtTrabText)
 QVariant PlanScratch::SetaSTP(const WorkKey& key, const QString& cia, const QString& voo,
                               const QString& trecho, const QDate& date)
 {
+    const QString dtTrab = isoText(key.dtTrab);
+    // One lookup for everything the leg's rows need: its days and validity, its take-off,
+    // its passengers (every cabin class, the crew left out) and whether the key already
+    // holds rows of the leg, which only a repeated preparation leaves.
     Statement legUse(m_db);
     QSqlQuery& leg = legUse.prepare(
-        u"SELECT T.PERIODICIDADE, T.DTINIVALID, T.DTFIMVALID, V.HRDECOLVOO FROM TRECHO T "
-        "JOIN VOO V ON V.CDCIA = T.CDCIA AND V.NRVOO = T.NRVOO "
+        u"SELECT T.PERIODICIDADE, T.DTINIVALID, T.DTFIMVALID, V.HRDECOLVOO, "
+        "(SELECT SUM(COALESCE(P.QTPAX, TC.QTPAXPADRAO)) FROM TRECHOCLASSE TC "
+        "JOIN CLASSE K ON K.CDCLASSE = TC.CDCLASSE "
+        "LEFT JOIN PREVISAOPAX P ON P.CDFILIAL = TC.CDFILIAL AND P.CDCIA = TC.CDCIA "
+        "AND P.NRVOO = TC.NRVOO AND P.CDTRECHO = TC.CDTRECHO AND P.CDCLASSE = TC.CDCLASSE "
+        "AND P.DTPREV = ? "
+        "WHERE TC.CDFILIAL = T.CDFILIAL AND TC.CDCIA = T.CDCIA AND TC.NRVOO = T.NRVOO "
+        "AND TC.CDTRECHO = T.CDTRECHO AND K.IDCLASSE <> '4'), "
+        "EXISTS (SELECT 1 FROM RELPLANOVOO R WHERE R.CDFILIAL = T.CDFILIAL AND R.DTTRAB = ? "
+        "AND R.CDTRAB = ? AND R.CDCIA = T.CDCIA AND R.NRVOO = T.NRVOO AND R.CDTRECHO = T.CDTRECHO) "
+        "FROM TRECHO T JOIN VOO V ON V.CDCIA = T.CDCIA AND V.NRVOO = T.NRVOO "
         "WHERE T.CDFILIAL = ? AND T.CDCIA = ? AND T.NRVOO = ? AND T.CDTRECHO = ?"_s);
+    leg.addBindValue(date);
+    leg.addBindValue(dtTrab);
+    leg.addBindValue(key.codTrab);
     leg.addBindValue(key.branch);
     leg.addBindValue(cia);
     leg.addBindValue(voo);
@@ -74,6 +90,8 @@ QVariant PlanScratch::SetaSTP(const WorkKey& key, const QString& cia, const QStr
     const QDate from = SqlValues::toDate(leg.value(1));
     const QDate to = SqlValues::toDate(leg.value(2));
     const QTime takeOff = QTime::fromString(leg.value(3).toString(), u"HHmm"_s);
+    const double totalPax = leg.value(4).toDouble();
+    const bool prepared = leg.value(5).toBool();
     leg.finish();
     if (!date.isValid())
         return SqlValues::reply(1, u"Data do plano inválida."_s);
@@ -81,41 +99,8 @@ QVariant PlanScratch::SetaSTP(const WorkKey& key, const QString& cia, const QStr
     if (date < from || date > to || weekday >= flies.size() || flies[weekday] != u'1')
         return SqlValues::reply(0, QString());
 
-    // The leg's passengers: every cabin class, the crew (kind "4") left out.
-    Statement totalUse(m_db);
-    QSqlQuery& total = totalUse.prepare(
-        u"SELECT SUM(COALESCE(P.QTPAX, TC.QTPAXPADRAO)) FROM TRECHOCLASSE TC "
-        "JOIN CLASSE K ON K.CDCLASSE = TC.CDCLASSE "
-        "LEFT JOIN PREVISAOPAX P ON P.CDFILIAL = TC.CDFILIAL AND P.CDCIA = TC.CDCIA AND P.NRVOO = "
-        "TC.NRVOO "
-        "AND P.CDTRECHO = TC.CDTRECHO AND P.CDCLASSE = TC.CDCLASSE AND P.DTPREV = ? "
-        "WHERE TC.CDFILIAL = ? AND TC.CDCIA = ? AND TC.NRVOO = ? AND TC.CDTRECHO = ? AND K.IDCLASSE <> ?"_s);
-    total.addBindValue(date);
-    total.addBindValue(key.branch);
-    total.addBindValue(cia);
-    total.addBindValue(voo);
-    total.addBindValue(trecho);
-    total.addBindValue(u"4"_s);
-    execOrThrow(total, u"Não foi possível somar os passageiros do trecho."_s);
-    const double totalPax = total.next() ? total.value(0).toDouble() : 0.0;
-    total.finish();
-
     const QString planned = isoText(QDateTime(date, takeOff.isValid() ? takeOff : QTime(0, 0)));
     const QString now = isoText(QDateTime::currentDateTime());
-    const QString dtTrab = isoText(key.dtTrab);
-    // The transaction starts with a write, so concurrent writers queue on the busy timeout
-    // instead of failing on a read lock that cannot be upgraded.
-    Transaction tx(m_db);
-    Statement clearUse(m_db);
-    QSqlQuery& clear = clearUse.prepare(
-        u"DELETE FROM RELPLANOVOO WHERE CDFILIAL = ? AND DTTRAB = ? AND CDTRAB = ? "
-        "AND CDCIA = ? AND NRVOO = ? AND CDTRECHO = ? AND DTHRPLAREL = ?"_s);
-    bindKey(clear, key, dtTrab);
-    clear.addBindValue(cia);
-    clear.addBindValue(voo);
-    clear.addBindValue(trecho);
-    clear.addBindValue(planned);
-    execOrThrow(clear, u"Não foi possível limpar as linhas de trabalho do trecho."_s);
     // One row per load of the leg, computed by the engine in a single statement; the
     // passengers of a class are the forecast of the date, else the leg's default.
     Statement insertUse(m_db);
@@ -133,15 +118,43 @@ QVariant PlanScratch::SetaSTP(const WorkKey& key, const QString& cia, const QStr
         "LEFT JOIN TRECHOCLASSE TC ON TC.CDFILIAL = C.CDFILIAL AND TC.CDCIA = C.CDCIA "
         "AND TC.NRVOO = C.NRVOO AND TC.CDTRECHO = C.CDTRECHO AND TC.CDCLASSE = C.CDCLASSE "
         "WHERE C.CDFILIAL = ? AND C.CDCIA = ? AND C.NRVOO = ? AND C.CDTRECHO = ?"_s);
-    bindKey(insert, key, dtTrab);
-    insert.addBindValue(planned);
-    insert.addBindValue(totalPax);
-    insert.addBindValue(now);
-    insert.addBindValue(date);
-    insert.addBindValue(key.branch);
-    insert.addBindValue(cia);
-    insert.addBindValue(voo);
-    insert.addBindValue(trecho);
+    const auto bindInsert = [&] {
+        bindKey(insert, key, dtTrab);
+        insert.addBindValue(planned);
+        insert.addBindValue(totalPax);
+        insert.addBindValue(now);
+        insert.addBindValue(date);
+        insert.addBindValue(key.branch);
+        insert.addBindValue(cia);
+        insert.addBindValue(voo);
+        insert.addBindValue(trecho);
+    };
+    if (!prepared) {
+        // The usual case: the key holds no rows of the leg, so the insert alone is the whole
+        // change, and as one statement it commits on its own.
+        bindInsert();
+        if (insert.exec())
+            return SqlValues::reply(0, QString());
+        // Rows of the leg written meanwhile under the same key: replace them as below.
+        if (!isConstraintViolation(insert.lastError()))
+            throwDatabaseError(insert.lastError(),
+                               u"Não foi possível gravar as linhas de trabalho do trecho."_s);
+    }
+    // A repeated preparation replaces the leg's rows of that day. The transaction starts
+    // with a write, so concurrent writers queue on the busy timeout instead of failing on a
+    // read lock that cannot be upgraded.
+    Transaction tx(m_db);
+    Statement clearUse(m_db);
+    QSqlQuery& clear = clearUse.prepare(
+        u"DELETE FROM RELPLANOVOO WHERE CDFILIAL = ? AND DTTRAB = ? AND CDTRAB = ? "
+        "AND CDCIA = ? AND NRVOO = ? AND CDTRECHO = ? AND DTHRPLAREL = ?"_s);
+    bindKey(clear, key, dtTrab);
+    clear.addBindValue(cia);
+    clear.addBindValue(voo);
+    clear.addBindValue(trecho);
+    clear.addBindValue(planned);
+    execOrThrow(clear, u"Não foi possível limpar as linhas de trabalho do trecho."_s);
+    bindInsert();
     execOrThrow(insert, u"Não foi possível gravar as linhas de trabalho do trecho."_s);
     tx.commit();
     return SqlValues::reply(0, QString());
@@ -203,29 +216,37 @@ QVariant PlanScratch::GetRelPlanoVoo(const WorkKey& key, const QStringList& type
         "JOIN EQUIPAMENTO E ON E.CDEQUIP = V.CDEQUIP "
         "WHERE T.CDFILIAL = ? AND T.CDCIA = ? AND T.NRVOO = ? AND T.CDTRECHO = ?"_s);
     QHash<QString, QVariantList> legs; // "cia|voo|trecho" -> its columns; empty when unknown
+    QString lastCia, lastVoo, lastTrecho; // the rows of one leg usually come together
+    const QVariantList* lastLeg = nullptr;
 
     QString lastPlannedText; // the rows of one leg and day share their date-time
     QDateTime lastPlanned;
     while (q.next()) {
         const QString cia = q.value(0).toString(), voo = q.value(1).toString(),
                       trecho = q.value(2).toString();
-        const QString legKey = cia + u'|' + voo + u'|' + trecho;
-        auto found = legs.find(legKey);
-        if (found == legs.end()) {
-            QVariantList columns;
-            leg.addBindValue(key.branch);
-            leg.addBindValue(cia);
-            leg.addBindValue(voo);
-            leg.addBindValue(trecho);
-            execOrThrow(leg, u"Não foi possível ler o trecho das linhas de trabalho."_s);
-            if (leg.next()) {
-                for (int i = 0; i < 7; ++i)
-                    columns.append(leg.value(i).toString());
+        if (!lastLeg || cia != lastCia || voo != lastVoo || trecho != lastTrecho) {
+            const QString legKey = cia + u'|' + voo + u'|' + trecho;
+            auto found = legs.find(legKey);
+            if (found == legs.end()) {
+                QVariantList columns;
+                leg.addBindValue(key.branch);
+                leg.addBindValue(cia);
+                leg.addBindValue(voo);
+                leg.addBindValue(trecho);
+                execOrThrow(leg, u"Não foi possível ler o trecho das linhas de trabalho."_s);
+                if (leg.next()) {
+                    for (int i = 0; i < 7; ++i)
+                        columns.append(leg.value(i).toString());
+                }
+                leg.finish();
+                found = legs.insert(legKey, columns);
             }
-            leg.finish();
-            found = legs.insert(legKey, columns);
+            lastLeg = &*found;
+            lastCia = cia;
+            lastVoo = voo;
+            lastTrecho = trecho;
         }
-        const QVariantList& l = *found;
+        const QVariantList& l = *lastLeg;
         if (l.isEmpty())
             continue; // a leg removed since its rows were written
 

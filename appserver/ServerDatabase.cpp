@@ -158,6 +158,14 @@ void execOrThrow(QSqlQuery& query, const QString& what)
         throwDatabaseError(query.lastError(), what);
 }
 
+bool isConstraintViolation(const QSqlError& error)
+{
+    // SQLITE_CONSTRAINT is 19; its extended codes keep it in the low byte.
+    bool numeric = false;
+    const int native = error.nativeErrorCode().toInt(&numeric);
+    return numeric && (native & 0xff) == 19;
+}
+
 void throwDatabaseError(const QSqlError& error, const QString& what)
 {
     bool numeric = false;

@@ -49,6 +49,9 @@ void prepareOrThrow(QSqlQuery& query, const QString& sql);
 // Runs a prepared query; a failure becomes a DBEngineError whose first entry says `what`.
 void execOrThrow(QSqlQuery& query, const QString& what);
 
+// Whether the engine refused a statement for a violated key or constraint.
+bool isConstraintViolation(const QSqlError& error);
+
 // A DBEngineError from a Qt SQL error: entry 1 says what failed, entry 2 carries the
 // engine's message, entry 3 the driver's.
 [[noreturn]] void throwDatabaseError(const QSqlError& error, const QString& what);

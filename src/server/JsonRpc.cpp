@@ -4,6 +4,7 @@
 #include "server/TNetConnection.h"
 #include "server/WireCodec.h"
 
+#include <QHash>
 #include <QSet>
 
 using namespace Qt::Literals::StringLiterals;
@@ -57,7 +58,7 @@ QByteArray encodeRequest(qint64 id, const QString& method, const QVariantList& p
     return out.take();
 }
 
-Request parseRequest(const QByteArray& body, const JsonLimits& limits)
+JsonValue readRequestBody(const QByteArray& body, const JsonLimits& limits)
 {
     JsonReadResult read = readJson(body, limits);
     if (read.status == JsonReadResult::Status::Syntax)
@@ -65,7 +66,33 @@ Request parseRequest(const QByteArray& body, const JsonLimits& limits)
     if (read.status == JsonReadResult::Status::Limit)
         throw Fault{InvalidRequest, u"Pedido acima dos limites: %1."_s.arg(read.error),
                     std::nullopt};
-    const JsonValue& doc = read.value;
+    return std::move(read.value);
+}
+
+Request parseRequest(const QByteArray& body, const JsonLimits& limits)
+{
+    return requestFrom(readRequestBody(body, limits));
+}
+
+QByteArray encodeBatch(const QList<QByteArray>& requests)
+{
+    QByteArray out;
+    qsizetype size = 2;
+    for (const QByteArray& r : requests)
+        size += r.size() + 1;
+    out.reserve(size);
+    out.append('[');
+    for (qsizetype i = 0; i < requests.size(); ++i) {
+        if (i)
+            out.append(',');
+        out.append(requests[i]);
+    }
+    out.append(']');
+    return out;
+}
+
+Request requestFrom(const JsonValue& doc)
+{
     if (doc.kind() != JsonValue::Kind::Object)
         throw Fault{InvalidRequest, u"O pedido não é um objeto JSON-RPC."_s, std::nullopt};
 
@@ -170,17 +197,61 @@ QByteArray encodeError(std::optional<qint64> id, int code, const QString& messag
     return out.take();
 }
 
-QVariant parseReply(const QByteArray& body, qint64 id, QVariantList& params,
-                    const QList<int>& byRef)
+namespace {
+
+JsonLimits replyLimits()
 {
     // Replies come from the server we chose; no size limit beyond the reader's depth guard.
     JsonLimits limits;
     limits.maxStringBytes = std::numeric_limits<qsizetype>::max();
     limits.maxValues = 0; // a plan of thousands of legs is one reply
-    JsonReadResult read = readJson(body, limits);
-    if (read.status != JsonReadResult::Status::Ok || read.value.kind() != JsonValue::Kind::Object)
+    return limits;
+}
+
+} // namespace
+
+QVariant parseReply(const QByteArray& body, qint64 id, QVariantList& params,
+                    const QList<int>& byRef)
+{
+    JsonReadResult read = readJson(body, replyLimits());
+    if (read.status != JsonReadResult::Status::Ok)
         badReply(u"JSON ilegível"_s);
-    const JsonValue& doc = read.value;
+    return replyValue(read.value, id, params, byRef);
+}
+
+std::optional<QList<SeriesReply>> parseBatchReply(const QByteArray& body, const QList<qint64>& ids)
+{
+    JsonReadResult read = readJson(body, replyLimits());
+    if (read.status != JsonReadResult::Status::Ok || read.value.kind() != JsonValue::Kind::Array)
+        return std::nullopt;
+    QHash<qint64, const JsonValue*> byId;
+    for (const JsonValue& item : read.value.items()) {
+        const JsonValue* id = item.member(u"id"_s);
+        if (id && id->kind() == JsonValue::Kind::Integer && !byId.contains(id->toInteger()))
+            byId.insert(id->toInteger(), &item);
+    }
+    QList<SeriesReply> replies;
+    replies.reserve(ids.size());
+    for (const qint64 id : ids) {
+        SeriesReply reply;
+        try {
+            const JsonValue* item = byId.value(id);
+            if (!item)
+                badReply(u"o lote não responde ao pedido %1"_s.arg(id));
+            QVariantList noParams;
+            reply.value = replyValue(*item, id, noParams, {});
+        } catch (...) {
+            reply.failure = std::current_exception();
+        }
+        replies.append(std::move(reply));
+    }
+    return replies;
+}
+
+QVariant replyValue(const JsonValue& doc, qint64 id, QVariantList& params, const QList<int>& byRef)
+{
+    if (doc.kind() != JsonValue::Kind::Object)
+        badReply(u"JSON ilegível"_s);
 
     if (const JsonValue* error = doc.member(u"error"_s)) {
         const JsonValue* code = error->member(u"code"_s);

@@ -2,6 +2,7 @@
 
 #include "host/HostError.h"
 #include "server/JsonValue.h"
+#include "server/Transport.h"
 
 #include <QByteArray>
 #include <QList>
@@ -39,8 +40,19 @@ struct Request
 QByteArray encodeRequest(qint64 id, const QString& method, const QVariantList& params,
                          const QList<int>& byRef);
 
-// Reads a request body; throws Fault.
+// Reads a request body: one request object, or a batch (an array of them). Throws Fault for
+// unreadable JSON (ParseError) or a body over a limit (InvalidRequest); the limits apply to
+// the whole body, batch or not.
+JsonValue readRequestBody(const QByteArray& body, const JsonLimits& limits = JsonLimits());
+
+// The request that `doc` spells (a body, or one element of a batch); throws Fault.
+Request requestFrom(const JsonValue& doc);
+
+// Reads a body of one request; throws Fault (an array is no request here).
 Request parseRequest(const QByteArray& body, const JsonLimits& limits = JsonLimits());
+
+// A batch body: the requests' own texts in a JSON array.
+QByteArray encodeBatch(const QList<QByteArray>& requests);
 
 // The success reply: the method's value and the final value of every by-reference argument.
 QByteArray encodeResult(qint64 id, const QVariant& value, const QVariantList& params,
@@ -55,5 +67,13 @@ QByteArray encodeError(std::optional<qint64> id, int code, const QString& messag
 // entries) or RemoteError; a reply that is no valid answer as RemoteError.
 QVariant parseReply(const QByteArray& body, qint64 id, QVariantList& params,
                     const QList<int>& byRef);
+
+// The same for a reply already read (one element of a batch reply).
+QVariant replyValue(const JsonValue& doc, qint64 id, QVariantList& params, const QList<int>& byRef);
+
+// Reads the reply to a batch of by-value requests with `ids`: one reply per request, in the
+// order of `ids`, matched by id (a request left unanswered gets a RemoteError). Nothing when
+// the body is not an array: the server refused the batch form.
+std::optional<QList<SeriesReply>> parseBatchReply(const QByteArray& body, const QList<qint64>& ids);
 
 } // namespace JsonRpc

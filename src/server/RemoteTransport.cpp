@@ -114,15 +114,12 @@ void RemoteTransport::open()
         connectionFailed(reason);
 }
 
-QVariant RemoteTransport::invoke(const QString& serverName, const QString& method,
-                                 QVariantList& params, const QList<int>& byRef)
+RemoteTransport::Reply RemoteTransport::post(const QString& serverName, const QByteArray& body)
 {
     // The server drops a connection idle for 2 s. Rather than race it with a request on a
     // socket it may be closing, start afresh after a shorter pause.
     if (m_idle.isValid() && m_idle.elapsed() > idleReconnectMs)
         m_client->stop();
-    const qint64 id = m_nextId++;
-    const QByteArray body = JsonRpc::encodeRequest(id, method, params, byRef);
     const std::string path = "/" + serverName.toStdString();
     httplib::Result res = m_client->Post(path, body.constData(), size_t(body.size()),
                                          "application/json; charset=utf-8");
@@ -132,12 +129,50 @@ QVariant RemoteTransport::invoke(const QString& serverName, const QString& metho
         connectionFailed(reasonFor(res.error()));
     }
     m_idle.start();
-    const QByteArray reply = QByteArray::fromStdString(res->body);
-    if (res->status != 200 && !reply.startsWith('{'))
+    return Reply{res->status, QByteArray::fromStdString(res->body)};
+}
+
+QVariant RemoteTransport::invoke(const QString& serverName, const QString& method,
+                                 QVariantList& params, const QList<int>& byRef)
+{
+    const qint64 id = m_nextId++;
+    const Reply reply = post(serverName, JsonRpc::encodeRequest(id, method, params, byRef));
+    if (reply.status != 200 && !reply.body.startsWith('{'))
         throw RemoteError(
             JsonRpc::ServerFailure,
-            u"O servidor de aplicação respondeu com o estado HTTP %1."_s.arg(res->status));
-    return JsonRpc::parseReply(reply, id, params, byRef);
+            u"O servidor de aplicação respondeu com o estado HTTP %1."_s.arg(reply.status));
+    return JsonRpc::parseReply(reply.body, id, params, byRef);
+}
+
+std::optional<QList<SeriesReply>> RemoteTransport::invokeSeries(const QString& serverName,
+                                                                const QString& method,
+                                                                const QList<QVariantList>& calls)
+{
+    if (m_singleCallsOnly || calls.isEmpty())
+        return std::nullopt;
+    QList<qint64> ids;
+    QList<QByteArray> requests;
+    ids.reserve(calls.size());
+    requests.reserve(calls.size());
+    for (const QVariantList& params : calls) {
+        ids.append(m_nextId++);
+        requests.append(JsonRpc::encodeRequest(ids.last(), method, params, {}));
+    }
+    const Reply reply = post(serverName, JsonRpc::encodeBatch(requests));
+    // A server that does not know the batch form answers it as a malformed request, or
+    // refuses it at the HTTP level; every method is safe to send again, one call at a time.
+    if (reply.status >= 400 && reply.status < 500) {
+        m_singleCallsOnly = true;
+        return std::nullopt;
+    }
+    if (reply.status != 200 && !reply.body.startsWith('[') && !reply.body.startsWith('{'))
+        throw RemoteError(
+            JsonRpc::ServerFailure,
+            u"O servidor de aplicação respondeu com o estado HTTP %1."_s.arg(reply.status));
+    std::optional<QList<SeriesReply>> replies = JsonRpc::parseBatchReply(reply.body, ids);
+    if (!replies)
+        m_singleCallsOnly = true;
+    return replies;
 }
 
 std::unique_ptr<Transport> createRemoteTransport(const QString& host, int port)

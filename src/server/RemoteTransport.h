@@ -10,9 +10,10 @@ namespace httplib {
 class Client;
 }
 
-// The remote transport: JSON-RPC 2.0 over one persistent HTTP/1.1 connection, one call in
+// The remote transport: JSON-RPC 2.0 over one persistent HTTP/1.1 connection, one request in
 // flight. A refused or lost connection is a ConnectionError naming host and port; a later
-// call opens a new connection, so a restarted server is reached again.
+// call opens a new connection, so a restarted server is reached again. A series of calls
+// travels as one batch request; a server that refuses batches gets single calls from then on.
 class RemoteTransport : public Transport
 {
 public:
@@ -25,12 +26,24 @@ public:
     QVariant invoke(const QString& serverName, const QString& method, QVariantList& params,
                     const QList<int>& byRef) override;
 
+    std::optional<QList<SeriesReply>> invokeSeries(const QString& serverName,
+                                                   const QString& method,
+                                                   const QList<QVariantList>& calls) override;
+
 private:
+    struct Reply
+    {
+        int status = 0;
+        QByteArray body;
+    };
+    // Posts one request body on the kept-alive connection; throws ConnectionError.
+    Reply post(const QString& serverName, const QByteArray& body);
     [[noreturn]] void connectionFailed(const QString& reason) const;
 
     QString m_host;
     int m_port;
     qint64 m_nextId = 1;
+    bool m_singleCallsOnly = false; // the server refused a batch
     QElapsedTimer m_idle; // since the last reply
     std::unique_ptr<httplib::Client> m_client;
 };

@@ -12,6 +12,26 @@ QVariant AppServerHandle::call(const QString& method, const QList<CallArg>& args
     return m_connection->invoke(method, args);
 }
 
+ReplySeries AppServerHandle::callSeries(const QString& method,
+                                        const QList<QList<CallArg>>& calls) const
+{
+    QList<QVariantList> values;
+    values.reserve(calls.size());
+    for (const QList<CallArg>& args : calls) {
+        QVariantList params;
+        params.reserve(args.size());
+        for (const CallArg& arg : args) {
+            // A reply read later, or never, could not write a reference back in time.
+            if (arg.isRef())
+                throw HostError(
+                    u"Uma série de chamadas de %1 leva só argumentos por valor."_s.arg(method));
+            params.append(arg.value());
+        }
+        values.append(std::move(params));
+    }
+    return ReplySeries(m_connection, method, std::move(values));
+}
+
 TNetConnection::TNetConnection(QObject* parent) : QObject(parent) {}
 
 TNetConnection::~TNetConnection() = default;
@@ -53,4 +73,19 @@ QVariant TNetConnection::invoke(const QString& method, const QList<CallArg>& arg
     for (int at : byRef)
         args[at - 1].writeBack(params[at - 1]);
     return result;
+}
+
+QVariant TNetConnection::invokeByValue(const QString& method, QVariantList params)
+{
+    if (!m_transport)
+        Open();
+    return m_transport->invoke(ServerName, method, params, {});
+}
+
+std::optional<QList<SeriesReply>> TNetConnection::invokeSeries(const QString& method,
+                                                               const QList<QVariantList>& calls)
+{
+    if (!m_transport)
+        Open();
+    return m_transport->invokeSeries(ServerName, method, calls);
 }

@@ -2,6 +2,7 @@
 
 #include "host/HostError.h"
 #include "server/CallArg.h"
+#include "server/ReplySeries.h"
 #include "server/Transport.h"
 
 #include <QObject>
@@ -38,6 +39,10 @@ public:
     explicit AppServerHandle(TNetConnection* connection) : m_connection(connection) {}
     QVariant call(const QString& method, std::initializer_list<CallArg> args) const;
     QVariant call(const QString& method, const QList<CallArg>& args) const;
+    // The calls of `method` with each argument list of `calls`, by-value arguments only (a
+    // reference is refused with HostError), replied through the series in order: sent
+    // together on the network, one at a time, when each reply is read, otherwise.
+    ReplySeries callSeries(const QString& method, const QList<QList<CallArg>>& calls) const;
 
 private:
     TNetConnection* m_connection;
@@ -67,6 +72,10 @@ public:
 
     // Used by the handle; opens the connection first when it is closed.
     QVariant invoke(const QString& method, const QList<CallArg>& args);
+    // Used by the series; each opens the connection first when it is closed.
+    QVariant invokeByValue(const QString& method, QVariantList params);
+    std::optional<QList<SeriesReply>> invokeSeries(const QString& method,
+                                                   const QList<QVariantList>& calls);
 
 Q_SIGNALS:
     void BeforeConnect(TNetConnection* sender);

@@ -3,8 +3,18 @@
 #include <QList>
 #include <QString>
 #include <QVariantList>
+#include <exception>
 #include <functional>
 #include <memory>
+#include <optional>
+
+// The reply of one call of a series sent together: its value, or its failure, which is
+// thrown when the reply is read.
+struct SeriesReply
+{
+    QVariant value;
+    std::exception_ptr failure;
+};
 
 // How a connection reaches an application server. The connection picks one when it opens:
 // the embedded server in the same process when the host is empty, the remote one otherwise.
@@ -21,6 +31,19 @@ public:
     // RemoteError).
     virtual QVariant invoke(const QString& serverName, const QString& method, QVariantList& params,
                             const QList<int>& byRef) = 0;
+    // Makes the calls of a series of `method`, all by value, together, and gives one reply
+    // per call in order; or nothing, as by default, when this transport makes calls one at a
+    // time: the caller then makes each call through invoke() when its reply is read, so that
+    // the server sees exactly the calls, and the order, of single calls. A failure of the
+    // series as a whole (ConnectionError) is thrown.
+    virtual std::optional<QList<SeriesReply>>
+    invokeSeries(const QString& serverName, const QString& method, const QList<QVariantList>& calls)
+    {
+        Q_UNUSED(serverName);
+        Q_UNUSED(method);
+        Q_UNUSED(calls);
+        return std::nullopt;
+    }
 };
 
 // The embedded application server registers a factory here when the host starts it, so

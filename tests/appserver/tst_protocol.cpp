@@ -165,7 +165,8 @@ private Q_SLOTS:
         };
         QTest::newRow("unreadable JSON") << path << QByteArray("{\"jsonrpc\":") << 200 << -32700;
         QTest::newRow("not JSON at all") << path << QByteArray("hello") << 200 << -32700;
-        QTest::newRow("array, not object") << path << QByteArray("[1]") << 200 << -32600;
+        // An array is a batch (tst_batch); a lone number is no request at all.
+        QTest::newRow("number, not object") << path << QByteArray("1") << 200 << -32600;
         QTest::newRow("wrong version") << path
                                        << QByteArray("{\"jsonrpc\":\"1.0\",\"id\":1,\"method\":"
                                                      "\"GetCountClasse\",\"params\":[\"T\"]}")
