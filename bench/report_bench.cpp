@@ -1,18 +1,21 @@
 // The printed plan at scale: datasets shaped like the demo plan (17 fixed columns, four
-// class groups, 20 to 40 service lines per leg) laid out and written to PDF.
+// class groups, 20 to 40 service lines per leg) laid out and written to PDF, and the peak
+// memory of a process that writes the PDF of 5,000 legs (measured in a child process, so
+// the benchmarks' own datasets stay out of it).
 
 #include "host/ClientDataset.h"
 #include "host/report/ReportCatalog.h"
 #include "host/report/ReportLayout.h"
-#include "host/report/ReportPainter.h"
-#include "host/report/ReportRows.h"
+#include "host/report/ReportOutput.h"
 
 #include <QBuffer>
+#include <QFile>
 #include <QGuiApplication>
-#include <QPdfWriter>
+#include <QProcess>
 #include <benchmark/benchmark.h>
 #include <cstdio>
 #include <cstdlib>
+#include <malloc.h>
 #include <map>
 #include <random>
 #include <string>
@@ -103,15 +106,12 @@ void BM_LayoutAndPdf(benchmark::State& state)
     int pages = 0;
     qint64 bytes = 0;
     for (auto _ : state) {
-        const ReportDocument doc = ReportLayout(definition, data, context).run();
+        // What "save as PDF" does: count the pages, then lay out and paint them one by one.
+        const ReportOutput output(definition, data, context);
         QBuffer out;
         out.open(QIODevice::WriteOnly);
-        {
-            QPdfWriter writer(&out);
-            writer.setResolution(1200);
-            ReportPainter::paint(doc, writer);
-        }
-        pages = doc.pageCount();
+        output.writePdf(out);
+        pages = output.pageCount();
         bytes = out.size();
         benchmark::DoNotOptimize(bytes);
     }
@@ -130,8 +130,14 @@ void BM_Layout(benchmark::State& state)
     data.loadPacket(planPacket(rows));
     const ReportDefinition definition = planDefinition();
     for (auto _ : state) {
-        const ReportDocument doc = ReportLayout(definition, data, ReportContext()).run();
-        benchmark::DoNotOptimize(doc.pages.size());
+        // Both passes of an output: the count, then the pages, each dropped when made.
+        const ReportLayout layout(definition, data, ReportContext());
+        qsizetype items = 0;
+        layout.run([&items](int, ReportPage&& page) {
+            items += page.items.size();
+            return true;
+        });
+        benchmark::DoNotOptimize(items);
     }
     state.counters["per_row"] = benchmark::Counter(
         double(rows), benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
@@ -163,6 +169,62 @@ public:
     }
 };
 
+// A PDF going to disk: the bytes leave the process, as they do through QSaveFile.
+class DiscardDevice : public QIODevice
+{
+protected:
+    qint64 readData(char*, qint64) override { return -1; }
+    qint64 writeData(const char*, qint64 size) override { return size; }
+};
+
+double statusMiB(const char* key)
+{
+    QFile status(u"/proc/self/status"_s);
+    if (!status.open(QIODevice::ReadOnly))
+        return -1;
+    for (const QByteArray& line : status.readAll().split('\n'))
+        if (line.startsWith(key))
+            return line.mid(qstrlen(key)).trimmed().split(' ').first().toDouble() / 1024.0;
+    return -1;
+}
+
+// The child's run: the plan's dataset, then the PDF; prints the resident size before the
+// report and the peak while it was written.
+int peakChild(int rows)
+{
+    ClientDataset data;
+    data.loadPacket(planPacket(rows));
+    malloc_trim(0); // the packet is gone: its pages should not count as the report's
+    const double before = statusMiB("VmRSS:");
+    // Restarts the peak from the current size (Linux 4.0 and later).
+    QFile clear(u"/proc/self/clear_refs"_s);
+    if (clear.open(QIODevice::WriteOnly))
+        clear.write("5");
+    clear.close();
+    const ReportContext context{u"0001"_s, u"CENTRAL"_s, QDate(2024, 3, 6),
+                                QDateTime(QDate(2024, 3, 6), QTime(8, 0))};
+    DiscardDevice out;
+    out.open(QIODevice::WriteOnly);
+    ReportOutput(planDefinition(), data, context).writePdf(out);
+    std::printf("%.1f %.1f\n", statusMiB("VmHWM:"), before);
+    return 0;
+}
+
+void reportPeak(int rows)
+{
+    QProcess child;
+    child.start(QCoreApplication::applicationFilePath(), {u"--peak-child=%1"_s.arg(rows)});
+    if (!child.waitForFinished(600000) || child.exitCode() != 0) {
+        std::printf("report peak MiB %d: not measured\n", rows);
+        return;
+    }
+    const QList<QByteArray> figures = child.readAllStandardOutput().trimmed().split(' ');
+    if (figures.size() != 2)
+        return;
+    std::printf("report peak MiB %d: %s (process with the dataset before the report: %s)\n", rows,
+                figures[0].constData(), figures[1].constData());
+}
+
 } // namespace
 
 BENCHMARK(BM_Layout)
@@ -183,6 +245,9 @@ int main(int argc, char** argv)
     qputenv("QT_QPA_PLATFORM", qgetenv("QT_QPA_PLATFORM").isEmpty() ? QByteArray("offscreen")
                                                                     : qgetenv("QT_QPA_PLATFORM"));
     QGuiApplication app(argc, argv);
+    const QByteArray childFlag = "--peak-child=";
+    if (argc > 1 && QByteArray(argv[1]).startsWith(childFlag))
+        return peakChild(QByteArray(argv[1]).mid(childFlag.size()).toInt());
     benchmark::Initialize(&argc, argv);
     RatioReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
@@ -191,5 +256,6 @@ int main(int argc, char** argv)
         std::printf("rows %d: pages %d, time per row %.3f ms\n", rows, pagesOf[rows], perRow * 1e3);
     if (secondsPerRow.count(500) && secondsPerRow.count(5000))
         std::printf("ratio 5000/500: %.3f\n", secondsPerRow[5000] / secondsPerRow[500]);
+    reportPeak(5000);
     return 0;
 }

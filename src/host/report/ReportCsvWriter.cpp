@@ -51,7 +51,9 @@ void ReportCsvWriter::write(const ReportDefinition& definition, const ClientData
                 u"Não foi possível gravar o arquivo CSV: %1"_s.arg(device.errorString()));
         out.clear();
     };
-    for (const ReportRow& row : rows.rows()) {
+    // Row by row: each row's texts are formatted, written and dropped.
+    for (qsizetype i = 0, n = rows.size(); i < n; ++i) {
+        const ReportRow row = rows.row(i);
         QStringList lead;
         if (grouped)
             lead << quoted(row.groupCaption);

@@ -23,21 +23,30 @@ struct ReportItem
     qint32 row = -1; // the dataset row it prints (dataset order), -1 for headers and lines
     QRectF rect;     // a Line runs from rect.topLeft() to rect.bottomRight()
     QString text;
+
+    bool operator==(const ReportItem&) const = default;
 };
 
 struct ReportPage
 {
     QList<ReportItem> items;
+
+    bool operator==(const ReportPage&) const = default;
 };
 
-// The outcome of the layout: pages of positioned items, drawn by ReportPainter on any
-// paged device.
-struct ReportDocument
+// What every page of a report shares: its sheet and its fonts.
+struct ReportPageSetup
 {
     QPageSize pageSize{QPageSize::A4};
     QPageLayout::Orientation orientation = QPageLayout::Landscape;
     QSizeF pageSizePoints; // oriented
     ReportFonts fonts;
+};
+
+// A whole laid-out report: every page of positioned items at once. The outputs stream their
+// pages from ReportLayout instead; a document is for the few callers that look at all pages.
+struct ReportDocument : ReportPageSetup
+{
     QList<ReportPage> pages;
 
     int pageCount() const { return int(pages.size()); }

@@ -29,37 +29,50 @@ struct ServiceLine
     double height = 0;
 };
 
-// Places the items of one document, page by page.
+// Places the items of a report, page by page, and hands each page on when it is full. Only
+// the page being filled is held. Counting (no sink) places nothing and only breaks pages.
 class PageBuilder
 {
 public:
-    PageBuilder(const ReportDefinition& def, const ReportRows& rows, const ReportContext& context)
-        : m_def(def), m_rows(rows), m_context(context), m_measure(def.fonts)
+    // `total` is the page count printed in the headers; -1 leaves "Página n de m" blank for
+    // the caller to fill in from pageNumberItems().
+    PageBuilder(const ReportDefinition& def, const ReportRows& rows, const ReportContext& context,
+                const ReportTextMeasure& measure, const ReportLayout::PageSink* sink, int total)
+        : m_def(def), m_rows(rows), m_context(context), m_measure(measure), m_sink(sink),
+          m_total(total)
     {
-        QPageSize size(def.pageSize);
-        QSizeF page = size.size(QPageSize::Point);
-        if (def.orientation == QPageLayout::Landscape)
-            page.transpose();
-        m_doc.pageSize = size;
-        m_doc.orientation = def.orientation;
-        m_doc.pageSizePoints = page;
-        m_doc.fonts = def.fonts;
+        const ReportPageSetup page = pageSetup(def);
         m_left = def.margins.left() * pointsPerMm;
-        m_right = page.width() - def.margins.right() * pointsPerMm;
+        m_right = page.pageSizePoints.width() - def.margins.right() * pointsPerMm;
         m_top = def.margins.top() * pointsPerMm;
-        m_bottom = page.height() - def.margins.bottom() * pointsPerMm;
+        m_bottom = page.pageSizePoints.height() - def.margins.bottom() * pointsPerMm;
         m_line = m_measure.lineHeight(ReportFontRole::Body);
         placeColumns();
     }
 
-    ReportDocument build()
+    static ReportPageSetup pageSetup(const ReportDefinition& def)
+    {
+        ReportPageSetup out;
+        out.pageSize = QPageSize(def.pageSize);
+        QSizeF page = out.pageSize.size(QPageSize::Point);
+        if (def.orientation == QPageLayout::Landscape)
+            page.transpose();
+        out.orientation = def.orientation;
+        out.pageSizePoints = page;
+        out.fonts = def.fonts;
+        return out;
+    }
+
+    // Lays every row out; the number of pages made (fewer when the sink stopped it).
+    int build()
     {
         newPage();
-        const QList<ReportRow>& rows = m_rows.rows();
-        for (qsizetype i = 0; i < rows.size(); ++i) {
-            const ReportRow& row = rows[i];
+        QString lastKey;
+        for (qsizetype i = 0, n = m_rows.size(); i < n && !m_stopped; ++i) {
+            const ReportRow row = m_rows.row(i);
             const bool startsGroup =
-                !m_def.group.field.isEmpty() && (i == 0 || rows[i - 1].groupKey != row.groupKey);
+                !m_def.group.field.isEmpty() && (i == 0 || lastKey != row.groupKey);
+            lastKey = row.groupKey;
             if (startsGroup) {
                 m_groupCaption = row.groupCaption;
                 // A group header never stands alone at the foot of a page; a new page
@@ -71,11 +84,12 @@ public:
             }
             placeRow(row);
         }
-        const int total = m_doc.pageCount();
-        for (auto [page, item] : std::as_const(m_pageNumbers))
-            m_doc.pages[page].items[item].text = u"Página %1 de %2"_s.arg(page + 1).arg(total);
-        return std::move(m_doc);
+        handOn();
+        return m_pageIndex + 1;
     }
+
+    // Where "Página n de m" stands, by page and item, when the total was not known.
+    const QList<std::pair<int, int>>& pageNumberItems() const { return m_pageNumbers; }
 
 private:
     void placeColumns()
@@ -124,6 +138,8 @@ private:
     void text(const QRectF& rect, const QString& s, ReportFontRole font, Qt::Alignment align,
               int row = -1)
     {
+        if (!m_sink)
+            return;
         ReportItem item;
         item.kind = ReportItem::Text;
         item.font = font;
@@ -131,21 +147,32 @@ private:
         item.row = row;
         item.rect = rect;
         item.text = s;
-        m_page->items.append(std::move(item));
+        m_page.items.append(std::move(item));
     }
 
     void line(double y, double x1, double x2)
     {
+        if (!m_sink)
+            return;
         ReportItem item;
         item.kind = ReportItem::Line;
         item.rect = QRectF(QPointF(x1, y), QPointF(x2, y));
-        m_page->items.append(std::move(item));
+        m_page.items.append(std::move(item));
+    }
+
+    // The page being filled goes to the sink; after a refusal the layout only runs out.
+    void handOn()
+    {
+        if (m_sink && !m_stopped && !(*m_sink)(m_pageIndex, std::move(m_page)))
+            m_stopped = true;
+        m_page = ReportPage();
     }
 
     void newPage()
     {
-        m_doc.pages.append(ReportPage());
-        m_page = &m_doc.pages.last();
+        if (m_pageIndex >= 0)
+            handOn();
+        ++m_pageIndex;
         m_rowsOnPage = 0;
         m_openingHeaderFrom = -1;
         double y = m_top;
@@ -172,14 +199,15 @@ private:
                          u' ' + m_context.printedAt.time().toString(u"HH:mm"_s);
         const int pageNumberLine = m_def.header.pageNumber ? int(right.size()) : -1;
         if (m_def.header.pageNumber)
-            right << QString(); // "Página n de m", filled in once the pages are counted
+            right << (m_total >= 0 ? u"Página %1 de %2"_s.arg(m_pageIndex + 1).arg(m_total)
+                                   : QString());
         for (qsizetype i = 0; i < std::max(left.size(), right.size()); ++i) {
             if (i < left.size())
                 text(QRectF(m_left, y, width / 2, h), left[i], ReportFontRole::Header,
                      Qt::AlignLeft);
             if (i < right.size()) {
-                if (i == pageNumberLine)
-                    m_pageNumbers.append({int(m_doc.pages.size() - 1), int(m_page->items.size())});
+                if (i == pageNumberLine && m_total < 0)
+                    m_pageNumbers.append({m_pageIndex, int(m_page.items.size())});
                 text(QRectF(m_left + width / 2, y, width / 2, h), right[i], ReportFontRole::Header,
                      Qt::AlignRight);
             }
@@ -253,7 +281,7 @@ private:
     // The name of a group that starts on this page, below the rows of the one before.
     void placeOpeningGroupHeader()
     {
-        m_openingHeaderFrom = m_page->items.size();
+        m_openingHeaderFrom = m_page.items.size();
         placeGroupHeader();
     }
 
@@ -262,7 +290,7 @@ private:
     void dropOpeningGroupHeader()
     {
         if (m_openingHeaderFrom >= 0)
-            m_page->items.resize(m_openingHeaderFrom);
+            m_page.items.resize(m_openingHeaderFrom);
         m_openingHeaderFrom = -1;
     }
 
@@ -406,9 +434,12 @@ private:
     const ReportDefinition& m_def;
     const ReportRows& m_rows;
     ReportContext m_context;
-    ReportTextMeasure m_measure;
-    ReportDocument m_doc;
-    ReportPage* m_page = nullptr;
+    const ReportTextMeasure& m_measure;
+    const ReportLayout::PageSink* m_sink;
+    int m_total;
+    ReportPage m_page;
+    int m_pageIndex = -1;
+    bool m_stopped = false;
     QList<ColumnBox> m_fixed;
     QList<QList<ColumnBox>> m_class;
     QList<std::pair<int, int>> m_pageNumbers;
@@ -422,20 +453,44 @@ private:
 
 } // namespace
 
+ReportLayout::~ReportLayout() = default;
+
 ReportLayout::ReportLayout(const ReportDefinition& definition, const ClientDataset& data,
                            const ReportContext& context)
-    : m_definition(definition), m_data(data), m_context(context)
+    : m_definition(definition), m_rows(definition, data), m_context(m_rows.completed(context)),
+      m_measure(std::make_unique<ReportTextMeasure>(definition.fonts))
 {
+}
+
+ReportPageSetup ReportLayout::pageSetup(const ReportDefinition& definition)
+{
+    return PageBuilder::pageSetup(definition);
+}
+
+int ReportLayout::pageCount() const
+{
+    return PageBuilder(m_definition, m_rows, m_context, *m_measure, nullptr, 0).build();
+}
+
+void ReportLayout::run(const PageSink& sink, int pageCount) const
+{
+    PageBuilder(m_definition, m_rows, m_context, *m_measure, &sink,
+                pageCount >= 0 ? pageCount : this->pageCount())
+        .build();
 }
 
 ReportDocument ReportLayout::run() const
 {
-    const ReportRows rows(m_definition, m_data);
-    return run(rows);
-}
-
-ReportDocument ReportLayout::run(const ReportRows& rows) const
-{
-    PageBuilder builder(m_definition, rows, rows.completed(m_context));
-    return builder.build();
+    ReportDocument doc;
+    static_cast<ReportPageSetup&>(doc) = pageSetup(m_definition);
+    const PageSink collect = [&doc](int, ReportPage&& page) {
+        doc.pages.append(std::move(page));
+        return true;
+    };
+    // One pass: the page numbers are filled in once the pages are counted.
+    PageBuilder builder(m_definition, m_rows, m_context, *m_measure, &collect, -1);
+    const int total = builder.build();
+    for (auto [page, item] : builder.pageNumberItems())
+        doc.pages[page].items[item].text = u"Página %1 de %2"_s.arg(page + 1).arg(total);
+    return doc;
 }

@@ -19,16 +19,44 @@ ReportOutput::ReportOutput(ReportDefinition definition, const ClientDataset& dat
 {
 }
 
-const ReportDocument& ReportOutput::document() const
+ReportPageSetup ReportOutput::pageSetup() const
 {
-    if (!m_document)
-        m_document = ReportLayout(m_definition, m_data, m_context).run();
-    return *m_document;
+    return ReportLayout::pageSetup(m_definition);
+}
+
+int ReportOutput::pageCount() const
+{
+    if (m_pageCount < 0)
+        m_pageCount = ReportLayout(m_definition, m_data, m_context).pageCount();
+    return m_pageCount;
+}
+
+ReportDocument ReportOutput::document() const
+{
+    return ReportLayout(m_definition, m_data, m_context).run();
+}
+
+void ReportOutput::paintPages(QPagedPaintDevice& device, int from, int to) const
+{
+    const ReportLayout layout(m_definition, m_data, m_context);
+    if (m_pageCount < 0)
+        m_pageCount = layout.pageCount();
+    ReportPainter painter(ReportLayout::pageSetup(m_definition), device);
+    layout.run(
+        [&painter, from, to](int number, ReportPage&& page) {
+            if (to > 0 && number >= to)
+                return false;
+            if (number + 1 >= from)
+                painter.paint(page);
+            return true;
+        },
+        m_pageCount);
+    painter.finish();
 }
 
 void ReportOutput::paint(QPagedPaintDevice& device) const
 {
-    ReportPainter::paint(document(), device);
+    paintPages(device, 0, 0);
 }
 
 void ReportOutput::print(QPrinter& printer) const
@@ -42,7 +70,7 @@ void ReportOutput::print(QPrinter& printer) const
         from = printer.fromPage();
         to = printer.toPage();
     }
-    ReportPainter::paint(document(), printer, from, to);
+    paintPages(printer, from, to);
 }
 
 void ReportOutput::writePdf(QIODevice& device) const
@@ -51,7 +79,7 @@ void ReportOutput::writePdf(QIODevice& device) const
     writer.setTitle(m_definition.title);
     writer.setCreator(u"Kiv33000"_s);
     writer.setResolution(1200);
-    ReportPainter::paint(document(), writer);
+    paintPages(writer, 0, 0);
 }
 
 void ReportOutput::writeCsv(QIODevice& device) const

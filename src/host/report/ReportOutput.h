@@ -5,15 +5,15 @@
 #include "host/report/ReportDocument.h"
 
 #include <QString>
-#include <optional>
 
 class ClientDataset;
 class QIODevice;
 class QPagedPaintDevice;
 class QPrinter;
 
-// One report ready to go out: a definition over the current data. It lays the pages out
-// on first use and writes them wherever an action sends them. Files are written through
+// One report ready to go out: a definition over the current data, written wherever an
+// action sends it. Every output lays the pages out as it paints them, one at a time; only
+// the page count is kept between outputs (a preview repaints). Files are written through
 // QSaveFile, so a failure leaves no file behind. Failures are HostErrors.
 class ReportOutput
 {
@@ -22,7 +22,9 @@ public:
 
     const ReportDefinition& definition() const { return m_definition; }
     const ClientDataset& data() const { return m_data; }
-    const ReportDocument& document() const; // laid out once
+    ReportPageSetup pageSetup() const;
+    int pageCount() const;           // counted once
+    ReportDocument document() const; // every page at once, for a caller that looks at them all
 
     void paint(QPagedPaintDevice& device) const;
     // Prints on a printer set up by the caller; honours its page range.
@@ -34,8 +36,11 @@ public:
     void writeFile(const QString& path) const;
 
 private:
+    // Lays out and paints pages `from` to `to` (1-based, 0 = all); the layout stops after `to`.
+    void paintPages(QPagedPaintDevice& device, int from, int to) const;
+
     ReportDefinition m_definition;
     const ClientDataset& m_data;
     ReportContext m_context;
-    mutable std::optional<ReportDocument> m_document;
+    mutable int m_pageCount = -1;
 };

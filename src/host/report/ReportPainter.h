@@ -2,17 +2,48 @@
 
 #include "host/report/ReportDocument.h"
 
-class QPagedPaintDevice;
-class QPainter;
+#include <QFont>
+#include <QFontMetricsF>
+#include <QPainter>
+#include <QPen>
+#include <array>
+#include <optional>
 
-// Draws a laid-out document on any paged device (PDF writer, printer, preview), one device
-// page per document page, from `fromPage` to `toPage` (1-based, 0 = all).
+class QPagedPaintDevice;
+
+// Draws laid-out pages on any paged device (PDF writer, printer, preview), one device page
+// per report page, as they come: a page can be dropped once it is painted.
 class ReportPainter
 {
 public:
-    // Sets the device's page layout (size, orientation, no margins) and paints.
+    // Sets the device's page layout (size, orientation, no margins) and opens a painter on it.
+    ReportPainter(const ReportPageSetup& setup, QPagedPaintDevice& device);
+    ~ReportPainter(); // closes the painter if finish() was not reached (a failure on the way)
+    ReportPainter(const ReportPainter&) = delete;
+    ReportPainter& operator=(const ReportPainter&) = delete;
+
+    void paint(const ReportPage& page); // on the next device page
+    void finish();                      // closes the painter: the device's output is complete
+
+    // A whole document, from `fromPage` to `toPage` (1-based, 0 = all).
     static void paint(const ReportDocument& document, QPagedPaintDevice& device, int fromPage = 0,
                       int toPage = 0);
-    // Draws one page with a painter already open on a device of the page's size.
-    static void paintPage(const ReportDocument& document, int page, QPainter& painter);
+
+private:
+    // A font as the device resolves it, set up once rather than per item.
+    struct Face
+    {
+        QFont font;
+        std::optional<QFontMetricsF> metrics; // on the device
+        double ascent = 0;
+        double height = 0;
+    };
+
+    QPagedPaintDevice& m_device;
+    QPainter m_painter;
+    std::array<Face, 5> m_faces;
+    QPen m_linePen;
+    double m_sx = 1;
+    double m_sy = 1;
+    int m_pages = 0;
 };

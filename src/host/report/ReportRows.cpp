@@ -127,43 +127,32 @@ QList<ReportClassGroup> ReportRows::findClassGroups(const ReportDefinition& defi
     return out;
 }
 
-QList<int> ReportRows::printOrder() const
-{
-    QList<int> out;
-    out.reserve(m_rows.size());
-    for (const ReportRow& r : m_rows)
-        out << r.datasetRow;
-    return out;
-}
-
 ReportRows::ReportRows(const ReportDefinition& definition, const ClientDataset& data)
+    : m_definition(definition), m_data(data)
 {
-    const QList<FieldDef>& defs = data.fieldDefs();
-    QList<int> fixedIndexes;
     for (const ReportColumn& c : definition.columns)
-        fixedIndexes << requireField(data, c.field, definition);
+        m_fixedIndexes << requireField(data, c.field, definition);
     QList<int> sortIndexes;
     for (const QString& f : definition.sortFields)
         sortIndexes << requireField(data, f, definition);
-    const int groupIndex = definition.group.field.isEmpty()
-                               ? -1
-                               : requireField(data, definition.group.field, definition);
-    QList<int> captionIndexes;
+    m_groupIndex = definition.group.field.isEmpty()
+                       ? -1
+                       : requireField(data, definition.group.field, definition);
     for (const ReportColumn& c : definition.group.captionColumns)
-        captionIndexes << requireField(data, c.field, definition);
+        m_captionIndexes << requireField(data, c.field, definition);
     m_groups = findClassGroups(definition, data);
 
     // The order of printing lives in an index over the rows; the dataset is not touched.
     const int count = data.recordCount();
-    QList<int> order(count);
+    m_order.resize(count);
     for (int i = 0; i < count; ++i)
-        order[i] = i;
+        m_order[i] = i;
     if (!sortIndexes.isEmpty()) {
         std::vector<std::vector<SortKey>> keys(static_cast<size_t>(count));
         for (int i = 0; i < count; ++i)
             for (int f : std::as_const(sortIndexes))
                 keys[size_t(i)].push_back(makeKey(data.valueAt(i, f)));
-        std::stable_sort(order.begin(), order.end(), [&keys](int a, int b) {
+        std::stable_sort(m_order.begin(), m_order.end(), [&keys](int a, int b) {
             const auto& ka = keys[size_t(a)];
             const auto& kb = keys[size_t(b)];
             for (size_t k = 0; k < ka.size(); ++k)
@@ -172,64 +161,63 @@ ReportRows::ReportRows(const ReportDefinition& definition, const ClientDataset& 
             return false;
         });
     }
+}
 
-    m_rows.reserve(count);
-    for (int datasetRow : std::as_const(order)) {
-        ReportRow row;
-        row.datasetRow = datasetRow;
-        if (groupIndex >= 0) {
-            row.groupKey = data.valueAt(datasetRow, groupIndex).toString();
-            QStringList parts;
-            for (int k = 0; k < captionIndexes.size(); ++k) {
-                const int f = captionIndexes[k];
-                const QString t = ReportFormatter::format(
-                    data.valueAt(datasetRow, f), definition.group.captionColumns[k], defs[f].type);
-                if (!t.isEmpty())
-                    parts << t;
-            }
-            row.groupCaption = parts.isEmpty() ? row.groupKey : parts.join(u" - "_s);
+ReportRow ReportRows::row(qsizetype index) const
+{
+    const QList<FieldDef>& defs = m_data.fieldDefs();
+    const ReportDefinition& definition = m_definition;
+    ReportRow row;
+    const int datasetRow = m_order.at(index);
+    row.datasetRow = datasetRow;
+    if (m_groupIndex >= 0) {
+        row.groupKey = m_data.valueAt(datasetRow, m_groupIndex).toString();
+        QStringList parts;
+        for (int k = 0; k < m_captionIndexes.size(); ++k) {
+            const int f = m_captionIndexes[k];
+            const QString t = ReportFormatter::format(
+                m_data.valueAt(datasetRow, f), definition.group.captionColumns[k], defs[f].type);
+            if (!t.isEmpty())
+                parts << t;
         }
-        row.fixed.reserve(fixedIndexes.size());
-        for (int k = 0; k < fixedIndexes.size(); ++k) {
-            const int f = fixedIndexes[k];
-            row.fixed << ReportFormatter::format(data.valueAt(datasetRow, f), definition.columns[k],
-                                                 defs[f].type);
-        }
-        row.groups.reserve(m_groups.size());
-        for (const ReportClassGroup& g : std::as_const(m_groups)) {
-            QList<QStringList> columns;
-            columns.reserve(g.fieldIndexes.size());
-            for (int k = 0; k < g.fieldIndexes.size(); ++k) {
-                const int f = g.fieldIndexes[k];
-                QStringList lines =
-                    f < 0 ? QStringList() : splitLines(data.valueAt(datasetRow, f).toString());
-                const ReportColumn& column = definition.classColumns[k];
-                // Service columns are texts; a format asks for each line to be read again.
-                if (column.format != ReportFormat::Auto && column.format != ReportFormat::Text)
-                    for (QString& line : lines)
-                        line = ReportFormatter::format(line, column, FieldType::String);
-                columns << lines;
-            }
-            row.groups << columns;
-        }
-        m_rows << row;
+        row.groupCaption = parts.isEmpty() ? row.groupKey : parts.join(u" - "_s);
     }
-
-    if (!m_rows.isEmpty()) {
-        const int first = m_rows.first().datasetRow;
-        if (const int f = data.fieldIndex(u"CDFILIAL"_s); f >= 0)
-            m_firstBranch = data.valueAt(first, f).toString();
-        if (const int f = data.fieldIndex(u"DTREF"_s); f >= 0)
-            m_firstReference = data.valueAt(first, f).toDate();
+    row.fixed.reserve(m_fixedIndexes.size());
+    for (int k = 0; k < m_fixedIndexes.size(); ++k) {
+        const int f = m_fixedIndexes[k];
+        row.fixed << ReportFormatter::format(m_data.valueAt(datasetRow, f), definition.columns[k],
+                                             defs[f].type);
     }
+    row.groups.reserve(m_groups.size());
+    for (const ReportClassGroup& g : std::as_const(m_groups)) {
+        QList<QStringList> columns;
+        columns.reserve(g.fieldIndexes.size());
+        for (int k = 0; k < g.fieldIndexes.size(); ++k) {
+            const int f = g.fieldIndexes[k];
+            QStringList lines =
+                f < 0 ? QStringList() : splitLines(m_data.valueAt(datasetRow, f).toString());
+            const ReportColumn& column = definition.classColumns[k];
+            // Service columns are texts; a format asks for each line to be read again.
+            if (column.format != ReportFormat::Auto && column.format != ReportFormat::Text)
+                for (QString& line : lines)
+                    line = ReportFormatter::format(line, column, FieldType::String);
+            columns << lines;
+        }
+        row.groups << columns;
+    }
+    return row;
 }
 
 ReportContext ReportRows::completed(const ReportContext& context) const
 {
     ReportContext out = context;
-    if (out.branchCode.trimmed().isEmpty())
-        out.branchCode = m_firstBranch;
-    if (!out.referenceDate.isValid())
-        out.referenceDate = m_firstReference;
+    if (m_order.isEmpty())
+        return out;
+    const int first = m_order.first();
+    if (const int f = m_data.fieldIndex(u"CDFILIAL"_s);
+        f >= 0 && out.branchCode.trimmed().isEmpty())
+        out.branchCode = m_data.valueAt(first, f).toString();
+    if (const int f = m_data.fieldIndex(u"DTREF"_s); f >= 0 && !out.referenceDate.isValid())
+        out.referenceDate = m_data.valueAt(first, f).toDate();
     return out;
 }

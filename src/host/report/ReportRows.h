@@ -30,17 +30,20 @@ struct ReportRow
 };
 
 // The printable content of a dataset under a definition: rows in print order (the sort of
-// the definition, applied to an index, never to the dataset), with every value formatted.
-// Shared by the page layout and the CSV writer. A definition naming a field the dataset
-// lacks is a HostError naming the field.
+// the definition, applied to an index, never to the dataset). A row's texts are formatted
+// when it is asked for and kept by nobody here, so a long plan costs one index entry per
+// row; the dataset must outlive this object. Shared by the page layout and the CSV writer.
+// A definition naming a field the dataset lacks is a HostError naming the field.
 class ReportRows
 {
 public:
     ReportRows(const ReportDefinition& definition, const ClientDataset& data);
 
     const QList<ReportClassGroup>& classGroups() const { return m_groups; }
-    const QList<ReportRow>& rows() const { return m_rows; }
-    QList<int> printOrder() const; // dataset rows in print order
+    qsizetype size() const { return m_order.size(); }
+    const QList<int>& printOrder() const { return m_order; } // dataset rows in print order
+    // The row printed at `index` (0 <= index < size()), formatted now.
+    ReportRow row(qsizetype index) const;
 
     // The context with its blanks filled from the first printed row.
     ReportContext completed(const ReportContext& context) const;
@@ -49,8 +52,11 @@ public:
                                                    const ClientDataset& data);
 
 private:
+    ReportDefinition m_definition; // a copy: its lists are shared, and callers pass temporaries
+    const ClientDataset& m_data;
+    QList<int> m_fixedIndexes;
+    QList<int> m_captionIndexes;
+    int m_groupIndex = -1;
     QList<ReportClassGroup> m_groups;
-    QList<ReportRow> m_rows;
-    QString m_firstBranch;
-    QDate m_firstReference;
+    QList<int> m_order;
 };

@@ -32,8 +32,8 @@ bool QtReportDialogs::setupPrinter(QPrinter& printer)
 void QtReportDialogs::showPreview(const ReportOutput& output)
 {
     QPrinter printer(QPrinter::HighResolution);
-    printer.setPageLayout(
-        QPageLayout(output.document().pageSize, output.document().orientation, QMarginsF()));
+    const ReportPageSetup setup = output.pageSetup();
+    printer.setPageLayout(QPageLayout(setup.pageSize, setup.orientation, QMarginsF()));
     QPrintPreviewDialog dialog(&printer, m_parent);
     dialog.setWindowTitle(output.definition().title);
     // The preview paints on its own pages and, when the user prints from it, on the printer

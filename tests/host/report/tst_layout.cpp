@@ -55,6 +55,52 @@ ReportDocument layout(const ReportDefinition& def, const ClientDataset& ds)
     return ReportLayout(def, ds, context()).run();
 }
 
+// Reports of the shapes the tests below lay out: page breaks of every kind.
+struct Case
+{
+    ReportDefinition definition = plan();
+    std::unique_ptr<ClientDataset> data;
+};
+
+Case layoutCase(const QString& name)
+{
+    Case c;
+    QList<fixture::Row> rows;
+    const auto legs = [&rows](int count, int lines) {
+        for (int i = 0; i < count; ++i) {
+            fixture::Row r;
+            r.flight = QString::number(1000 + i);
+            r.classes = {fixture::services(u"S%1-"_s.arg(i), lines), {}};
+            rows << r;
+        }
+    };
+    if (name == u"one row") {
+        legs(1, 2);
+    } else if (name == u"row split over pages" || name == u"rows moving whole") {
+        c.definition.fonts.bodySize = 10;
+        c.definition.columns = {{u"NRVOO"_s, u"Vôo"_s, 30}};
+        c.definition.classColumns = {{u"CDSERV"_s, u"Código"_s, 30}};
+        name == u"rows moving whole" ? legs(6, 15) : legs(1, 120);
+    } else if (name == u"group over pages") {
+        legs(40, 8);
+    } else if (name == u"day after a full page") {
+        legs(35, 1);
+        fixture::Row sunday;
+        sunday.day = u"2"_s;
+        sunday.dayName = u"Domingo"_s;
+        sunday.date = QDate(2024, 3, 10);
+        sunday.classes = {fixture::services(u"DO"_s, 15), {}};
+        rows << sunday;
+    } else if (name == u"leg taller than a page") {
+        fixture::Row r;
+        r.companyName = QStringList(600, u"AÉREA"_s).join(u' ');
+        rows << r;
+        legs(1, 1);
+    }
+    c.data = fixture::dataset(fixture::standardClasses(), rows);
+    return c;
+}
+
 } // namespace
 
 // The page layout of the work report: pages, breaks, alignment of service lines, headers.
@@ -363,6 +409,42 @@ private Q_SLOTS:
         QVERIFY(find(doc, u"95"_s).first().item.rect.top() <
                 find(doc, u"123"_s).first().item.rect.top());
         QCOMPARE(ds->currentRow(), 2);
+    }
+
+    // The outputs lay pages out one by one after a pass that only counts them; they get the
+    // same pages, item for item, as the whole document laid out at once and numbered at the
+    // end, and a sink can stop the layout.
+    void streamedPagesMatchWholeDocument_data()
+    {
+        QTest::addColumn<QString>("name");
+        for (const char* name :
+             {"one row", "row split over pages", "rows moving whole", "group over pages",
+              "day after a full page", "leg taller than a page"})
+            QTest::newRow(name) << QString::fromLatin1(name);
+    }
+    void streamedPagesMatchWholeDocument()
+    {
+        QFETCH(QString, name);
+        const Case c = layoutCase(name);
+        const ReportLayout layout(c.definition, *c.data, context());
+        const ReportDocument whole = layout.run();
+        const int count = layout.pageCount();
+        QCOMPARE(count, whole.pageCount());
+        QList<ReportPage> streamed;
+        layout.run([&streamed](int number, ReportPage&& page) {
+            if (number != streamed.size())
+                return false;
+            streamed.append(std::move(page));
+            return true;
+        });
+        QCOMPARE(streamed.size(), whole.pages.size());
+        for (qsizetype p = 0; p < streamed.size(); ++p)
+            QCOMPARE(streamed[p].items, whole.pages[p].items);
+        QVERIFY(pageTexts(whole, count - 1).contains(u"Página %1 de %1"_s.arg(count)));
+
+        int handedOn = 0;
+        layout.run([&handedOn](int, ReportPage&&) { return ++handedOn < 1; }, count);
+        QCOMPARE(handedOn, 1);
     }
 
     void unknownFieldIsNamed()
