@@ -25,32 +25,36 @@ QHash<QString, FileReplies>& files()
     return byFile;
 }
 
-// What a thread's connection last read of PRAGMA data_version, by connection name (the
-// server gives every connection it opens a name of its own).
-thread_local QHash<QString, qint64> seenVersion;
+// What a thread's connection last read of its change marks, by connection name (the server
+// gives every connection it opens a name of its own).
+thread_local QHash<QString, QPair<qint64, qint64>> seenMarks;
 
-qint64 dataVersion(const QSqlDatabase& db)
+// The connection's marks of change: PRAGMA data_version moves when another connection
+// commits, total_changes() when this one writes.
+QPair<qint64, qint64> changeMarks(const QSqlDatabase& db)
 {
     Statement use(db);
-    QSqlQuery& q = use.prepare(u"PRAGMA data_version"_s);
+    QSqlQuery& q = use.prepare(u"SELECT data_version, total_changes() FROM pragma_data_version()"_s);
     execOrThrow(q, u"Não foi possível verificar as alterações do banco."_s);
-    return q.next() ? q.value(0).toLongLong() : -1;
+    if (!q.next())
+        return {-1, -1};
+    return {q.value(0).toLongLong(), q.value(1).toLongLong()};
 }
 
 } // namespace
 
 QVariant ReferenceCache::reply(const QSqlDatabase& db, const QString& key, const Loader& load)
 {
-    const qint64 version = dataVersion(db);
+    const QPair<qint64, qint64> marks = changeMarks(db);
     quint64 epoch;
     {
         std::lock_guard lock(cacheMutex);
         FileReplies& file = files()[db.databaseName()];
         // A connection that has not looked before cannot tell how old the kept replies are:
         // it reads them again, as after a change.
-        const auto seen = seenVersion.constFind(db.connectionName());
-        if (seen == seenVersion.cend() || *seen != version) {
-            seenVersion.insert(db.connectionName(), version);
+        const auto seen = seenMarks.constFind(db.connectionName());
+        if (seen == seenMarks.cend() || *seen != marks) {
+            seenMarks.insert(db.connectionName(), marks);
             ++file.epoch;
             file.replies.clear();
         }

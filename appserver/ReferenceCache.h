@@ -10,13 +10,13 @@
 // requests do not each run a query. A reply is served from memory only while the database is
 // known to be unchanged since it was read; otherwise it is read again.
 //
-// Why PRAGMA data_version and not a time to live: the check costs one pragma step on the
-// worker's own connection (no table page is read), and it is exact, so a class edited by
-// the back office shows in the very next reply instead of some seconds later. The counter
-// of a connection moves whenever any other connection commits; the methods never write the
-// reference tables themselves, so the worker's own commits (scratch rows) need no check.
-// Other users' scratch rows also move it: under concurrent plans some replies are read
-// again, never served stale.
+// Why change marks and not a time to live: the check is one small statement on the
+// worker's own connection that reads no table page (PRAGMA data_version, which moves when
+// another connection commits, and total_changes(), which moves when this one writes), and it
+// is exact: a class edited by the back office shows in the very next reply, not seconds
+// later. Any write moves a mark, scratch rows included, so a plan's worker reads the classes
+// again once per leg and day (after SetaSTP) and serves the other calls from memory; under
+// concurrent plans more replies are read again, but none is ever served stale.
 class ReferenceCache
 {
 public:

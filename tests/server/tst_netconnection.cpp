@@ -1,15 +1,15 @@
 // TNetConnection: opening, the choice of transport, by-reference write-back through both
 // transports, and how remote failures reach the caller.
+#include "StubServer.h"
+
 #include "server/JsonRpc.h"
 #include "server/TNetConnection.h"
 
 #include <QDateTime>
 #include <QTest>
-#include <httplib.h>
 
 #include <netinet/in.h>
 #include <sys/socket.h>
-#include <thread>
 #include <unistd.h>
 
 using namespace Qt::Literals::StringLiterals;
@@ -52,48 +52,6 @@ int freePort()
     ::close(fd);
     return ntohs(a.sin_port);
 }
-
-// A stub JSON-RPC server: "Eco" answers with changed by-reference values, "Falha" with a
-// database-engine failure, anything else with -32601.
-class StubServer
-{
-public:
-    StubServer()
-    {
-        m_server.Post("/Stub", [this](const httplib::Request& req, httplib::Response& res) {
-            lastBody = QByteArray::fromStdString(req.body);
-            JsonRpc::Request r = JsonRpc::parseRequest(lastBody);
-            QByteArray reply;
-            if (r.method == u"Eco") {
-                for (int at : r.byRef)
-                    r.params[at - 1] = u"servidor %1"_s.arg(at);
-                reply = JsonRpc::encodeResult(r.id, 5, r.params, r.byRef);
-            } else if (r.method == u"Falha") {
-                const QList<DBErrorEntry> entries{
-                    {1, u"alfa"_s}, {2, u"beta"_s}, {3, u"gama\ndelta"_s}};
-                reply = JsonRpc::encodeError(r.id, JsonRpc::ServerFailure, u"alfa"_s, &entries);
-            } else {
-                reply =
-                    JsonRpc::encodeError(r.id, JsonRpc::MethodNotFound, u"Método desconhecido."_s);
-            }
-            res.set_content(reply.toStdString(), "application/json; charset=utf-8");
-        });
-        port = m_server.bind_to_any_port("127.0.0.1");
-        m_thread = std::thread([this] { m_server.listen_after_bind(); });
-    }
-    ~StubServer()
-    {
-        m_server.stop();
-        m_thread.join();
-    }
-
-    int port = 0;
-    QByteArray lastBody;
-
-private:
-    httplib::Server m_server;
-    std::thread m_thread;
-};
 
 } // namespace
 
@@ -184,13 +142,13 @@ private Q_SLOTS:
         TNetConnection net;
         net.ServerName = u"Stub"_s;
         net.Host = u"127.0.0.1"_s;
-        net.Port = stub.port;
+        net.Port = stub.port();
         net.Open();
 
         QString first = u"a"_s, second = u"b"_s, third = u"c"_s;
         const QVariant value = net.AppServer().call(u"Eco"_s, {byRef(first), second, byRef(third)});
         QCOMPARE(value, QVariant(5));
-        QVERIFY(stub.lastBody.contains(R"("params":["a","b","c"],"byref":[1,3])"));
+        QVERIFY(stub.lastBody().contains(R"("params":["a","b","c"],"byref":[1,3])"));
         QCOMPARE(first, u"servidor 1"_s);
         QCOMPARE(second, u"b"_s);
         QCOMPARE(third, u"servidor 3"_s);
