@@ -4,8 +4,13 @@
 #include "host/report/ReportTextMeasure.h"
 
 #include <QPagedPaintDevice>
+#include <QTextLayout>
 
 using namespace Qt::Literals::StringLiterals;
+
+namespace {
+constexpr qsizetype shapedLimit = 50000; // texts kept per font: a bound for very varied data
+} // namespace
 
 ReportPainter::ReportPainter(const ReportPageSetup& setup, QPagedPaintDevice& device)
     : m_device(device)
@@ -20,9 +25,9 @@ ReportPainter::ReportPainter(const ReportPageSetup& setup, QPagedPaintDevice& de
     for (size_t i = 0; i < m_faces.size(); ++i) {
         Face& face = m_faces[i];
         face.font = ReportTextMeasure::font(setup.fonts, ReportFontRole(i));
-        face.metrics.emplace(face.font, &device);
-        face.ascent = face.metrics->ascent();
-        face.height = face.metrics->height();
+        const QFontMetricsF metrics(face.font, &device);
+        face.ascent = metrics.ascent();
+        face.height = metrics.height();
     }
     m_linePen = QPen(QColor(60, 60, 60));
     m_linePen.setWidthF(0.4 * m_sx);
@@ -42,7 +47,7 @@ void ReportPainter::paint(const ReportPage& page)
     const double sy = m_sy;
     m_painter.setPen(Qt::black);
     int currentFont = -1;
-    const Face* face = nullptr;
+    Face* face = nullptr;
     for (const ReportItem& item : page.items) {
         if (item.kind != ReportItem::Text)
             continue;
@@ -53,15 +58,17 @@ void ReportPainter::paint(const ReportPage& page)
             face = &m_faces[size_t(currentFont)];
             m_painter.setFont(face->font);
         }
-        // Texts are single lines already placed by the layout: drawing at a baseline spares
-        // the painter its own text layout, which would dominate the time of a long plan.
+        // Texts are single lines already placed by the layout: their glyphs go straight to
+        // the device at their baseline, shaped once per distinct text rather than per item.
+        const Shaped& shaped = shape(*face, item.text);
         double x = r.left();
-        if (item.alignment & (Qt::AlignRight | Qt::AlignHCenter)) {
-            const double w = face->metrics->horizontalAdvance(item.text);
-            x = (item.alignment & Qt::AlignRight) ? r.right() - w : r.left() + (r.width() - w) / 2;
-        }
-        m_painter.drawText(QPointF(x, r.top() + (r.height() - face->height) / 2 + face->ascent),
-                           item.text);
+        if (item.alignment & (Qt::AlignRight | Qt::AlignHCenter))
+            x = (item.alignment & Qt::AlignRight) ? r.right() - shaped.width
+                                                  : r.left() + (r.width() - shaped.width) / 2;
+        const QPointF origin(x, r.top() + (r.height() - face->height) / 2 + face->ascent -
+                                    shaped.ascent);
+        for (const QGlyphRun& run : shaped.runs)
+            m_painter.drawGlyphRun(origin, run);
     }
     // The rules last, all under one pen: a pen change per line costs the PDF a state change.
     QList<QLineF> lines;
@@ -72,6 +79,26 @@ void ReportPainter::paint(const ReportPage& page)
                                 (item.rect.y() + item.rect.height()) * sy));
     m_painter.setPen(m_linePen);
     m_painter.drawLines(lines);
+}
+
+const ReportPainter::Shaped& ReportPainter::shape(Face& face, const QString& text)
+{
+    const auto it = face.shaped.constFind(text);
+    if (it != face.shaped.constEnd())
+        return it.value();
+    if (face.shaped.size() >= shapedLimit)
+        face.shaped.clear();
+    // The same shaping QPainter::drawText does on this device, kept for the next time.
+    QTextLayout layout(text, face.font, &m_device);
+    layout.setCacheEnabled(true);
+    layout.beginLayout();
+    const QTextLine line = layout.createLine();
+    layout.endLayout();
+    Shaped shaped;
+    shaped.runs = layout.glyphRuns();
+    shaped.width = line.isValid() ? line.horizontalAdvance() : 0;
+    shaped.ascent = line.isValid() ? line.ascent() : 0;
+    return face.shaped.insert(text, std::move(shaped)).value();
 }
 
 void ReportPainter::finish()

@@ -4,10 +4,11 @@
 
 #include <QFont>
 #include <QFontMetricsF>
+#include <QGlyphRun>
+#include <QHash>
 #include <QPainter>
 #include <QPen>
 #include <array>
-#include <optional>
 
 class QPagedPaintDevice;
 
@@ -30,14 +31,25 @@ public:
                       int toPage = 0);
 
 private:
-    // A font as the device resolves it, set up once rather than per item.
+    // A text shaped once on the device: its glyphs from the top of its line, and its width.
+    struct Shaped
+    {
+        QList<QGlyphRun> runs;
+        double width = 0;
+        double ascent = 0;
+    };
+
+    // A font as the device resolves it, set up once rather than per item, with the texts
+    // already shaped in it: codes, services and quantities repeat all through a plan.
     struct Face
     {
         QFont font;
-        std::optional<QFontMetricsF> metrics; // on the device
         double ascent = 0;
         double height = 0;
+        QHash<QString, Shaped> shaped;
     };
+
+    const Shaped& shape(Face& face, const QString& text);
 
     QPagedPaintDevice& m_device;
     QPainter m_painter;
