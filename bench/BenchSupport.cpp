@@ -1,0 +1,421 @@
+#include "BenchSupport.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QProcessEnvironment>
+#include <QTemporaryDir>
+
+#include <algorithm>
+
+#include <cerrno>
+#include <chrono>
+#include <csignal>
+#include <fcntl.h>
+#include <netinet/in.h>
+#include <poll.h>
+#include <sys/prctl.h>
+#include <sys/resource.h>
+#include <sys/socket.h>
+#include <sys/syscall.h>
+#include <sys/wait.h>
+#include <thread>
+#include <unistd.h>
+#include <vector>
+
+using namespace Qt::Literals::StringLiterals;
+
+namespace BenchSupport {
+
+namespace {
+
+qint64 nowNs()
+{
+    return std::chrono::duration_cast<std::chrono::nanoseconds>(
+               std::chrono::steady_clock::now().time_since_epoch())
+        .count();
+}
+
+QString readLog(const QString& file)
+{
+    QFile in(file);
+    if (!in.open(QIODevice::ReadOnly))
+        return QString();
+    const qint64 size = in.size();
+    if (size > 4000)
+        in.seek(size - 4000); // the end says why it stopped
+    return QString::fromUtf8(in.readAll()).trimmed();
+}
+
+int envInt(const char* name, int fallback)
+{
+    bool ok = false;
+    const int value = qEnvironmentVariable(name).toInt(&ok);
+    return ok && value > 0 ? value : fallback;
+}
+
+// sockaddr of 127.0.0.1:port.
+sockaddr_in loopback(int port)
+{
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_port = htons(quint16(port));
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    return address;
+}
+
+} // namespace
+
+QString ChildResult::describe() const
+{
+    if (!started)
+        return u"did not start: "_s + log;
+    if (timedOut)
+        return u"killed after its deadline (%1 ms); last output: %2"_s.arg(wallMs, 0, 'f', 0)
+            .arg(log);
+    if (signal != 0)
+        return u"ended by signal %1; last output: %2"_s.arg(signal).arg(log);
+    return u"exit status %1; last output: %2"_s.arg(exitCode).arg(log);
+}
+
+ChildProcess::ChildProcess(const QString& program, const QStringList& arguments,
+                           const QStringList& environment, const QString& logFile)
+    : m_program(program), m_arguments(arguments), m_environment(environment), m_logFile(logFile)
+{
+}
+
+ChildProcess::~ChildProcess()
+{
+    kill();
+}
+
+bool ChildProcess::start(QString* error)
+{
+    // Everything the child needs is made before the fork: after it, in a threaded process,
+    // the child may only make async-signal-safe calls.
+    std::vector<QByteArray> argBytes{QFile::encodeName(m_program)};
+    for (const QString& a : std::as_const(m_arguments))
+        argBytes.push_back(a.toLocal8Bit());
+    std::vector<QByteArray> envBytes;
+    for (const QString& e : std::as_const(m_environment))
+        envBytes.push_back(e.toLocal8Bit());
+    std::vector<char*> argv, envp;
+    for (QByteArray& a : argBytes)
+        argv.push_back(a.data());
+    argv.push_back(nullptr);
+    for (QByteArray& e : envBytes)
+        envp.push_back(e.data());
+    envp.push_back(nullptr);
+    const QByteArray log = QFile::encodeName(m_logFile);
+    const pid_t parent = getpid();
+
+    m_startNs = nowNs();
+    const pid_t pid = fork();
+    if (pid < 0) {
+        *error = u"fork: %1"_s.arg(QString::fromLocal8Bit(strerror(errno)));
+        return false;
+    }
+    if (pid == 0) {
+        prctl(PR_SET_PDEATHSIG, SIGKILL);
+        if (getppid() != parent)
+            _exit(126);
+        const int out = open(log.constData(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+        const int in = open("/dev/null", O_RDONLY | O_CLOEXEC);
+        if (out < 0 || in < 0)
+            _exit(126);
+        dup2(in, 0);
+        dup2(out, 1);
+        dup2(out, 2);
+        sigset_t none;
+        sigemptyset(&none);
+        sigprocmask(SIG_SETMASK, &none, nullptr);
+#ifdef SYS_close_range
+        syscall(SYS_close_range, 3U, ~0U, 0U); // no socket or database of the bench leaks in
+#endif
+        execve(argv[0], argv.data(), envp.data());
+        _exit(127);
+    }
+    m_pid = pid;
+    m_pidFd = int(syscall(SYS_pidfd_open, pid, 0));
+    return true;
+}
+
+ChildResult ChildProcess::wait(int timeoutMs)
+{
+    ChildResult result;
+    if (m_pid <= 0) {
+        result.log = u"no process"_s;
+        return result;
+    }
+    result.started = true;
+    const qint64 deadline = m_startNs + qint64(timeoutMs) * 1000000;
+    int status = 0;
+    rusage usage{};
+    pid_t reaped = 0;
+    while (reaped == 0) {
+        const qint64 left = deadline - nowNs();
+        if (left <= 0) {
+            ::kill(m_pid, SIGKILL);
+            result.timedOut = true;
+            reaped = wait4(m_pid, &status, 0, &usage);
+            break;
+        }
+        if (m_pidFd >= 0) {
+            // The pidfd becomes readable when the child ends: its end is seen at once.
+            pollfd p{m_pidFd, POLLIN, 0};
+            poll(&p, 1, int(std::min<qint64>(left / 1000000 + 1, 1000)));
+        } else {
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        }
+        reaped = wait4(m_pid, &status, WNOHANG, &usage);
+        if (reaped < 0 && errno == EINTR)
+            reaped = 0;
+    }
+    result.wallMs = double(nowNs() - m_startNs) / 1e6;
+    if (m_pidFd >= 0)
+        close(m_pidFd);
+    m_pidFd = -1;
+    m_pid = -1;
+    if (reaped < 0) {
+        result.log = u"wait4: %1"_s.arg(QString::fromLocal8Bit(strerror(errno)));
+        return result;
+    }
+    result.peakMiB = double(usage.ru_maxrss) / 1024.0; // KiB on Linux
+    if (WIFEXITED(status))
+        result.exitCode = WEXITSTATUS(status);
+    else if (WIFSIGNALED(status))
+        result.signal = WTERMSIG(status);
+    if (result.exitCode == 127)
+        result.log = u"could not execute %1"_s.arg(m_program);
+    else
+        result.log = readLog(m_logFile);
+    return result;
+}
+
+void ChildProcess::kill()
+{
+    if (m_pid <= 0)
+        return;
+    ::kill(m_pid, SIGKILL);
+    int status = 0;
+    waitpid(m_pid, &status, 0);
+    if (m_pidFd >= 0)
+        close(m_pidFd);
+    m_pidFd = -1;
+    m_pid = -1;
+}
+
+ChildResult runChild(const QString& program, const QStringList& arguments,
+                     const QStringList& environment, const QString& logFile, int timeoutMs)
+{
+    ChildProcess child(program, arguments, environment, logFile);
+    QString error;
+    if (!child.start(&error)) {
+        ChildResult failed;
+        failed.log = error;
+        return failed;
+    }
+    return child.wait(timeoutMs);
+}
+
+QString binDir()
+{
+    return QCoreApplication::applicationDirPath();
+}
+
+QString kivhostPath()
+{
+    return binDir() + u"/kivhost"_s;
+}
+
+QString serverPath()
+{
+    return binDir() + u"/kiv33000-server"_s;
+}
+
+QStringList childEnvironment(const QString& home)
+{
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    // A machine without a display, and a user who never ran the program.
+    for (const QString& name :
+         {u"DISPLAY"_s, u"WAYLAND_DISPLAY"_s, u"XDG_CONFIG_HOME"_s, u"XDG_DATA_HOME"_s,
+          u"XDG_CACHE_HOME"_s, u"LANG"_s, u"LANGUAGE"_s, u"LC_NUMERIC"_s, u"LC_TIME"_s})
+        env.remove(name);
+    env.insert(u"QT_QPA_PLATFORM"_s, u"offscreen"_s);
+    env.insert(u"HOME"_s, home);
+    env.insert(u"XDG_RUNTIME_DIR"_s, home);
+    env.insert(u"LC_ALL"_s, u"pt_BR.UTF-8"_s);
+    return env.toStringList();
+}
+
+BatchRun runBatch(const QString& workDir, const QStringList& server, const QDate& date,
+                  int timeoutMs)
+{
+    BatchRun run;
+    QTemporaryDir home(workDir + u"/home-XXXXXX"_s);
+    run.pdfFile = workDir + u"/plano.pdf"_s;
+    run.dataFile = workDir + u"/dados.json"_s;
+    QFile::remove(run.pdfFile);
+    QFile::remove(run.dataFile);
+    const QStringList arguments =
+        QStringList{u"batch"_s} + server +
+        QStringList{u"--filial"_s, u"0001"_s,   u"--data"_s,  date.toString(u"dd/MM/yyyy"_s),
+                    u"--saida"_s,  run.pdfFile, u"--dados"_s, run.dataFile};
+    run.child = runChild(kivhostPath(), arguments, childEnvironment(home.path()),
+                         workDir + u"/kivhost.log"_s, timeoutMs);
+    return run;
+}
+
+bool generateDemo(const QString& file, int legs, QString* error)
+{
+    const QString log = file + u".log"_s;
+    const ChildResult r =
+        runChild(serverPath(), {u"--gerar-demo"_s, file, u"--trechos"_s, QString::number(legs)},
+                 childEnvironment(QFileInfo(file).absolutePath()), log, childTimeoutMs());
+    if (!r.succeeded()) {
+        *error = u"kiv33000-server --gerar-demo %1 --trechos %2: %3"_s.arg(file).arg(legs).arg(
+            r.describe());
+        return false;
+    }
+    return true;
+}
+
+int freeLoopbackPort()
+{
+    const int s = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    if (s < 0)
+        return -1;
+    sockaddr_in address = loopback(0);
+    socklen_t length = sizeof address;
+    int port = -1;
+    if (bind(s, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0 &&
+        getsockname(s, reinterpret_cast<sockaddr*>(&address), &length) == 0)
+        port = ntohs(address.sin_port);
+    close(s);
+    return port;
+}
+
+bool waitForPort(int port, int timeoutMs)
+{
+    const qint64 deadline = nowNs() + qint64(timeoutMs) * 1000000;
+    while (nowNs() < deadline) {
+        const int s = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+        if (s < 0)
+            return false;
+        const sockaddr_in address = loopback(port);
+        const bool up =
+            ::connect(s, reinterpret_cast<const sockaddr*>(&address), sizeof address) == 0;
+        close(s);
+        if (up)
+            return true;
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    return false;
+}
+
+QList<int> demoSizes(const QList<int>& defaults)
+{
+    const QString text = qEnvironmentVariable("KIV_BENCH_TRECHOS");
+    if (text.trimmed().isEmpty())
+        return defaults;
+    QList<int> sizes;
+    for (const QString& part : text.split(u',', Qt::SkipEmptyParts)) {
+        bool ok = false;
+        const int legs = part.trimmed().toInt(&ok);
+        if (ok && legs > 0 && !sizes.contains(legs))
+            sizes.append(legs);
+    }
+    std::sort(sizes.begin(), sizes.end());
+    return sizes.isEmpty() ? defaults : sizes;
+}
+
+int runsPerMeasurement()
+{
+    return envInt("KIV_BENCH_VEZES", 3);
+}
+
+QDate planDate()
+{
+    const QDate given = QDate::fromString(qEnvironmentVariable("KIV_BENCH_DATA"), u"dd/MM/yyyy"_s);
+    return given.isValid() ? given : QDate::currentDate();
+}
+
+int childTimeoutMs()
+{
+    return envInt("KIV_BENCH_LIMITE_S", 1800) * 1000;
+}
+
+namespace {
+
+QString shown(const QJsonValue& v)
+{
+    if (v.isNull() || v.isUndefined())
+        return u"null"_s;
+    if (v.isString()) {
+        QString text = v.toString();
+        text.replace(u"\r\n"_s, u"\\r\\n"_s);
+        return u"\""_s + (text.size() > 120 ? text.left(120) + u"..."_s : text) + u"\""_s;
+    }
+    return QString::fromUtf8(QJsonDocument(QJsonArray{v}).toJson(QJsonDocument::Compact))
+        .mid(1)
+        .chopped(1);
+}
+
+// "row 12 (INDPERIODO 3, CDCIA 0101, NRVOO 1004, CDTRECHO 0001)": which report row.
+QString rowName(int index, const QJsonObject& row)
+{
+    return u"row %1 (INDPERIODO %2, CDCIA %3, NRVOO %4, CDTRECHO %5)"_s.arg(index + 1).arg(
+        row.value(u"INDPERIODO").toString(), row.value(u"CDCIA").toString(),
+        row.value(u"NRVOO").toString(), row.value(u"CDTRECHO").toString());
+}
+
+} // namespace
+
+QString datasetDifference(const QByteArray& left, const QByteArray& right, const QString& leftName,
+                          const QString& rightName)
+{
+    QJsonParseError error;
+    const QJsonObject a = QJsonDocument::fromJson(left, &error).object();
+    if (error.error != QJsonParseError::NoError)
+        return u"%1 is no JSON dataset: %2"_s.arg(leftName, error.errorString());
+    const QJsonObject b = QJsonDocument::fromJson(right, &error).object();
+    if (error.error != QJsonParseError::NoError)
+        return u"%1 is no JSON dataset: %2"_s.arg(rightName, error.errorString());
+
+    QStringList columns;
+    const QJsonArray ac = a.value(u"columns").toArray(), bc = b.value(u"columns").toArray();
+    for (qsizetype i = 0; i < std::max(ac.size(), bc.size()); ++i) {
+        const QString an = ac.at(i).toObject().value(u"name").toString();
+        const QString bn = bc.at(i).toObject().value(u"name").toString();
+        if (an != bn)
+            return u"column %1: %2 has %3, %4 has %5"_s.arg(i + 1).arg(
+                leftName, an.isEmpty() ? u"none"_s : an, rightName, bn.isEmpty() ? u"none"_s : bn);
+        columns << an;
+    }
+    const QJsonArray ar = a.value(u"rows").toArray(), br = b.value(u"rows").toArray();
+    for (qsizetype r = 0; r < std::min(ar.size(), br.size()); ++r) {
+        const QJsonObject x = ar.at(r).toObject(), y = br.at(r).toObject();
+        for (const QString& c : std::as_const(columns)) {
+            const QJsonValue u = x.value(c), v = y.value(c);
+            if (u != v)
+                return u"%1, field %2: %3 has %4, %5 has %6"_s.arg(rowName(int(r), y), c, leftName,
+                                                                   shown(u), rightName, shown(v));
+        }
+    }
+    if (ar.size() != br.size()) {
+        const bool leftLonger = ar.size() > br.size();
+        const qsizetype first = std::min(ar.size(), br.size());
+        return u"%1 has %2 rows, %3 has %4; the first extra one is %5"_s.arg(leftName)
+            .arg(ar.size())
+            .arg(rightName)
+            .arg(br.size())
+            .arg(rowName(int(first), (leftLonger ? ar : br).at(first).toObject()));
+    }
+    return QString();
+}
+
+} // namespace BenchSupport

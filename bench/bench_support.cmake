@@ -1,0 +1,14 @@
+# What the end-to-end benchmarks share: child processes with their peak memory, kivhost
+# batch runs, demo databases, loopback ports, dataset comparison.
+add_library(kiv_bench_support STATIC
+    ${CMAKE_CURRENT_LIST_DIR}/BenchSupport.cpp ${CMAKE_CURRENT_LIST_DIR}/BenchSupport.h)
+target_link_libraries(kiv_bench_support PUBLIC kiv_settings Qt6::Core)
+
+# The end-to-end benchmarks run these programs from the bin directory they are built in.
+function(kiv_bench_needs_programs target)
+    foreach(program kivhost Pkg_Kiv33000 kiv33000-server)
+        if(TARGET ${program})
+            add_dependencies(${target} ${program})
+        endif()
+    endforeach()
+endfunction()
