@@ -474,9 +474,10 @@ int ReportLayout::pageCount() const
 
 void ReportLayout::run(const PageSink& sink, int pageCount) const
 {
-    PageBuilder(m_definition, m_rows, m_context, *m_measure, &sink,
-                pageCount >= 0 ? pageCount : this->pageCount())
-        .build();
+    // Without "Página n de m" in the header there is nothing to count.
+    if (pageCount < 0)
+        pageCount = m_definition.header.pageNumber ? this->pageCount() : 0;
+    PageBuilder(m_definition, m_rows, m_context, *m_measure, &sink, pageCount).build();
 }
 
 ReportDocument ReportLayout::run() const

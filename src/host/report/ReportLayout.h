@@ -34,7 +34,8 @@ public:
     static ReportPageSetup pageSetup(const ReportDefinition& definition);
     int pageCount() const; // a pass that keeps no item
     // Lays the pages out one by one into `sink`. `pageCount` is the total printed in the
-    // headers when the caller has counted it already; otherwise it is counted first.
+    // headers when the caller has counted it already; otherwise it is counted first (when
+    // the header prints it).
     void run(const PageSink& sink, int pageCount = -1) const;
     // Every page at once, in one pass: the page numbers are filled in at the end.
     ReportDocument run() const;

@@ -39,7 +39,7 @@ ReportDocument ReportOutput::document() const
 void ReportOutput::paintPages(QPagedPaintDevice& device, int from, int to) const
 {
     const ReportLayout layout(m_definition, m_data, m_context);
-    if (m_pageCount < 0)
+    if (m_pageCount < 0 && m_definition.header.pageNumber)
         m_pageCount = layout.pageCount();
     ReportPainter painter(ReportLayout::pageSetup(m_definition), device);
     layout.run(

@@ -81,7 +81,8 @@ Case layoutCase(const QString& name)
         c.definition.columns = {{u"NRVOO"_s, u"Vôo"_s, 30}};
         c.definition.classColumns = {{u"CDSERV"_s, u"Código"_s, 30}};
         name == u"rows moving whole" ? legs(6, 15) : legs(1, 120);
-    } else if (name == u"group over pages") {
+    } else if (name.startsWith(u"group over pages")) {
+        c.definition.header.pageNumber = !name.endsWith(u"no page numbers");
         legs(40, 8);
     } else if (name == u"day after a full page") {
         legs(35, 1);
@@ -417,9 +418,9 @@ private Q_SLOTS:
     void streamedPagesMatchWholeDocument_data()
     {
         QTest::addColumn<QString>("name");
-        for (const char* name :
-             {"one row", "row split over pages", "rows moving whole", "group over pages",
-              "day after a full page", "leg taller than a page"})
+        for (const char* name : {"one row", "row split over pages", "rows moving whole",
+                                 "group over pages", "group over pages, no page numbers",
+                                 "day after a full page", "leg taller than a page"})
             QTest::newRow(name) << QString::fromLatin1(name);
     }
     void streamedPagesMatchWholeDocument()
@@ -440,7 +441,8 @@ private Q_SLOTS:
         QCOMPARE(streamed.size(), whole.pages.size());
         for (qsizetype p = 0; p < streamed.size(); ++p)
             QCOMPARE(streamed[p].items, whole.pages[p].items);
-        QVERIFY(pageTexts(whole, count - 1).contains(u"Página %1 de %1"_s.arg(count)));
+        const QStringList last = pageTexts(whole, count - 1);
+        QCOMPARE(last.contains(u"Página %1 de %1"_s.arg(count)), c.definition.header.pageNumber);
 
         int handedOn = 0;
         layout.run([&handedOn](int, ReportPage&&) { return ++handedOn < 1; }, count);
