@@ -9,6 +9,7 @@
 #include "server/TNetConnection.h"
 
 #include <QLocale>
+#include <QStringList>
 #include <exception>
 
 using namespace Qt::Literals::StringLiterals;
@@ -95,21 +96,27 @@ QString LegRowWriter::mensagemErroBanco(const DBEngineError& error)
 
 void LegRowWriter::GravaRel(const QString& stDsPeriodo, const QString& stIndPeriodo)
 {
-    // 1. The row's date
+    // What the screen holds cannot change during the call (it dispatches no events): the
+    // reference date, the branch code and the service flags are read once, here.
     const QDate reference = m_view.depDataRefDate();
+    const QString branch = m_view.medCdFilialText();
+    const QStringList flags{QString::number(m_view.tag(Chb::chbrefeicao)),
+                            QString::number(m_view.tag(Chb::chbhanding)),
+                            QString::number(m_view.tag(Chb::chbmiscelanea)),
+                            QString::number(m_view.tag(Chb::chbManuseio))};
     double d = DayCount::fromDate(dataDoDia(reference, stIndPeriodo));
 
-    // 2. Protected region: the scratch rows are dropped however the call ends.
+    // The scratch rows are dropped however the call ends.
     std::exception_ptr failure;
     try {
-        // 3. Prepare
+        // The server prepares the leg's plan rows for the row's date.
         try {
             QVariant dtTrab = m_report.dtTrab;
             QVariant stCodTrab = m_report.stCodTrab;
             QVariant dia = d;
             const QVariant reply = m_net.AppServer().call(
                 u"SetaSTP"_s,
-                {m_view.medCdFilialText(), byRef(dtTrab), m_cdsVooTrecho.asString(u"CDCIA"_s),
+                {branch, byRef(dtTrab), m_cdsVooTrecho.asString(u"CDCIA"_s),
                  m_cdsVooTrecho.asString(u"NRVOO"_s), m_cdsVooTrecho.asString(u"CDTRECHO"_s),
                  byRef(dia), byRef(stCodTrab)});
             m_report.keepWorkKey(dtTrab, stCodTrab);
@@ -120,45 +127,43 @@ void LegRowWriter::GravaRel(const QString& stDsPeriodo, const QString& stIndPeri
             throw DBEngineError(mensagemErroBanco(error), error.entries());
         }
 
-        // 4. Fetch
+        // The prepared plan rows, one per service.
         QVariant dtTrab = m_report.dtTrab;
         QVariant stCodTrab = m_report.stCodTrab;
         const QVariant reply = m_net.AppServer().call(
-            u"GetRelPlanoVoo"_s,
-            {byRef(dtTrab), byRef(stCodTrab), QString::number(m_view.tag(Chb::chbrefeicao)),
-             QString::number(m_view.tag(Chb::chbhanding)),
-             QString::number(m_view.tag(Chb::chbmiscelanea)),
-             QString::number(m_view.tag(Chb::chbManuseio)), m_view.medCdFilialText()});
+            u"GetRelPlanoVoo"_s, {byRef(dtTrab), byRef(stCodTrab), flags.at(0), flags.at(1),
+                                  flags.at(2), flags.at(3), branch});
         m_report.keepWorkKey(dtTrab, stCodTrab);
         cdsRelPlanoVoo.setData(CheckResultServ(reply, true, 0));
         cdsRelPlanoVoo.first();
 
-        // 5. Fold the plan rows
-        writePlanRows(stDsPeriodo, stIndPeriodo, d);
+        writePlanRows({stDsPeriodo, stIndPeriodo, reference, branch, d});
     } catch (...) {
         failure = std::current_exception();
     }
 
-    // 6. Clean-up; its own failure is the one that reaches the caller.
+    // The clean-up's own failure is the one that reaches the caller.
     QVariant dtTrab = m_report.dtTrab;
     QVariant stCodTrab = m_report.stCodTrab;
-    const QVariant reply = m_net.AppServer().call(
-        u"DelReg"_s, {byRef(dtTrab), byRef(stCodTrab), m_view.medCdFilialText()});
+    const QVariant reply =
+        m_net.AppServer().call(u"DelReg"_s, {byRef(dtTrab), byRef(stCodTrab), branch});
     m_report.keepWorkKey(dtTrab, stCodTrab);
     CheckResultServ(reply, true, 0);
     if (failure)
         std::rethrow_exception(failure);
 }
 
-void LegRowWriter::writePlanRows(const QString& stDsPeriodo, const QString& stIndPeriodo, double d)
+void LegRowWriter::writePlanRows(const RowDay& day)
 {
+    const QString& stIndPeriodo = day.stIndPeriodo;
     ClientDataset& rel = m_report.cdsTrabRelatorio;
     ClientDataset& plan = cdsRelPlanoVoo;
     ReportColumns& columns = m_report.columns;
     const PlanFields& p = m_planFields;
     const QStringList key{u"INDPERIODO"_s, u"CDCIA"_s, u"NRVOO"_s, u"CDTRECHO"_s};
     const QString periodicidade = m_cdsVooTrecho.asString(u"PERIODICIDADE"_s);
-    const QVariant dtPrev = DayCount::toDate(d);
+    const QVariant dtPrev = DayCount::toDate(day.d);
+    const QVariant dtRef = day.reference;
     const QString decimalPoint = QLocale().decimalPoint();
 
     // A plan row that reopens its report row mostly carries the values already written:
@@ -176,7 +181,7 @@ void LegRowWriter::writePlanRows(const QString& stDsPeriodo, const QString& stIn
 
     try {
         while (!plan.eof()) {
-            // 5.1 The report row of the key, or a new one before the row saved last
+            // The report row of the key, or a new one before the row saved last
             const QString cdCia = plan.value(p.cdCiaRelp).toString();
             const QString nrVoo = plan.value(p.nrVooRel).toString();
             const QString cdTrecho = plan.value(p.cdTrechoRel).toString();
@@ -194,14 +199,14 @@ void LegRowWriter::writePlanRows(const QString& stDsPeriodo, const QString& stIn
             else
                 rel.insert();
 
-            // 5.2 Fixed columns: the last plan row of the key has the final word.
+            // Fixed columns: the last plan row of the key has the final word.
             write(f.indPeriodo, stIndPeriodo);
             write(f.cdCia, cdCia);
             write(f.nrVoo, nrVoo);
             write(f.cdTrecho, cdTrecho);
             write(f.cdPeriodo, periodicidade);
-            write(f.dsPeriodo, stDsPeriodo);
-            write(f.dtRef, m_view.depDataRefDate());
+            write(f.dsPeriodo, day.stDsPeriodo);
+            write(f.dtRef, dtRef);
             write(f.dtPrev, dtPrev);
             write(f.sgCia, plan.value(p.sgCia));
             write(f.nmCia, plan.value(p.nmCia));
@@ -210,9 +215,9 @@ void LegRowWriter::writePlanRows(const QString& stDsPeriodo, const QString& stIn
             write(f.sgEquip, plan.value(p.sgEquip));
             write(f.qtTotPax, plan.value(p.qtTotPax));
             write(f.sgTrecho, plan.value(p.sgBase));
-            write(f.cdFilial, m_view.medCdFilialText());
+            write(f.cdFilial, day.branch);
 
-            // 5.3 The class list, reloaded for every plan row; the stored abbreviations
+            // The class list, reloaded for every plan row; the stored abbreviations
             m_report.CarregaClasses();
             ClientDataset& classes = m_report.cdsCountClasse;
             for (const auto& [column, sgClasse] :
@@ -221,24 +226,24 @@ void LegRowWriter::writePlanRows(const QString& stDsPeriodo, const QString& stIn
             classes.last(); // the class list is left past its end, as after a walk over it
             classes.next();
 
-            // 5.4 Group code: class kind "4" goes into the group "0000".
+            // Group code: class kind "4" goes into the group "0000".
             const QString g = plan.value(p.idClasse).toString() == u"4"_s
                                   ? u"0000"_s
                                   : plan.value(p.cdClasseRel).toString();
 
-            // 5.5 Progress label
+            // Progress label
             const QString cdServico = plan.value(p.cdServicoRelp).toString();
             m_view.setLblVooText(plan.value(p.sgCia).toString() + nrVoo + u" - "_s + cdServico);
             m_view.repaint();
 
-            // 5.6 One line per service in each of the group's four columns
+            // One line per service in each of the group's four columns
             const std::array<int, 4>& group = columns.group(g);
             gather(group[0], cdServico);
             gather(group[1], plan.value(p.dsServico).toString().left(25));
             gather(group[2], textoQuantidade(plan.value(p.qtAtuaProRel).toDouble(), decimalPoint));
             gather(group[3], plan.value(p.idCiclo).toString());
 
-            // 5.7, 5.8
+            // Save the row; on to the next plan row.
             rel.post();
             plan.next();
         }

@@ -36,7 +36,16 @@ public:
     static QString mensagemErroBanco(const DBEngineError& error);
 
 private:
-    void writePlanRows(const QString& stDsPeriodo, const QString& stIndPeriodo, double d);
+    // What one call writes into every row: the day, the values read from the screen at its
+    // start, and the row's date as the server left it.
+    struct RowDay
+    {
+        QString stDsPeriodo, stIndPeriodo;
+        QDate reference;
+        QString branch;
+        double d;
+    };
+    void writePlanRows(const RowDay& day);
 
     PlanoAbastView& m_view;
     TNetConnection& m_net;

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "host/TADOIBQuery.h"
+#include "host/widgets/PaintPacer.h"
 #include "host/widgets/TfrmDadosGerRel.h"
 #include "plan/PlanoAbast.h"
 #include "plan/PlanoAbastView.h"
@@ -74,6 +75,8 @@ public:
     // Today's date for the first activation; the system date unless a test replaces it.
     static void setToday(std::function<QDate()> today);
     static QDate today();
+    // Paces the busy panel's redraws during a run; tests replace its clock.
+    PaintPacer& busyPanelPainter() { return m_busyPanelPainter; }
 
     // --- PlanoAbastView ---
     bool checked(Chb box) const override;
@@ -114,4 +117,7 @@ private:
     QCheckBox* box(Chb which) const;
 
     std::unique_ptr<PlanoAbast> m_logic;
+    PaintPacer m_busyPanelPainter;
+    // The busy panel was shown or resized since the last redraw: the next one is not deferred.
+    bool m_busyPanelMoved = false;
 };

@@ -230,44 +230,58 @@ QDate TfrmPlanoAbast::depDataRefDate() const
 
 void TfrmPlanoAbast::setPanAnimVisible(bool visible)
 {
+    if (visible && !panAnim->isVisible())
+        m_busyPanelMoved = true;
     panAnim->setVisible(visible);
     if (visible)
         panAnim->raise();
+    m_busyPanelPainter.changed(panAnim);
 }
 
 void TfrmPlanoAbast::setPanAnimHeight(int height)
 {
+    if (height != panAnim->height())
+        m_busyPanelMoved = true;
     panAnim->resize(panAnim->width(), height);
+    m_busyPanelPainter.changed(panAnim);
 }
 
 void TfrmPlanoAbast::setAnmAnimActive(bool active)
 {
-    anmAnim->setActive(active);
+    anmAnim->setActive(active); // the animation draws its own frames
 }
 
 void TfrmPlanoAbast::setLblAnimText(const QString& text)
 {
     lblAnim->setText(text);
+    m_busyPanelPainter.changed(lblAnim);
 }
 
 void TfrmPlanoAbast::setLblVooText(const QString& text)
 {
     lblVoo->setText(text);
+    m_busyPanelPainter.changed(lblVoo);
 }
 
 void TfrmPlanoAbast::setLblVooVisible(bool visible)
 {
+    // Showing or hiding a control uncovers its parent: the panel is drawn again.
+    if (visible != lblVoo->isVisible())
+        m_busyPanelPainter.changed(panAnim);
     lblVoo->setVisible(visible);
 }
 
 void TfrmPlanoAbast::setSbtCancelPVVisible(bool visible)
 {
+    if (visible != sbtCancelPV->isVisible())
+        m_busyPanelPainter.changed(panAnim);
     sbtCancelPV->setVisible(visible);
 }
 
 void TfrmPlanoAbast::setPgbAgrupServPosition(int position)
 {
     pgbAgrupServ->setValue(position);
+    m_busyPanelPainter.changed(pgbAgrupServ);
 }
 
 void TfrmPlanoAbast::setBaseControlsEnabled(bool enabled)
@@ -282,7 +296,17 @@ void TfrmPlanoAbast::processEvents()
 
 void TfrmPlanoAbast::repaint()
 {
-    QWidget::repaint();
+    // During a run only the busy panel changes, once per service line: its changed controls
+    // are redrawn at the display's pace. With the panel hidden (the run's clean-up), or when
+    // nothing is known to have changed, the whole screen is redrawn at once.
+    if (!panAnim->isVisible() || !m_busyPanelPainter.hasChanges()) {
+        QWidget::repaint();
+        m_busyPanelPainter.painted();
+        m_busyPanelMoved = false;
+        return;
+    }
+    m_busyPanelPainter.repaint(m_busyPanelMoved);
+    m_busyPanelMoved = false;
 }
 
 void TfrmPlanoAbast::ActiveShowAvi()

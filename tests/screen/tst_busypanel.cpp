@@ -1,0 +1,190 @@
+#include "ScreenFixture.h"
+
+#include "host/widgets/TButtonFlat.h"
+#include "screen/TDBGrid.h"
+#include "screen/TfrmPlanoAbast.h"
+
+#include <QApplication>
+#include <QImage>
+#include <QLabel>
+#include <QProgressBar>
+#include <QScreen>
+#include <QTest>
+#include <QTimer>
+#include <QWindow>
+
+using namespace Qt::Literals::StringLiterals;
+
+namespace {
+
+// Counts the paint events a widget receives.
+class PaintCounter : public QObject
+{
+public:
+    explicit PaintCounter(QWidget* widget) { widget->installEventFilter(this); }
+    int count = 0;
+
+protected:
+    bool eventFilter(QObject*, QEvent* event) override
+    {
+        if (event->type() == QEvent::Paint)
+            ++count;
+        return false;
+    }
+};
+
+// `count` services of one leg, in class 0001.
+QList<Packets::PlanRow> services(const QString& flight, int count)
+{
+    QList<Packets::PlanRow> rows;
+    for (int i = 1; i <= count; ++i)
+        rows.append(
+            {u"A1"_s, flight, u"GRU1"_s, u"S%1"_s.arg(i, 2, 10, QLatin1Char('0')), u"Serviço"_s});
+    return rows;
+}
+
+} // namespace
+
+// The busy panel during a run, as the user sees it: each leg's label and progress are on
+// the screen as the leg starts, and the service lines redraw only the panel's controls.
+class TestBusyPanel : public QObject
+{
+    Q_OBJECT
+
+    ScreenFixture* fx = nullptr;
+    TfrmPlanoAbast* screen = nullptr;
+
+    void pickFirstCompany()
+    {
+        auto* grid = screen->findChild<TDBGrid*>(u"dbgCompanhia"_s);
+        QTest::mouseClick(grid->viewport(), Qt::LeftButton, {},
+                          grid->visualRect(grid->model()->index(0, 0)).center());
+    }
+    // `legs` daily legs of flights 100, 200, ... with `perLeg` services each.
+    void serveLegs(int legs, int perLeg)
+    {
+        QList<Packets::Leg> rows;
+        for (int i = 1; i <= legs; ++i)
+            rows.append({u"A1"_s, u"ALF"_s, QString::number(i * 100), u"GRU1"_s, u"1111111"_s});
+        fx->server.reply(u"GetVooTrecho"_s, ScriptedServer::okPacket(Packets::legs(rows)));
+        fx->server.on(u"GetRelPlanoVoo"_s, [this, perLeg](ScriptedServer::Call&) {
+            const QString flight = screen->findChild<QLabel*>(u"lblVoo"_s)->text().mid(3);
+            return ScriptedServer::okPacket(Packets::planRows(services(flight, perLeg)));
+        });
+    }
+    // A clock that moves on by `stepMs` at every reading.
+    void clockSteps(qint64 stepMs)
+    {
+        screen->busyPanelPainter().setClock(
+            [t = qint64(0), stepMs]() mutable { return t += stepMs; });
+    }
+    // The part of `widget` that the window shows now, and the same part drawn afresh from
+    // the widget's state: equal when the screen shows what the widget holds.
+    static std::pair<QImage, QImage> shownAndCurrent(QWidget* widget, QWidget* panel)
+    {
+        QWidget* top = widget->window();
+        const QImage shown = top->windowHandle()
+                                 ->screen()
+                                 ->grabWindow(top->winId())
+                                 .toImage()
+                                 .convertToFormat(QImage::Format_RGB32);
+        const QRect inTop(widget->mapTo(top, QPoint(0, 0)), widget->size());
+        const QRect inPanel(widget->mapTo(panel, QPoint(0, 0)), widget->size());
+        const QImage current = panel->grab().toImage().convertToFormat(QImage::Format_RGB32);
+        return {shown.copy(inTop), current.copy(inPanel)};
+    }
+
+private Q_SLOTS:
+    void init()
+    {
+        fx = new ScreenFixture;
+        screen = fx->open();
+        QVERIFY(screen);
+        pickFirstCompany();
+    }
+    void cleanup()
+    {
+        delete fx;
+        fx = nullptr;
+    }
+
+    void eachLegShownAsItStarts_data()
+    {
+        QTest::addColumn<qint64>("stepMs");
+        QTest::newRow("a frame per reading") << qint64(PaintPacer::frameMs);
+        QTest::newRow("half a frame") << qint64(PaintPacer::frameMs / 2);
+        QTest::newRow("one frame") << qint64(0);
+    }
+
+    // When a leg's rows are asked for, the window shows its label and progress; at every
+    // event dispatch of the run it shows the last label and progress written.
+    void eachLegShownAsItStarts()
+    {
+        QFETCH(qint64, stepMs);
+        serveLegs(4, 30);
+        clockSteps(stepMs);
+        auto* panel = screen->findChild<QWidget*>(u"panAnim"_s);
+        auto* label = screen->findChild<QLabel*>(u"lblVoo"_s);
+        auto* bar = screen->findChild<QProgressBar*>(u"pgbAgrupServ"_s);
+        QStringList seen;
+        const auto checkShown = [&](const QString& when) {
+            for (QWidget* w : {static_cast<QWidget*>(label), static_cast<QWidget*>(bar)}) {
+                const auto [shown, current] = shownAndCurrent(w, panel);
+                if (shown != current)
+                    seen << u"%1 not shown %2 (%3)"_s.arg(w->objectName(), when, label->text());
+            }
+        };
+        fx->server.on(u"SetaSTP"_s, [&](ScriptedServer::Call&) {
+            seen << u"%1 %2"_s.arg(label->text()).arg(bar->value());
+            checkShown(u"at its start"_s);
+            return ScriptedServer::ok();
+        });
+        // Fires within each event dispatch of the run, after the pending redraws.
+        QTimer dispatch;
+        int dispatches = 0;
+        connect(&dispatch, &QTimer::timeout, this, [&] {
+            if (panel->isVisible() && label->isVisible()) {
+                ++dispatches;
+                checkShown(u"at a dispatch"_s);
+            }
+        });
+        dispatch.start(0);
+        QTest::mouseClick(screen->sbtPreview, Qt::LeftButton);
+        dispatch.stop();
+        QCOMPARE(seen,
+                 (QStringList{u"ALF100 25"_s, u"ALF200 50"_s, u"ALF300 75"_s, u"ALF400 100"_s}));
+        QCOMPARE(dispatches, 3); // legs 2 to 4 start with the label of the leg before
+        QCOMPARE(fx->dialogs->calls(), QStringList{u"showPreview"_s});
+    }
+
+    void serviceLinesRedrawOnlyThePanel_data()
+    {
+        QTest::addColumn<qint64>("stepMs");
+        QTest::addColumn<int>("minLabelPaints");
+        QTest::addColumn<int>("maxLabelPaints");
+        // Every line a frame apart: each is drawn, and only the label with it.
+        QTest::newRow("a frame per line") << qint64(PaintPacer::frameMs) << 3 * 40 << 3 * 40 + 8;
+        // All lines within one frame: drawn once per leg, at its event dispatch.
+        QTest::newRow("one frame") << qint64(0) << 1 << 3 + 4;
+    }
+
+    void serviceLinesRedrawOnlyThePanel()
+    {
+        QFETCH(qint64, stepMs);
+        QFETCH(int, minLabelPaints);
+        QFETCH(int, maxLabelPaints);
+        serveLegs(3, 40);
+        clockSteps(stepMs);
+        PaintCounter form(screen);
+        PaintCounter label(screen->findChild<QLabel*>(u"lblVoo"_s));
+        QTest::mouseClick(screen->sbtPreview, Qt::LeftButton);
+        QCOMPARE(screen->logic().cdsTrabRelatorio.recordCount(), 3);
+        QVERIFY2(label.count >= minLabelPaints && label.count <= maxLabelPaints,
+                 qPrintable(QString::number(label.count)));
+        // Showing the panel and the clean-up redraw the screen; no service line does.
+        QVERIFY2(form.count <= 5, qPrintable(QString::number(form.count)));
+    }
+};
+
+QTEST_MAIN(TestBusyPanel)
+#include "tst_busypanel.moc"
