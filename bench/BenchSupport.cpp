@@ -351,26 +351,45 @@ int childTimeoutMs()
 
 namespace {
 
-QString shown(const QJsonValue& v)
+// A value for a message; a long text is shown from a little before `from`.
+QString shown(const QJsonValue& v, qsizetype from = 0)
 {
     if (v.isNull() || v.isUndefined())
         return u"null"_s;
     if (v.isString()) {
-        QString text = v.toString();
-        text.replace(u"\r\n"_s, u"\\r\\n"_s);
-        return u"\""_s + (text.size() > 120 ? text.left(120) + u"..."_s : text) + u"\""_s;
+        const QString text = v.toString();
+        const qsizetype start = std::max<qsizetype>(0, from - 30);
+        QString part = text.mid(start, 120);
+        part.replace(u"\r\n"_s, u"\\r\\n"_s);
+        return (start > 0 ? u"...\""_s : u"\""_s) + part +
+               (start + 120 < text.size() ? u"\"..."_s : u"\""_s);
     }
     return QString::fromUtf8(QJsonDocument(QJsonArray{v}).toJson(QJsonDocument::Compact))
         .mid(1)
         .chopped(1);
 }
 
-// "row 12 (INDPERIODO 3, CDCIA 0101, NRVOO 1004, CDTRECHO 0001)": which report row.
-QString rowName(int index, const QJsonObject& row)
+// Where two texts first differ, 0 for other values.
+qsizetype firstDifferingChar(const QJsonValue& u, const QJsonValue& v)
 {
-    return u"row %1 (INDPERIODO %2, CDCIA %3, NRVOO %4, CDTRECHO %5)"_s.arg(index + 1).arg(
-        row.value(u"INDPERIODO").toString(), row.value(u"CDCIA").toString(),
-        row.value(u"NRVOO").toString(), row.value(u"CDTRECHO").toString());
+    if (!u.isString() || !v.isString())
+        return 0;
+    const QString a = u.toString(), b = v.toString();
+    qsizetype i = 0;
+    while (i < a.size() && i < b.size() && a[i] == b[i])
+        ++i;
+    return i;
+}
+
+// The work report's row key, the leg and day a row stands for.
+const QStringList keyColumns{u"INDPERIODO"_s, u"CDCIA"_s, u"NRVOO"_s, u"CDTRECHO"_s};
+
+QString keyOf(const QJsonObject& row)
+{
+    QStringList parts;
+    for (const QString& c : keyColumns)
+        parts << c + u' ' + row.value(c).toString();
+    return parts.join(u", "_s);
 }
 
 } // namespace
@@ -397,13 +416,23 @@ QString datasetDifference(const QByteArray& left, const QByteArray& right, const
         columns << an;
     }
     const QJsonArray ar = a.value(u"rows").toArray(), br = b.value(u"rows").toArray();
+    // The key columns first: a row of another leg or day is told as such.
+    QStringList order = keyColumns;
+    for (const QString& c : std::as_const(columns))
+        if (!keyColumns.contains(c))
+            order << c;
     for (qsizetype r = 0; r < std::min(ar.size(), br.size()); ++r) {
         const QJsonObject x = ar.at(r).toObject(), y = br.at(r).toObject();
-        for (const QString& c : std::as_const(columns)) {
+        if (keyOf(x) != keyOf(y))
+            return u"row %1: %2 has (%3), %4 has (%5)"_s.arg(r + 1).arg(leftName, keyOf(x),
+                                                                        rightName, keyOf(y));
+        for (const QString& c : std::as_const(order)) {
             const QJsonValue u = x.value(c), v = y.value(c);
-            if (u != v)
-                return u"%1, field %2: %3 has %4, %5 has %6"_s.arg(rowName(int(r), y), c, leftName,
-                                                                   shown(u), rightName, shown(v));
+            if (u != v) {
+                const qsizetype at = firstDifferingChar(u, v);
+                return u"row %1 (%2), field %3: %4 has %5, %6 has %7"_s.arg(r + 1).arg(
+                    keyOf(x), c, leftName, shown(u, at), rightName, shown(v, at));
+            }
         }
     }
     if (ar.size() != br.size()) {
@@ -413,7 +442,8 @@ QString datasetDifference(const QByteArray& left, const QByteArray& right, const
             .arg(ar.size())
             .arg(rightName)
             .arg(br.size())
-            .arg(rowName(int(first), (leftLonger ? ar : br).at(first).toObject()));
+            .arg(u"row %1 (%2)"_s.arg(first + 1).arg(
+                keyOf((leftLonger ? ar : br).at(first).toObject())));
     }
     return QString();
 }

@@ -87,12 +87,13 @@ void fail(benchmark::State& state, const QString& why)
     state.SkipWithError(why.toLocal8Bit().constData());
 }
 
-// The reference, timed whole: connection, query, fold and PDF; the fastest of five, with
-// the share of the query and fold in it.
+// The reference, timed whole: connection, query, fold and PDF; the fastest of five (of
+// two, once twenty seconds are spent), with the share of the query and fold in it.
 double timeReference(const QString& database, const QString& pdf, double* foldMs, QString* error)
 {
     double best = 0;
-    for (int i = 0; i < 5; ++i) {
+    double spent = 0;
+    for (int i = 0; i < 5 && (i < 2 || spent < 20000); ++i) {
         QElapsedTimer clock;
         clock.start();
         PlanReference reference(database, branch, planDay);
@@ -102,6 +103,7 @@ double timeReference(const QString& database, const QString& pdf, double* foldMs
         if (!reference.writePdf(pdf, error))
             return -1;
         const double ms = double(clock.nsecsElapsed()) / 1e6;
+        spent += ms;
         if (i == 0 || ms < best) {
             best = ms;
             *foldMs = fold;
