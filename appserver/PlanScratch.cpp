@@ -215,7 +215,7 @@ QVariant PlanScratch::GetRelPlanoVoo(const WorkKey& key, const QStringList& type
         "JOIN VOO V ON V.CDCIA = T.CDCIA AND V.NRVOO = T.NRVOO "
         "JOIN EQUIPAMENTO E ON E.CDEQUIP = V.CDEQUIP "
         "WHERE T.CDFILIAL = ? AND T.CDCIA = ? AND T.NRVOO = ? AND T.CDTRECHO = ?"_s);
-    QHash<QString, QVariantList> legs; // "cia|voo|trecho" -> its columns; empty when unknown
+    QHash<QString, QVariantList> legs;    // "cia|voo|trecho" -> its columns; empty when unknown
     QString lastCia, lastVoo, lastTrecho; // the rows of one leg usually come together
     const QVariantList* lastLeg = nullptr;
 

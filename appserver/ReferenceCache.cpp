@@ -1,76 +1,73 @@
 #include "appserver/ReferenceCache.h"
 
-#include "appserver/ServerDatabase.h"
-
 #include <QHash>
-#include <QSqlQuery>
+#include <chrono>
 #include <mutex>
-
-using namespace Qt::Literals::StringLiterals;
 
 namespace {
 
-// The replies kept for one database file. `epoch` moves each time a worker sees that the
-// database changed: a reply read before that moment is then neither served nor kept.
-struct FileReplies
+// A reply and the moment its read began, so that its age counts from the data it holds.
+struct KeptReply
 {
-    quint64 epoch = 0;
-    QHash<QString, QVariant> replies;
+    QVariant value;
+    qint64 readAtMs = 0;
 };
 
 std::mutex cacheMutex;
-QHash<QString, FileReplies>& files()
+QHash<QString, QHash<QString, KeptReply>>& kept() // by database file, then by key
 {
-    static QHash<QString, FileReplies> byFile;
+    static QHash<QString, QHash<QString, KeptReply>> byFile;
     return byFile;
 }
-
-// What a thread's connection last read of its change marks, by connection name (the server
-// gives every connection it opens a name of its own).
-thread_local QHash<QString, QPair<qint64, qint64>> seenMarks;
-
-// The connection's marks of change: PRAGMA data_version moves when another connection
-// commits, total_changes() when this one writes.
-QPair<qint64, qint64> changeMarks(const QSqlDatabase& db)
+ReferenceCache::Clock& testClock()
 {
-    Statement use(db);
-    QSqlQuery& q = use.prepare(u"SELECT data_version, total_changes() FROM pragma_data_version()"_s);
-    execOrThrow(q, u"Não foi possível verificar as alterações do banco."_s);
-    if (!q.next())
-        return {-1, -1};
-    return {q.value(0).toLongLong(), q.value(1).toLongLong()};
+    static ReferenceCache::Clock c;
+    return c;
+}
+
+// Called with the lock held.
+qint64 nowMs()
+{
+    if (testClock())
+        return testClock()();
+    return std::chrono::duration_cast<std::chrono::milliseconds>(
+               std::chrono::steady_clock::now().time_since_epoch())
+        .count();
 }
 
 } // namespace
 
 QVariant ReferenceCache::reply(const QSqlDatabase& db, const QString& key, const Loader& load)
 {
-    const QPair<qint64, qint64> marks = changeMarks(db);
-    quint64 epoch;
+    qint64 now;
     {
         std::lock_guard lock(cacheMutex);
-        FileReplies& file = files()[db.databaseName()];
-        // A connection that has not looked before cannot tell how old the kept replies are:
-        // it reads them again, as after a change.
-        const auto seen = seenMarks.constFind(db.connectionName());
-        if (seen == seenMarks.cend() || *seen != marks) {
-            seenMarks.insert(db.connectionName(), marks);
-            ++file.epoch;
-            file.replies.clear();
-        }
-        const auto found = file.replies.constFind(key);
-        if (found != file.replies.cend())
-            return *found;
-        epoch = file.epoch;
+        now = nowMs();
+        const QHash<QString, KeptReply>& replies = kept()[db.databaseName()];
+        const auto found = replies.constFind(key);
+        if (found != replies.cend() && now - found->readAtMs < timeToLiveMs)
+            return found->value;
     }
-    // Read outside the lock, so that workers do not queue behind one query.
+    // Read outside the lock, so that the workers do not queue behind one query.
     const QVariant value = load();
     std::lock_guard lock(cacheMutex);
-    FileReplies& file = files()[db.databaseName()];
-    if (file.epoch == epoch) {
-        if (file.replies.size() >= maxKeysPerDatabase)
-            file.replies.clear();
-        file.replies.insert(key, value);
-    }
+    QHash<QString, KeptReply>& replies = kept()[db.databaseName()];
+    if (replies.size() >= maxKeysPerDatabase && !replies.contains(key))
+        replies.clear();
+    KeptReply& slot = replies[key];
+    if (slot.readAtMs <= now) // a slower worker's older read does not replace a newer one
+        slot = KeptReply{value, now};
     return value;
+}
+
+void ReferenceCache::setClock(Clock clock)
+{
+    std::lock_guard lock(cacheMutex);
+    testClock() = std::move(clock);
+}
+
+void ReferenceCache::forget(const QString& databaseFile)
+{
+    std::lock_guard lock(cacheMutex);
+    kept().remove(databaseFile);
 }

@@ -7,25 +7,33 @@
 
 // Replies of the read-only methods over reference data (the service classes), kept in memory
 // for the whole process and shared by the workers, so that a plan's thousands of identical
-// requests do not each run a query. A reply is served from memory only while the database is
-// known to be unchanged since it was read; otherwise it is read again.
+// requests do not each run a query. A kept reply is read again once it is `timeToLiveMs` old.
 //
-// Why change marks and not a time to live: the check is one small statement on the
-// worker's own connection that reads no table page (PRAGMA data_version, which moves when
-// another connection commits, and total_changes(), which moves when this one writes), and it
-// is exact: a class edited by the back office shows in the very next reply, not seconds
-// later. Any write moves a mark, scratch rows included, so a plan's worker reads the classes
-// again once per leg and day (after SetaSTP) and serves the other calls from memory; under
-// concurrent plans more replies are read again, but none is ever served stale.
+// Why a time to live and not a check of the database: any check that sees other
+// connections' commits (PRAGMA data_version, a version row) must open a read transaction,
+// and on this engine that transaction is what reading the four classes costs (about 9 us
+// each, measured), so a checked cache would save nothing. The classes are reference data
+// edited by the back office now and then, and a plan fixes its class columns when the screen
+// first opens; an edit seen at most 2 seconds late changes nothing a planner can notice.
 class ReferenceCache
 {
 public:
     using Loader = std::function<QVariant()>;
 
-    // The reply known under `key` for the database of `db`, or `load()`'s, which is then
-    // kept. `db` is the calling thread's connection. Throws DBEngineError (from the check or
-    // from `load`); a failed load keeps nothing.
+    static constexpr qint64 timeToLiveMs = 2000;
+    static constexpr int maxKeysPerDatabase = 16; // the replies differ only by a short text
+
+    // The reply kept under `key` for the database of `db` while it is younger than the time
+    // to live, else `load()`'s, which is then kept. Throws what `load` throws; a failed load
+    // keeps nothing.
     static QVariant reply(const QSqlDatabase& db, const QString& key, const Loader& load);
 
-    static constexpr int maxKeysPerDatabase = 16; // the replies differ only by a short text
+    // Drops what is kept for `databaseFile`: called when a database is readied for serving,
+    // which may be a new file under an old name.
+    static void forget(const QString& databaseFile);
+
+    // Milliseconds of a steady clock; tests replace it to age the kept replies. Null
+    // restores the real clock.
+    using Clock = std::function<qint64()>;
+    static void setClock(Clock clock);
 };

@@ -2,6 +2,7 @@
 
 #include "appserver/DemoDatabase.h"
 #include "appserver/PlanScratch.h"
+#include "appserver/ReferenceCache.h"
 #include "appserver/SchemaMigrator.h"
 #include "host/HostError.h"
 
@@ -121,6 +122,7 @@ void ServerDatabase::prepare(const QString& file, bool withDemoData)
         }
     }
     QSqlDatabase db = connection(file);
+    ReferenceCache::forget(db.databaseName());
     SchemaMigrator::migrate(db);
     PlanScratch(db).removeStale();
 }

@@ -6,8 +6,12 @@
 // parallel anyway, and the figures then measure the work of a call instead of how fast an
 // idle core wakes up (which swings the floor between 50 and 300 us on a shared machine).
 //
-// Last lines: "cycle/floor: <n>" (one cycle over three floor calls) and
-// "classes/floor: <n>" (one GetCountClasse over one floor call).
+// A leg's class lists (30 GetCountClasse, one per plan row) go once as a series, sent as
+// one batch, and once as 30 single calls.
+//
+// Last lines: "cycle/floor: <n>" (one cycle over three floor calls),
+// "classes/floor: <n>" (one GetCountClasse over one floor call) and
+// "series30/single30: <n>" (the series over the 30 single calls).
 
 #include "appserver/DemoDatabase.h"
 #include "appserver/HttpRpcServer.h"
@@ -76,10 +80,33 @@ void BM_Cycle(benchmark::State& state)
             double(ServerStats::methodNanos()) / 1000.0 / double(state.iterations());
 }
 
+constexpr int legRows = 30;
+
+void BM_Single30(benchmark::State& state)
+{
+    for (auto _ : state) {
+        for (int i = 0; i < legRows; ++i)
+            benchmark::DoNotOptimize(
+                setup->net.AppServer().call(u"GetCountClasse"_s, {u"Trip."_s}));
+    }
+}
+
+void BM_Series30(benchmark::State& state)
+{
+    const QList<QList<CallArg>> calls(legRows, QList<CallArg>{u"Trip."_s});
+    for (auto _ : state) {
+        ReplySeries series = setup->net.AppServer().callSeries(u"GetCountClasse"_s, calls);
+        while (!series.atEnd())
+            benchmark::DoNotOptimize(series.next());
+    }
+}
+
 // Medians of three runs: loopback timings swing with the load of the machine.
 BENCHMARK(BM_Floor)->Repetitions(3)->ReportAggregatesOnly(true);
 BENCHMARK(BM_GetCountClasse)->Repetitions(3)->ReportAggregatesOnly(true);
 BENCHMARK(BM_Cycle)->Repetitions(3)->ReportAggregatesOnly(true);
+BENCHMARK(BM_Single30)->Repetitions(3)->ReportAggregatesOnly(true);
+BENCHMARK(BM_Series30)->Repetitions(3)->ReportAggregatesOnly(true);
 
 // Keeps each benchmark's time per iteration for the ratios printed at the end.
 class Capture : public benchmark::ConsoleReporter
@@ -161,6 +188,8 @@ int main(int argc, char** argv)
     const double floor = reporter.nanos["BM_Floor"];
     const double classes = reporter.nanos["BM_GetCountClasse"];
     const double cycle = reporter.nanos["BM_Cycle"];
+    const double single30 = reporter.nanos["BM_Single30"];
+    const double series30 = reporter.nanos["BM_Series30"];
     if (floor <= 0)
         return 0; // filtered run
     std::printf("floor calls per second: %.0f\n", 1e9 / floor);
@@ -168,5 +197,7 @@ int main(int argc, char** argv)
         std::printf("cycle/floor: %.2f\n", cycle / (3.0 * floor));
     if (classes > 0)
         std::printf("classes/floor: %.2f\n", classes / floor);
+    if (single30 > 0 && series30 > 0)
+        std::printf("series30/single30: %.2f\n", series30 / single30);
     return 0;
 }

@@ -26,8 +26,7 @@ public:
     QVariant invoke(const QString& serverName, const QString& method, QVariantList& params,
                     const QList<int>& byRef) override;
 
-    std::optional<QList<SeriesReply>> invokeSeries(const QString& serverName,
-                                                   const QString& method,
+    std::optional<QList<SeriesReply>> invokeSeries(const QString& serverName, const QString& method,
                                                    const QList<QVariantList>& calls) override;
 
 private:
@@ -44,6 +43,6 @@ private:
     int m_port;
     qint64 m_nextId = 1;
     bool m_singleCallsOnly = false; // the server refused a batch
-    QElapsedTimer m_idle; // since the last reply
+    QElapsedTimer m_idle;           // since the last reply
     std::unique_ptr<httplib::Client> m_client;
 };

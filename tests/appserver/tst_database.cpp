@@ -1,9 +1,11 @@
 // The server's database: schema migrations, the demo data other parts rely on, database
-// failures with their entries, and the removal of scratch rows left behind.
+// failures with their entries, the removal of scratch rows left behind, and the class list
+// kept in memory for two seconds.
 #include "FixtureDatabase.h"
 
 #include "appserver/DemoDatabase.h"
 #include "appserver/EmbeddedAppServer.h"
+#include "appserver/ReferenceCache.h"
 #include "appserver/SchemaMigrator.h"
 #include "appserver/ServerDatabase.h"
 #include "host/DataPacket.h"
@@ -170,6 +172,48 @@ private Q_SLOTS:
         ServerDatabase::prepare(file, false);
         ServerDatabase::closeConnection(file);
         QCOMPARE(column(file, u"SELECT CDTRAB FROM RELPLANOVOO"_s), QStringList{u"NEW"_s});
+    }
+
+    void classListIsKeptForTwoSeconds()
+    {
+        const QString file = m_dir.filePath(u"classes.sqlite"_s);
+        createFixtureDatabase(file);
+        startEmbeddedAppServer(file);
+        qint64 now = 1000000;
+        ReferenceCache::setClock([&now] { return now; });
+        TNetConnection net;
+        net.ServerName = u"Kiv33000.rdmPlanoAbast"_s;
+        const auto abbreviations = [&net](const QString& trip) {
+            const DataPacket p = net.AppServer()
+                                     .call(u"GetCountClasse"_s, {trip})
+                                     .toList()
+                                     .value(2)
+                                     .value<DataPacket>();
+            QStringList out;
+            for (const QVariantList& row : p.rows)
+                out.append(row[2].toString());
+            return out;
+        };
+        const QStringList before{u"Trip."_s, u"Primeira"_s, u"Executiva"_s, u"Econômica"_s};
+        QCOMPARE(abbreviations(u"Trip."_s), before);
+        {
+            // Another connection edits a class.
+            QSqlDatabase other = QSqlDatabase::addDatabase(u"QSQLITE"_s, u"outra"_s);
+            other.setDatabaseName(file);
+            QVERIFY(other.open());
+            QSqlQuery q(other);
+            QVERIFY(q.exec(u"UPDATE CLASSE SET SGCLASSE = 'Premium' WHERE CDCLASSE = '0002'"_s));
+        }
+        QSqlDatabase::removeDatabase(u"outra"_s);
+        now += ReferenceCache::timeToLiveMs - 1;
+        QCOMPARE(abbreviations(u"Trip."_s), before); // from memory
+        const QStringList after{u"Trip."_s, u"Primeira"_s, u"Premium"_s, u"Econômica"_s};
+        QCOMPARE(abbreviations(u"Crew"_s), // another text is another reply, read now
+                 (QStringList{u"Crew"_s, u"Primeira"_s, u"Premium"_s, u"Econômica"_s}));
+        now += 1;
+        QCOMPARE(abbreviations(u"Trip."_s), after);
+        ReferenceCache::setClock(nullptr);
+        stopEmbeddedAppServer();
     }
 };
 

@@ -43,7 +43,8 @@ StubServer::StubServer(Batches batches)
                                              u"O pedido não é um objeto JSON-RPC."_s);
                 break;
             case Batches::ParseError:
-                reply = JsonRpc::encodeError(std::nullopt, JsonRpc::ParseError, u"JSON ilegível."_s);
+                reply =
+                    JsonRpc::encodeError(std::nullopt, JsonRpc::ParseError, u"JSON ilegível."_s);
                 break;
             case Batches::HttpRefusal:
                 res.status = 400;

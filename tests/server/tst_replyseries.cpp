@@ -67,8 +67,8 @@ private Q_SLOTS:
     {
         TNetConnection net;
         net.AppServer().call(u"GetRelPlanoVoo"_s, {u"a"_s});
-        ReplySeries series = net.AppServer().callSeries(
-            u"GetCountClasse"_s, {{u"1"_s}, {u"2"_s}, {u"3"_s}});
+        ReplySeries series =
+            net.AppServer().callSeries(u"GetCountClasse"_s, {{u"1"_s}, {u"2"_s}, {u"3"_s}});
         QCOMPARE(series.size(), 3);
         QCOMPARE(RecordingTransport::calls, QStringList{u"GetRelPlanoVoo(a)"_s}); // nothing yet
         QCOMPARE(series.next(), QVariant(u"1!"_s));
@@ -85,8 +85,8 @@ private Q_SLOTS:
     void oneAtATimeFailureBelongsToItsCall()
     {
         TNetConnection net;
-        ReplySeries series = net.AppServer().callSeries(
-            u"GetCountClasse"_s, {{u"1"_s}, {u"falha"_s}, {u"3"_s}});
+        ReplySeries series =
+            net.AppServer().callSeries(u"GetCountClasse"_s, {{u"1"_s}, {u"falha"_s}, {u"3"_s}});
         QCOMPARE(series.next(), QVariant(u"1!"_s));
         QVERIFY_THROWS_EXCEPTION(RemoteError, series.next());
         QCOMPARE(series.next(), QVariant(u"3!"_s));
@@ -99,8 +99,8 @@ private Q_SLOTS:
     {
         TNetConnection net;
         QString code = u"7"_s;
-        QVERIFY_THROWS_EXCEPTION(HostError, net.AppServer().callSeries(
-                                                u"DelReg"_s, {{u"0001"_s}, {byRef(code)}}));
+        QVERIFY_THROWS_EXCEPTION(
+            HostError, net.AppServer().callSeries(u"DelReg"_s, {{u"0001"_s}, {byRef(code)}}));
         QVERIFY(RecordingTransport::calls.isEmpty());
     }
 
