@@ -179,6 +179,13 @@ void LegRowWriter::writePlanRows(const RowDay& day)
         rel.setValue(column, current.isNull() ? value : current.toString() + CRLF + value);
     };
 
+    // The class list is asked for once per plan row. The calls of the leg go out together
+    // (on the network, in one message) and their replies are read one per row, so a refused
+    // reply still ends the leg at its row.
+    ReplySeries classReplies = m_net.AppServer().callSeries(
+        u"GetCountClasse"_s,
+        QList<QList<CallArg>>(plan.recordCount(), m_report.argumentosClasses()));
+
     try {
         while (!plan.eof()) {
             // The report row of the key, or a new one before the row saved last
@@ -218,7 +225,7 @@ void LegRowWriter::writePlanRows(const RowDay& day)
             write(f.cdFilial, day.branch);
 
             // The class list, reloaded for every plan row; the stored abbreviations
-            m_report.CarregaClasses();
+            m_report.CarregaClasses(classReplies.next());
             ClientDataset& classes = m_report.cdsCountClasse;
             for (const auto& [column, sgClasse] :
                  columns.headings(classes, m_report.classesGeneration()))

@@ -99,10 +99,18 @@ void WorkReport::keepWorkKey(const QVariant& dtTrabArg, const QVariant& stCodTra
     stCodTrab = stCodTrabArg.toString();
 }
 
+QList<CallArg> WorkReport::argumentosClasses() const
+{
+    return {m_view.msgPadrao().Msg(u"Trip"_s)};
+}
+
 void WorkReport::CarregaClasses()
 {
-    const QVariant reply =
-        m_net.AppServer().call(u"GetCountClasse"_s, {m_view.msgPadrao().Msg(u"Trip"_s)});
+    CarregaClasses(m_net.AppServer().call(u"GetCountClasse"_s, argumentosClasses()));
+}
+
+void WorkReport::CarregaClasses(const QVariant& reply)
+{
     const QVariant packet = CheckResultServ(reply, true, 0);
     // The list is asked for again for every plan row and nearly always comes back the same:
     // loading an equal packet again would leave the dataset exactly as it stands, so only

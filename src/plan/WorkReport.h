@@ -2,6 +2,7 @@
 
 #include "host/ClientDataset.h"
 #include "plan/ReportColumns.h"
+#include "server/CallArg.h"
 
 #include <QDate>
 #include <QDateTime>
@@ -48,6 +49,10 @@ public:
 
     // GetCountClasse with the text of "Trip", checked, loaded into cdsCountClasse.
     void CarregaClasses();
+    // The same with the reply of a GetCountClasse call made by the caller.
+    void CarregaClasses(const QVariant& reply);
+    // The argument list of GetCountClasse: the text of "Trip".
+    QList<CallArg> argumentosClasses() const;
     // Changes whenever cdsCountClasse gets a class list different from the one it held.
     int classesGeneration() const { return m_classesGeneration; }
 
