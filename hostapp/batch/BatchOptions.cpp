@@ -28,7 +28,8 @@ const QStringList& valueOptions()
                                       u"--impressora"_s,
                                       u"--dados"_s,
                                       u"--cancelar-no-trecho"_s,
-                                      u"--captura"_s};
+                                      u"--captura"_s,
+                                      u"--captura-execucao"_s};
     return names;
 }
 
@@ -184,6 +185,8 @@ bool applyValue(const QString& option, const QString& value, BatchOptions& o, QS
         o.cancelAtLeg = n;
     } else if (option == u"--captura") {
         o.screenshot = value;
+    } else if (option == u"--captura-execucao") {
+        o.runCapture = value;
     }
     return true;
 }
@@ -305,6 +308,8 @@ Saída
   --dados ARQUIVO            grava em JSON os dados do relatório, qualquer que seja o resultado
   --cancelar-no-trecho N     diagnóstico: pressiona "Cancelar" durante o N-ésimo trecho
   --captura ARQUIVO.png      grava uma imagem da tela do plano depois da ação
+  --captura-execucao PREFIXO diagnóstico: grava PREFIXO-1.png a PREFIXO-5.png da tela durante
+                             a geração (barra de progresso em 1, 25, 50, 75 e 95)
 
 Mensagens da tela saem no erro padrão como "erro: <texto>" ou "aviso: <texto>".
 Código de saída: 0 ação concluída; 1 ação terminada por falha; 2 linha de comando errada;

@@ -42,6 +42,7 @@ struct BatchOptions
     QString dataFile;    // --dados
     int cancelAtLeg = 0; // --cancelar-no-trecho; 0: never
     QString screenshot;  // --captura: a PNG of the plan screen after the action
+    QString runCapture;  // --captura-execucao: PNGs of the screen during the run, by prefix
 
     bool help = false; // --ajuda: print the usage and stop
 

@@ -1,5 +1,6 @@
 #include "batch/BatchRunner.h"
 
+#include "batch/RunCapture.h"
 #include "host/Consiste.h"
 #include "host/HostError.h"
 #include "host/widgets/TDataSource.h"
@@ -13,6 +14,7 @@
 #include <QEvent>
 #include <QHeaderView>
 #include <QLineEdit>
+#include <QProgressBar>
 #include <QStyle>
 #include <QStyleOptionButton>
 #include <QTableView>
@@ -268,6 +270,17 @@ void BatchRunner::armCancel()
     probe->setParent(m_screen);
 }
 
+void BatchRunner::armRunCapture()
+{
+    if (m_options.runCapture.isEmpty())
+        return;
+    // The child window with its frame, as the planner sees it inside the host's window.
+    QWidget* frame = m_screen->parentWidget() ? m_screen->parentWidget() : m_screen.data();
+    auto* probe = new RunCapture(frame, control<QWidget>(u"panAnim"_s),
+                                 control<QProgressBar>(u"pgbAgrupServ"_s), m_options.runCapture);
+    probe->setParent(m_screen);
+}
+
 std::exception_ptr BatchRunner::pressAction()
 {
     static const char16_t* buttons[] = {u"sbtSalvarComo", u"sbtPrint", u"sbtPreview",
@@ -275,6 +288,7 @@ std::exception_ptr BatchRunner::pressAction()
     auto* button =
         control<QAbstractButton>(QString::fromUtf16(buttons[static_cast<int>(m_options.action)]));
     armCancel();
+    armRunCapture();
     m_actionFailure = nullptr;
     m_inAction = true;
     QTest::mouseClick(button, Qt::LeftButton);

@@ -48,6 +48,7 @@ private:
     void pickCompanies();
     void chooseReport();
     void armCancel();
+    void armRunCapture();
     void checkAbort() const;
 
     QPointer<QWidget> m_screen;

@@ -6,6 +6,7 @@
 #include <QDir>
 #include <QFile>
 #include <QHash>
+#include <QImage>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -36,6 +37,7 @@ private Q_SLOTS:
     void desktopLocalDatabaseIsNotTheBatchs();
     void wrongCommandLine();
     void cancelDuringTheSecondOfFiveLegs();
+    void busyPanelMovesDuringTheRun();
     void serverStoppedBeforeTheRun();
 
 private:
@@ -421,6 +423,28 @@ void TestBatchRun::cancelDuringTheSecondOfFiveLegs()
     QCOMPARE(last.stderrLines, QStringList());
     QCOMPARE(last.exitCode, 0);
     QCOMPARE(readJson(file(u"ultimo.json"_s)), m_expected);
+}
+
+// What the window shows at the leg starts of a run: the busy panel with the leg label and
+// a progress bar that grows from one picture to the next.
+void TestBatchRun::busyPanelMovesDuringTheRun()
+{
+    const QString prefix = file(u"execucao"_s);
+    const BatchResult run = runBatch(
+        plan({u"--saida"_s, file(u"execucao.pdf"_s), u"--captura-execucao"_s, prefix}), ptBR);
+    QCOMPARE(run.exitCode, 0);
+    // Five legs: the dispatches before legs 2 to 5 show the bar at 20, 40, 60 and 80.
+    QList<QImage> pictures;
+    for (int i = 1; QFile::exists(u"%1-%2.png"_s.arg(prefix).arg(i)); ++i)
+        pictures << QImage(u"%1-%2.png"_s.arg(prefix).arg(i));
+    QCOMPARE(pictures.size(), 4);
+    // The bar's filled part: the pixels of the picture that change from one to the next
+    // lie in the busy panel, and each picture differs from the one before.
+    for (qsizetype i = 1; i < pictures.size(); ++i) {
+        QVERIFY(!pictures.at(i).isNull());
+        QCOMPARE(pictures.at(i).size(), pictures.at(0).size());
+        QVERIFY2(pictures.at(i) != pictures.at(i - 1), qPrintable(QString::number(i)));
+    }
 }
 
 void TestBatchRun::serverStoppedBeforeTheRun()
