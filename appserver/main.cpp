@@ -8,6 +8,7 @@
 #include "appserver/HttpRpcServer.h"
 #include "appserver/ServerDatabase.h"
 #include "host/HostError.h"
+#include "host/LocalTimeZone.h"
 
 #include <QCoreApplication>
 #include <QStringList>
@@ -48,11 +49,7 @@ int main(int argc, char** argv)
     pthread_sigmask(SIG_BLOCK, &stopSignals, nullptr);
     std::signal(SIGPIPE, SIG_IGN);
 
-    // Without TZ the C library looks at /etc/localtime again on every local-time conversion,
-    // and each call converts work dates and row dates several times. Naming the same file
-    // once keeps the zone the machine has, read at start.
-    if (!qEnvironmentVariableIsSet("TZ"))
-        qputenv("TZ", ":/etc/localtime");
+    pinLocalTimeZone();
 
     QCoreApplication app(argc, argv);
     QCoreApplication::setApplicationName(u"kiv33000"_s);

@@ -1,6 +1,7 @@
 // kivhost: the host application of the back office. The first argument picks the mode:
 // "batch" runs the plan screen without a window (hostapp/batch); anything else opens the
 // desktop host.
+#include "host/LocalTimeZone.h"
 #include "hostapp/DesktopHost.h"
 
 #ifdef KIV_HAS_BATCH
@@ -12,6 +13,7 @@
 
 int main(int argc, char* argv[])
 {
+    pinLocalTimeZone();
     // Both modes share the settings file and the user's data directory.
     QCoreApplication::setOrganizationName(QStringLiteral("Kiv"));
     QCoreApplication::setApplicationName(QStringLiteral("kivhost"));
