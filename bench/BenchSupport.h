@@ -9,8 +9,8 @@
 
 // What the end-to-end benchmarks share: child processes with their wall time and peak
 // memory, the run of `kivhost batch` as a planner's script starts it, demo databases made
-// by `kiv33000-server --gerar-demo`, loopback ports, the settings read from the environment
-// and the comparison of two work report datasets.
+// by `kiv33000-server --gerar-demo`, loopback ports and the settings read from the
+// environment.
 namespace BenchSupport {
 
 // How a child process ended.
@@ -100,11 +100,5 @@ QList<int> demoSizes(const QList<int>& defaults);
 int runsPerMeasurement();
 QDate planDate();
 int childTimeoutMs();
-
-// The first difference between two work report datasets in the JSON of `--dados`
-// (columns by name and order, then rows in order, field by field); empty when equal.
-// `leftName` and `rightName` name the two sides in the message.
-QString datasetDifference(const QByteArray& left, const QByteArray& right, const QString& leftName,
-                          const QString& rightName);
 
 } // namespace BenchSupport

@@ -18,6 +18,7 @@
 //   peak MiB 20000: with --grande (goal <= 150)
 
 #include "BenchSupport.h"
+#include "DatasetComparison.h"
 #include "PlanReference.h"
 
 #include <QDir>
@@ -143,8 +144,8 @@ void BM_BatchRun(benchmark::State& state)
         if (!QFileInfo::exists(run.pdfFile) || QFileInfo(run.pdfFile).size() == 0)
             return fail(state, u"kivhost batch on %1 legs wrote no PDF"_s.arg(legs));
         if (firstDataset.isEmpty()) {
-            const QString difference =
-                datasetDifference(dataset, expected, u"the run"_s, u"the reference"_s);
+            const QString difference = DatasetComparison::firstDifference(
+                dataset, expected, u"the run"_s, u"the reference"_s);
             if (!difference.isEmpty())
                 return fail(
                     state,
@@ -154,8 +155,8 @@ void BM_BatchRun(benchmark::State& state)
             f.runPages = pdfPages(run.pdfFile);
         } else if (dataset != firstDataset) {
             return fail(state, u"%1 legs, two runs gave different datasets: %2"_s.arg(legs).arg(
-                                   datasetDifference(firstDataset, dataset, u"the first run"_s,
-                                                     u"this run"_s)));
+                                   DatasetComparison::firstDifference(
+                                       firstDataset, dataset, u"the first run"_s, u"this run"_s)));
         }
         f.wallMs = f.wallMs == 0 ? run.child.wallMs : std::min(f.wallMs, run.child.wallMs);
         f.peakMiB = std::max(f.peakMiB, run.child.peakMiB);

@@ -1,7 +1,8 @@
 # What the end-to-end benchmarks share: child processes with their peak memory, kivhost
 # batch runs, demo databases, loopback ports, dataset comparison.
 add_library(kiv_bench_support STATIC
-    ${CMAKE_CURRENT_LIST_DIR}/BenchSupport.cpp ${CMAKE_CURRENT_LIST_DIR}/BenchSupport.h)
+    ${CMAKE_CURRENT_LIST_DIR}/BenchSupport.cpp ${CMAKE_CURRENT_LIST_DIR}/BenchSupport.h
+    ${CMAKE_CURRENT_LIST_DIR}/DatasetComparison.cpp ${CMAKE_CURRENT_LIST_DIR}/DatasetComparison.h)
 target_link_libraries(kiv_bench_support PUBLIC kiv_settings Qt6::Core)
 
 # The end-to-end benchmarks run these programs from the bin directory they are built in.

@@ -12,6 +12,7 @@
 //   rtt2ms/embedded: time behind the proxy / embedded time (goal <= 4)
 
 #include "BenchSupport.h"
+#include "DatasetComparison.h"
 #include "DelayProxy.h"
 
 #include <QCoreApplication>
@@ -152,8 +153,8 @@ int main(int argc, char** argv)
         if (figures[mode].dataset == embedded.dataset)
             continue;
         const QString difference =
-            datasetDifference(embedded.dataset, figures[mode].dataset, u"embedded"_s,
-                              QString::fromLatin1(modeNames[mode]));
+            DatasetComparison::firstDifference(embedded.dataset, figures[mode].dataset,
+                                               u"embedded"_s, QString::fromLatin1(modeNames[mode]));
         std::fprintf(stderr, "latency_bench: the datasets differ: %s\n",
                      difference.isEmpty() ? "same rows, other bytes"
                                           : difference.toLocal8Bit().constData());
