@@ -101,11 +101,11 @@ QWidget* BatchHost::openScreen()
     return m_screen;
 }
 
-QByteArray BatchHost::workDataJson() const
+DataPacket BatchHost::workData() const
 {
     if (m_screen && m_screen->rpddPadrao && m_screen->rpddPadrao->dataSet())
-        return DatasetJsonWriter::toJson(*m_screen->rpddPadrao->dataSet());
-    return DatasetJsonWriter::toJson(DataPacket());
+        return DatasetJsonWriter::packetOf(*m_screen->rpddPadrao->dataSet());
+    return DataPacket();
 }
 
 bool BatchHost::saveScreenshot(const QString& file) const

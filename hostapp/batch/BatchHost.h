@@ -1,6 +1,7 @@
 #pragma once
 
 #include "batch/BatchOptions.h"
+#include "host/DataPacket.h"
 #include "hostapp/ModuleLoader.h"
 
 #include <QByteArray>
@@ -28,8 +29,8 @@ public:
     // Loads the module, calls IniProc and activates the screen as the host does; returns the
     // screen. A failure of the entry reaches the caller.
     QWidget* openScreen();
-    // The work report dataset of the screen as --dados JSON (no screen: no columns, no rows).
-    QByteArray workDataJson() const;
+    // The work report dataset of the screen, for --dados (no screen: no columns, no rows).
+    DataPacket workData() const;
     // Writes a picture of the host's window with the plan screen in it (a PNG).
     bool saveScreenshot(const QString& file) const;
     void stop();

@@ -113,7 +113,7 @@ int batchMain(int argc, char* argv[])
     if (!options->dataFile.isEmpty()) {
         // Whatever the outcome: a failed or cancelled run shows what it left.
         QString writeError;
-        if (!DatasetJsonWriter::writeFile(options->dataFile, host.workDataJson(), &writeError)) {
+        if (!DatasetJsonWriter::writeFile(options->dataFile, host.workData(), &writeError)) {
             MessageService::current().showError(writeError);
             if (status == BatchExitStatus::Done)
                 status = BatchExitStatus::Failure;

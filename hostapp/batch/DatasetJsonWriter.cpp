@@ -2,6 +2,7 @@
 
 #include "host/ClientDataset.h"
 
+#include <QBuffer>
 #include <QDate>
 #include <QDateTime>
 #include <QLocale>
@@ -110,8 +111,9 @@ void appendValue(QByteArray& out, const FieldDef& field, const QVariant& value)
 
 } // namespace
 
-QByteArray DatasetJsonWriter::toJson(const DataPacket& packet)
+void DatasetJsonWriter::write(const DataPacket& packet, QIODevice& device)
 {
+    // Written a row at a time: the text of a big plan never stands whole in memory.
     QByteArray out = "{\n  \"columns\": [";
     for (int i = 0; i < packet.fields.size(); ++i) {
         const FieldDef& f = packet.fields.at(i);
@@ -126,6 +128,7 @@ QByteArray DatasetJsonWriter::toJson(const DataPacket& packet)
         out += '}';
     }
     out += packet.fields.isEmpty() ? "],\n  \"rows\": [" : "\n  ],\n  \"rows\": [";
+    constexpr qsizetype flushAt = 64 * 1024;
     for (int r = 0; r < packet.rows.size(); ++r) {
         const QVariantList& row = packet.rows.at(r);
         out += r ? ",\n    {" : "\n    {";
@@ -137,28 +140,46 @@ QByteArray DatasetJsonWriter::toJson(const DataPacket& packet)
             appendValue(out, packet.fields.at(i), i < row.size() ? row.at(i) : QVariant());
         }
         out += '}';
+        if (out.size() >= flushAt) {
+            device.write(out);
+            out.clear();
+        }
     }
     out += packet.rows.isEmpty() ? "]\n}\n" : "\n  ]\n}\n";
-    return out;
+    device.write(out);
 }
 
-QByteArray DatasetJsonWriter::toJson(const ClientDataset& dataset)
+QByteArray DatasetJsonWriter::toJson(const DataPacket& packet)
+{
+    QBuffer buffer;
+    buffer.open(QIODevice::WriteOnly);
+    write(packet, buffer);
+    return buffer.data();
+}
+
+DataPacket DatasetJsonWriter::packetOf(const ClientDataset& dataset)
 {
     if (!dataset.isActive()) {
         DataPacket columnsOnly;
         columnsOnly.fields = dataset.fieldDefs();
-        return toJson(columnsOnly);
+        return columnsOnly;
     }
-    return toJson(dataset.toPacket());
+    return dataset.toPacket();
 }
 
-bool DatasetJsonWriter::writeFile(const QString& file, const QByteArray& json, QString* error)
+QByteArray DatasetJsonWriter::toJson(const ClientDataset& dataset)
+{
+    return toJson(packetOf(dataset));
+}
+
+bool DatasetJsonWriter::writeFile(const QString& file, const DataPacket& packet, QString* error)
 {
     QSaveFile out(file);
-    if (!out.open(QIODevice::WriteOnly) || out.write(json) != json.size() || !out.commit()) {
-        *error =
-            u"Não foi possível gravar o arquivo de dados '%1': %2"_s.arg(file, out.errorString());
-        return false;
+    if (out.open(QIODevice::WriteOnly)) {
+        write(packet, out);
+        if (out.commit())
+            return true;
     }
-    return true;
+    *error = u"Não foi possível gravar o arquivo de dados '%1': %2"_s.arg(file, out.errorString());
+    return false;
 }

@@ -6,6 +6,7 @@
 #include <QString>
 
 class ClientDataset;
+class QIODevice;
 
 // Writes a dataset as the JSON of `kivhost batch --dados`:
 //   {"columns":[{"name":…,"type":"string"|"integer"|"float"|"date","size":n},…],
@@ -16,10 +17,13 @@ class ClientDataset;
 class DatasetJsonWriter
 {
 public:
+    static void write(const DataPacket& packet, QIODevice& device);
     static QByteArray toJson(const DataPacket& packet);
     static QByteArray toJson(const ClientDataset& dataset); // every row, filter ignored
+    // The rows of a dataset, filter ignored; only the columns of a closed one.
+    static DataPacket packetOf(const ClientDataset& dataset);
 
     // Writes the file whole or not at all (a temporary file renamed into place); on failure
     // returns false with a Portuguese explanation naming the file.
-    static bool writeFile(const QString& file, const QByteArray& json, QString* error);
+    static bool writeFile(const QString& file, const DataPacket& packet, QString* error);
 };

@@ -146,13 +146,20 @@ void TestDatasetJson::fileWrittenWholeOrNotAtAll()
     QTemporaryDir dir;
     const QString file = dir.filePath(u"dados.json"_s);
     QString error;
-    QVERIFY(DatasetJsonWriter::writeFile(file, "{}\n", &error));
+    // Enough rows that the file is written in several pieces.
+    DataPacket big = planLikePacket();
+    while (big.rows.size() < 3000)
+        big.rows.append(big.rows.first());
+    QVERIFY(DatasetJsonWriter::writeFile(file, big, &error));
     QFile in(file);
     QVERIFY(in.open(QIODevice::ReadOnly));
-    QCOMPARE(in.readAll(), QByteArray("{}\n"));
+    const QByteArray written = in.readAll();
+    QVERIFY(written.size() > 3 * 64 * 1024);
+    QCOMPARE(written, DatasetJsonWriter::toJson(big));
+    QCOMPARE(parsed(written).value(u"rows"_s).toArray().size(), 3000);
 
     const QString unwritable = dir.filePath(u"no/such/dir/dados.json"_s);
-    QVERIFY(!DatasetJsonWriter::writeFile(unwritable, "{}\n", &error));
+    QVERIFY(!DatasetJsonWriter::writeFile(unwritable, big, &error));
     QVERIFY2(error.contains(unwritable), qPrintable(error));
     QVERIFY(!QFile::exists(unwritable));
 }
