@@ -174,9 +174,19 @@ void LegRowWriter::writePlanRows(const RowDay& day)
     };
     // Gathering a value into a column: its text, CR LF, then the value; the value alone
     // while the column has none.
+    // The text is made at its exact size: a plan keeps every row's lines until it is printed,
+    // and the spare room of a grown string would double what they take.
     const auto gather = [&rel](int column, const QString& value) {
         const QVariant current = rel.value(column);
-        rel.setValue(column, current.isNull() ? value : current.toString() + CRLF + value);
+        if (current.isNull()) {
+            rel.setValue(column, value);
+            return;
+        }
+        const QString text = current.toString();
+        QString joined;
+        joined.reserve(text.size() + CRLF.size() + value.size());
+        joined.append(text).append(CRLF).append(value);
+        rel.setValue(column, joined);
     };
 
     // The class list is asked for once per plan row. The calls of the leg go out together
