@@ -172,6 +172,18 @@ void LegRowWriter::writePlanRows(const RowDay& day)
         if (rel.value(column) != value)
             rel.setValue(column, value);
     };
+    // The leg's texts (company, flight, times, equipment, base) repeat over thousands of
+    // rows: each row keeps the one copy held here instead of its own, cut as the column
+    // keeps it.
+    const auto shared = [this, &rel](int column, const QVariant& value) -> QVariant {
+        if (value.typeId() != QMetaType::QString)
+            return value;
+        const int size = rel.fieldDefs().at(column).size;
+        const QString text = size > 0 ? value.toString().left(size) : value.toString();
+        if (m_sharedTexts.size() > maxSharedTexts)
+            m_sharedTexts.clear();
+        return *m_sharedTexts.insert(text);
+    };
     // Gathering a value into a column: its text, CR LF, then the value; the value alone
     // while the column has none.
     // The text is made at its exact size: a plan keeps every row's lines until it is printed,
@@ -218,21 +230,21 @@ void LegRowWriter::writePlanRows(const RowDay& day)
 
             // Fixed columns: the last plan row of the key has the final word.
             write(f.indPeriodo, stIndPeriodo);
-            write(f.cdCia, cdCia);
-            write(f.nrVoo, nrVoo);
-            write(f.cdTrecho, cdTrecho);
-            write(f.cdPeriodo, periodicidade);
+            write(f.cdCia, shared(f.cdCia, cdCia));
+            write(f.nrVoo, shared(f.nrVoo, nrVoo));
+            write(f.cdTrecho, shared(f.cdTrecho, cdTrecho));
+            write(f.cdPeriodo, shared(f.cdPeriodo, periodicidade));
             write(f.dsPeriodo, day.stDsPeriodo);
             write(f.dtRef, dtRef);
             write(f.dtPrev, dtPrev);
-            write(f.sgCia, plan.value(p.sgCia));
-            write(f.nmCia, plan.value(p.nmCia));
-            write(f.hrPouso, plan.value(p.hrPousoVoo));
-            write(f.hrDecol, plan.value(p.hrDecolVoo));
-            write(f.sgEquip, plan.value(p.sgEquip));
+            write(f.sgCia, shared(f.sgCia, plan.value(p.sgCia)));
+            write(f.nmCia, shared(f.nmCia, plan.value(p.nmCia)));
+            write(f.hrPouso, shared(f.hrPouso, plan.value(p.hrPousoVoo)));
+            write(f.hrDecol, shared(f.hrDecol, plan.value(p.hrDecolVoo)));
+            write(f.sgEquip, shared(f.sgEquip, plan.value(p.sgEquip)));
             write(f.qtTotPax, plan.value(p.qtTotPax));
-            write(f.sgTrecho, plan.value(p.sgBase));
-            write(f.cdFilial, day.branch);
+            write(f.sgTrecho, shared(f.sgTrecho, plan.value(p.sgBase)));
+            write(f.cdFilial, shared(f.cdFilial, day.branch));
 
             // The class list, reloaded for every plan row; the stored abbreviations
             m_report.CarregaClasses(classReplies.next());

@@ -2,6 +2,7 @@
 
 #include "host/ClientDataset.h"
 
+#include <QSet>
 #include <QString>
 
 class DBEngineError;
@@ -60,4 +61,7 @@ private:
             idCiclo;
     };
     PlanFields m_planFields{};
+    // One copy of each leg text that rows hold; emptied when it grows past the bound.
+    QSet<QString> m_sharedTexts;
+    static constexpr qsizetype maxSharedTexts = 100000;
 };
