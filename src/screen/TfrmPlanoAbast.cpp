@@ -9,10 +9,10 @@
 #include "host/widgets/TButtonFlat.h"
 #include "host/widgets/TDataSource.h"
 #include "host/widgets/TDateEditPlus.h"
+#include "host/widgets/TMaskEdit.h"
+#include "host/widgets/TPanel.h"
 #include "plan/PlanoAbastMessages.h"
 #include "screen/PlanoAbastModule.h"
-#include "screen/TMaskEdit.h"
-#include "screen/TPanel.h"
 
 #include <QCheckBox>
 #include <QLabel>

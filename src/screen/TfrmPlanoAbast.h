@@ -2,10 +2,10 @@
 
 #include "host/TADOIBQuery.h"
 #include "host/widgets/PaintPacer.h"
+#include "host/widgets/TDBGrid.h"
 #include "host/widgets/TfrmDadosGerRel.h"
 #include "plan/PlanoAbast.h"
 #include "plan/PlanoAbastView.h"
-#include "screen/TDBGrid.h"
 #include "screen/TfrmPlanoAbastDesign.h"
 
 #include <QDate>

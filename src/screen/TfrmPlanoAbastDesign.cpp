@@ -1,16 +1,16 @@
 #include "screen/TfrmPlanoAbastDesign.h"
 
+#include "host/widgets/SystemColors.h"
+#include "host/widgets/TAnimate.h"
 #include "host/widgets/TBtnPesquisa.h"
 #include "host/widgets/TButtonFlat.h"
+#include "host/widgets/TDBGrid.h"
 #include "host/widgets/TDateEditPlus.h"
+#include "host/widgets/TMaskEdit.h"
+#include "host/widgets/TPanel.h"
 #include "host/widgets/TfrmDadosGerRel.h"
 #include "host/widgets/WidgetImages.h"
 #include "screen/PlanoAbastImages.h"
-#include "screen/SystemColors.h"
-#include "screen/TAnimate.h"
-#include "screen/TDBGrid.h"
-#include "screen/TMaskEdit.h"
-#include "screen/TPanel.h"
 
 #include <QCheckBox>
 #include <QGroupBox>

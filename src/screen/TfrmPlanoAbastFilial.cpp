@@ -4,7 +4,7 @@
 
 #include "host/Consiste.h"
 #include "host/widgets/TDateEditPlus.h"
-#include "screen/TMaskEdit.h"
+#include "host/widgets/TMaskEdit.h"
 
 #include <QLineEdit>
 

@@ -4,14 +4,14 @@
 
 #include "host/widgets/BusyCursor.h"
 #include "host/widgets/Showavi.h"
+#include "host/widgets/SystemColors.h"
+#include "host/widgets/TAnimate.h"
 #include "host/widgets/TButtonFlat.h"
 #include "host/widgets/TDataSource.h"
 #include "host/widgets/TDateEditPlus.h"
+#include "host/widgets/TMaskEdit.h"
+#include "host/widgets/TPanel.h"
 #include "screen/PlanoAbastImages.h"
-#include "screen/SystemColors.h"
-#include "screen/TAnimate.h"
-#include "screen/TMaskEdit.h"
-#include "screen/TPanel.h"
 
 #include <QCheckBox>
 #include <QCoreApplication>

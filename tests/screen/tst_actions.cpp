@@ -2,9 +2,9 @@
 
 #include "host/Zelkor.h"
 #include "host/widgets/TButtonFlat.h"
+#include "host/widgets/TDBGrid.h"
 #include "plan/PlanoAbastState.h"
 #include "screen/PlanoAbastModule.h"
-#include "screen/TDBGrid.h"
 #include "screen/TfrmPlanoAbast.h"
 
 #include <QApplication>

@@ -3,8 +3,8 @@
 #include "host/ClientDataset.h"
 #include "host/widgets/PesquisaDialog.h"
 #include "host/widgets/TBtnPesquisa.h"
+#include "host/widgets/TDBGrid.h"
 #include "host/widgets/TDataSource.h"
-#include "screen/TDBGrid.h"
 #include "screen/TfrmPlanoAbast.h"
 
 #include <QApplication>

@@ -1,7 +1,7 @@
 #include "ScreenFixture.h"
 
 #include "host/widgets/TButtonFlat.h"
-#include "screen/TDBGrid.h"
+#include "host/widgets/TDBGrid.h"
 #include "screen/TfrmPlanoAbast.h"
 
 #include <QApplication>

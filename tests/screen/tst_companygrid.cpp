@@ -1,9 +1,9 @@
 #include "ScreenFixture.h"
 
 #include "companies/CompanyList.h"
+#include "host/widgets/SystemColors.h"
+#include "host/widgets/TDBGrid.h"
 #include "screen/PlanoAbastImages.h"
-#include "screen/SystemColors.h"
-#include "screen/TDBGrid.h"
 #include "screen/TfrmPlanoAbast.h"
 
 #include <QCheckBox>

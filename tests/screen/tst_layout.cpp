@@ -1,14 +1,14 @@
 #include "ScreenFixture.h"
 
 #include "host/widgets/HelpService.h"
+#include "host/widgets/SystemColors.h"
+#include "host/widgets/TAnimate.h"
 #include "host/widgets/TButtonFlat.h"
+#include "host/widgets/TDBGrid.h"
+#include "host/widgets/TPanel.h"
 #include "host/widgets/TfrmDadosGerRel.h"
 #include "plan/PlanoAbastMessages.h"
 #include "screen/PlanoAbastImages.h"
-#include "screen/SystemColors.h"
-#include "screen/TAnimate.h"
-#include "screen/TDBGrid.h"
-#include "screen/TPanel.h"
 #include "screen/TfrmPlanoAbast.h"
 
 #include <QCheckBox>

@@ -4,8 +4,8 @@
 #include "host/Zelkor.h"
 #include "host/widgets/BusyCursor.h"
 #include "host/widgets/Showavi.h"
+#include "host/widgets/TDBGrid.h"
 #include "screen/PlanoAbastModule.h"
-#include "screen/TDBGrid.h"
 #include "screen/TfrmPlanoAbast.h"
 #include "server/Transport.h"
 

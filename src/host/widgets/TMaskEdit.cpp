@@ -1,4 +1,4 @@
-#include "screen/TMaskEdit.h"
+#include "host/widgets/TMaskEdit.h"
 
 #include <QValidator>
 

@@ -1,4 +1,4 @@
-#include "screen/TAnimate.h"
+#include "host/widgets/TAnimate.h"
 
 #include "host/widgets/WidgetImages.h"
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "screen/TCanvas.h"
+#include "host/widgets/TCanvas.h"
 
 #include <QColor>
 #include <QFlags>

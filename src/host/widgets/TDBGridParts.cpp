@@ -1,6 +1,6 @@
-#include "screen/TDBGridParts.h"
+#include "host/widgets/TDBGridParts.h"
 
-#include "screen/TDBGrid.h"
+#include "host/widgets/TDBGrid.h"
 
 #include <QMouseEvent>
 #include <QPainter>

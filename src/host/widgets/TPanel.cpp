@@ -1,4 +1,4 @@
-#include "screen/TPanel.h"
+#include "host/widgets/TPanel.h"
 
 #include <QPainter>
 

@@ -1,4 +1,4 @@
-#include "screen/SystemColors.h"
+#include "host/widgets/SystemColors.h"
 
 #include <QGuiApplication>
 #include <QPalette>

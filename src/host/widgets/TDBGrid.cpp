@@ -1,6 +1,6 @@
-#include "screen/TDBGrid.h"
+#include "host/widgets/TDBGrid.h"
 
-#include "screen/TDBGridParts.h"
+#include "host/widgets/TDBGridParts.h"
 
 #include "host/ClientDataset.h"
 #include "host/widgets/TDataSource.h"

@@ -1,4 +1,4 @@
-#include "screen/TCanvas.h"
+#include "host/widgets/TCanvas.h"
 
 #include <QPainter>
 
