@@ -1,6 +1,7 @@
 #include "server/JsonRpc.h"
 
 #include "server/JsonWriter.h"
+#include "server/ReplyReader.h"
 #include "server/TNetConnection.h"
 #include "server/WireCodec.h"
 
@@ -213,6 +214,8 @@ JsonLimits replyLimits()
 QVariant parseReply(const QByteArray& body, qint64 id, QVariantList& params,
                     const QList<int>& byRef)
 {
+    if (std::optional<QVariant> value = ReplyReader::success(body, id, params, byRef))
+        return std::move(*value);
     JsonReadResult read = readJson(body, replyLimits());
     if (read.status != JsonReadResult::Status::Ok)
         badReply(u"JSON ilegível"_s);
@@ -221,6 +224,8 @@ QVariant parseReply(const QByteArray& body, qint64 id, QVariantList& params,
 
 std::optional<QList<SeriesReply>> parseBatchReply(const QByteArray& body, const QList<qint64>& ids)
 {
+    if (std::optional<QList<SeriesReply>> replies = ReplyReader::batchSuccess(body, ids))
+        return replies;
     JsonReadResult read = readJson(body, replyLimits());
     if (read.status != JsonReadResult::Status::Ok || read.value.kind() != JsonValue::Kind::Array)
         return std::nullopt;

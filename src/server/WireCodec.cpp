@@ -15,12 +15,10 @@ namespace WireCodec {
 
 namespace {
 
-// Day numbers beyond any calendar use (31 December 9999 is day 2,958,465) are refused
-// before they reach the date conversions, which they would overflow.
 double checkedDays(const JsonValue& json)
 {
     const double days = json.toDouble();
-    if (!(std::fabs(days) <= 3.0e6))
+    if (!dayCountInRange(days))
         throw WireFormatError(u"Número de dia fora do intervalo das datas."_s);
     return days;
 }
@@ -94,13 +92,6 @@ void encodePacket(JsonWriter& out, const DataPacket& packet)
     out.raw("]}}");
 }
 
-QVariant integerVariant(qint64 v)
-{
-    if (v >= std::numeric_limits<int>::min() && v <= std::numeric_limits<int>::max())
-        return QVariant(int(v));
-    return QVariant(qlonglong(v));
-}
-
 QVariant decodeCell(const FieldDef& field, const JsonValue& cell, qsizetype row)
 {
     if (cell.isNull())
@@ -117,7 +108,7 @@ QVariant decodeCell(const FieldDef& field, const JsonValue& cell, qsizetype row)
     case FieldType::Integer:
         if (cell.kind() != JsonValue::Kind::Integer)
             throw wrong();
-        return integerVariant(cell.toInteger());
+        return integerValue(cell.toInteger());
     case FieldType::Float:
         if (!cell.isNumber())
             throw wrong();
@@ -175,6 +166,13 @@ DataPacket decodePacket(const JsonValue& json)
 }
 
 } // namespace
+
+QVariant integerValue(qint64 v)
+{
+    if (v >= std::numeric_limits<int>::min() && v <= std::numeric_limits<int>::max())
+        return QVariant(int(v));
+    return QVariant(qlonglong(v));
+}
 
 void encode(JsonWriter& out, const QVariant& value)
 {
@@ -262,7 +260,7 @@ QVariant decode(const JsonValue& json)
     case JsonValue::Kind::Bool:
         return json.toBool();
     case JsonValue::Kind::Integer:
-        return integerVariant(json.toInteger());
+        return integerValue(json.toInteger());
     case JsonValue::Kind::Double:
         return json.toDouble();
     case JsonValue::Kind::String:

@@ -5,6 +5,7 @@
 #include "server/JsonWriter.h"
 
 #include <QVariant>
+#include <cmath>
 
 // A value that the wire cannot carry, or wire text that spells no value.
 class WireFormatError : public HostError
@@ -23,5 +24,15 @@ void encode(JsonWriter& out, const QVariant& value);
 // The value spelled by `json`: integers become int (qlonglong beyond its range), doubles
 // double, dates QDateTime, packets DataPacket. Throws WireFormatError.
 QVariant decode(const JsonValue& json);
+
+// An integer read from the wire: int, or qlonglong beyond its range.
+QVariant integerValue(qint64 v);
+
+// Whether a day number is one that the date conversions take: those beyond any calendar
+// use (31 December 9999 is day 2,958,465) would overflow them.
+inline bool dayCountInRange(double days)
+{
+    return std::fabs(days) <= 3.0e6;
+}
 
 } // namespace WireCodec
