@@ -58,15 +58,12 @@ public:
     void setBusyCursor(bool) override {}
     QDate depDataRefDate() const override { return today; }
     const TMessages& msgPadrao() const override { return m_messages; }
-    void setPanAnimVisible(bool) override {}
-    void setPanAnimHeight(int) override {}
-    void setAnmAnimActive(bool) override {}
-    void setLblAnimText(const QString&) override {}
-    void setLblVooText(const QString& text) override { m_lblVoo = text; }
-    void setLblVooVisible(bool) override {}
-    void setSbtCancelPVVisible(bool) override {}
-    void setPgbAgrupServPosition(int) override {}
-    void setBaseControlsEnabled(bool) override {}
+    void showPreparing(const QString&) override {}
+    void showCancel() override {}
+    void showLeg(int, int, const QString& label) override { m_lblVoo = label; }
+    void showServiceLine(const QString& label) override { m_lblVoo = label; }
+    void showIdle() override {}
+    void lockBaseControls() override {}
     void processEvents() override {}
     void repaint() override {}
     void ActiveShowAvi() override {}
@@ -106,19 +103,19 @@ struct Plan
 
     Plan()
     {
-        plano.setToday([] { return today; });
+        plano.report.setToday([] { return today; });
         plano.netPlanoAbast.Open();
-        plano.ObtemChaveTrab();
-        plano.CarregaCiaFilial();
-        plano.MontaTrabRelatorio();
+        plano.report.ObtemChaveTrab();
+        plano.companies.CarregaCiaFilial();
+        plano.report.MontaTrabRelatorio();
         boTodos = false; // the select-all picks every company
-        plano.dbgCompanhiaTitleClick(u"IDCHECK"_s);
+        plano.companies.dbgCompanhiaTitleClick(u"IDCHECK"_s);
     }
     void run()
     {
         QVariantList params;
         bool flag = false;
-        plano.rpddPadraoBeforeGetQueryParams(params, flag);
+        plano.run.rpddPadraoBeforeGetQueryParams(params, flag);
     }
 };
 

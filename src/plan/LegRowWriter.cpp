@@ -262,8 +262,7 @@ void LegRowWriter::writePlanRows(const RowDay& day)
 
             // Progress label
             const QString cdServico = plan.value(p.cdServicoRelp).toString();
-            m_view.setLblVooText(plan.value(p.sgCia).toString() + nrVoo + u" - "_s + cdServico);
-            m_view.repaint();
+            m_view.showServiceLine(plan.value(p.sgCia).toString() + nrVoo + u" - "_s + cdServico);
 
             // One line per service in each of the group's four columns
             const std::array<int, 4>& group = columns.group(g);

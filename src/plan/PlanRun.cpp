@@ -37,9 +37,6 @@ constexpr std::array<DayEntry, 7> weekdays = {{
     {u"Sábado", u"8"},
 }};
 
-constexpr int heightPreparing = 106; // the progress bar lies below the visible area
-constexpr int heightWalking = 137;
-
 } // namespace
 
 PlanRun::PlanRun(PlanoAbastView& view, TNetConnection& netPlanoAbast, CompanyList& companies,
@@ -99,19 +96,14 @@ void PlanRun::rpddPadraoBeforeGetQueryParams(QVariantList& params, bool& flag)
     ClientDataset& cdsCompanhia = m_companies.cdsCompanhia;
     bool controlsDisabled = false;
     try {
-        // 1 to 4: the busy indicator, the locked controls, the frozen company grid
+        // The busy indicator, the locked controls, the frozen company grid, the busy panel
         m_view.ActiveShowAvi();
-        m_view.setBaseControlsEnabled(false);
+        m_view.lockBaseControls();
         cdsCompanhia.disableControls();
         controlsDisabled = true;
-        m_view.setAnmAnimActive(true);
-        m_view.setPanAnimVisible(true);
-        m_view.setLblVooVisible(false);
-        m_view.setPanAnimHeight(heightPreparing);
-        m_view.setLblAnimText(m_view.msgPadrao().Msg(u"Ger_PA"_s));
-        m_view.repaint();
+        m_view.showPreparing(m_view.msgPadrao().Msg(u"Ger_PA"_s));
 
-        // 5. A failed check ends the run before anything is recorded.
+        // A failed check of the selections ends the run before anything is recorded.
         const Criterios criterios = m_criteria.ValidaCriterios();
 
         if (!repeatsPreviousRequest(criterios)) {
@@ -131,12 +123,12 @@ void PlanRun::rpddPadraoBeforeGetQueryParams(QVariantList& params, bool& flag)
 
 void PlanRun::generate(const Criterios& criterios)
 {
-    // 6. Record the request
+    // Record the request: a cancel or failure of an earlier run no longer counts.
     boCancela = false;
     dtData = DayCount::fromDate(m_view.depDataRefDate());
     stFilial = m_view.medCdFilialText();
 
-    // 7. The legs; the request strings go by reference and drive the fan-out afterwards.
+    // The legs; the request strings go by reference and drive the fan-out afterwards.
     QString stCias = criterios.stCias;
     QString stPerfil = criterios.stPerfil;
     QString stPeriodo = criterios.stPeriodo;
@@ -146,23 +138,20 @@ void PlanRun::generate(const Criterios& criterios)
     cdsVooTrecho.setData(CheckResultServ(reply, true, 0));
     cdsVooTrecho.first();
 
-    // 8.
+    // The previous plan goes: the work report dataset holds only this run's rows.
     m_report.cdsTrabRelatorio.emptyDataSet();
 
-    // 9. Walk the legs
+    // Walk the legs, each fanned out over its days
     const int count = cdsVooTrecho.recordCount();
     int n = 0;
     while (!cdsVooTrecho.eof()) {
         m_view.processEvents(); // the only point where a click on "Cancelar" gets in
-        m_view.setSbtCancelPVVisible(true);
+        m_view.showCancel();
         if (boCancela)
             throw SilentStop();
-        m_view.setPanAnimHeight(heightWalking);
-        m_view.setLblVooText(cdsVooTrecho.asString(u"SGCIA"_s) + cdsVooTrecho.asString(u"NRVOO"_s));
-        m_view.setLblVooVisible(true);
         ++n;
-        m_view.setPgbAgrupServPosition(progresso(n, count));
-        m_view.repaint();
+        m_view.showLeg(n, count,
+                       cdsVooTrecho.asString(u"SGCIA"_s) + cdsVooTrecho.asString(u"NRVOO"_s));
         fanOut(stPeriodo);
         cdsVooTrecho.next();
     }
@@ -195,10 +184,5 @@ void PlanRun::cleanUp(bool controlsDisabled)
     if (controlsDisabled)
         m_companies.cdsCompanhia.enableControls();
     m_companies.cdsCompanhia.setFiltered(false);
-    m_view.setAnmAnimActive(false);
-    m_view.setPanAnimVisible(false);
-    m_view.setLblVooVisible(false);
-    m_view.setBaseControlsEnabled(true);
-    m_view.setPanAnimHeight(heightPreparing);
-    m_view.repaint();
+    m_view.showIdle();
 }

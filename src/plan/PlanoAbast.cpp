@@ -26,34 +26,44 @@ void PlanoAbast::netPlanoAbastBeforeConnect(TNetConnection* sender)
     net.Host = Zelkor::WebURL();
 }
 
+namespace {
+
+// The one table of the boxes' handlers, in the screen's order of the boxes.
+struct BoxHandler
+{
+    Chb box;
+    void (*handler)(PlanoAbast& plano);
+};
+constexpr BoxHandler boxHandlers[] = {
+    {Chb::chbnacional, [](PlanoAbast& p) { p.companies.chbnacionalClick(); }},
+    {Chb::chbinternacional, [](PlanoAbast& p) { p.companies.chbinternacionalClick(); }},
+    {Chb::chbrefeicao, [](PlanoAbast& p) { p.criteria.chbrefeicaoClick(); }},
+    {Chb::chbmiscelanea, [](PlanoAbast& p) { p.criteria.chbmiscelaneaClick(); }},
+    {Chb::chbhanding, [](PlanoAbast& p) { p.criteria.chbhandingClick(); }},
+    {Chb::chbManuseio, [](PlanoAbast& p) { p.criteria.chbManuseioClick(); }},
+    {Chb::chbtodas, [](PlanoAbast& p) { p.criteria.chbtodasClick(); }},
+    {Chb::chbdiaria, [](PlanoAbast& p) { p.criteria.chbdiariaClick(); }},
+};
+
+} // namespace
+
+const QList<Chb>& PlanoAbast::boxesWithHandler()
+{
+    static const QList<Chb> boxes = [] {
+        QList<Chb> out;
+        for (const BoxHandler& entry : boxHandlers)
+            out << entry.box;
+        return out;
+    }();
+    return boxes;
+}
+
 void PlanoAbast::checkBoxClick(Chb box)
 {
-    switch (box) {
-    case Chb::chbnacional:
-        chbnacionalClick();
-        break;
-    case Chb::chbinternacional:
-        chbinternacionalClick();
-        break;
-    case Chb::chbrefeicao:
-        chbrefeicaoClick();
-        break;
-    case Chb::chbmiscelanea:
-        chbmiscelaneaClick();
-        break;
-    case Chb::chbhanding:
-        chbhandingClick();
-        break;
-    case Chb::chbManuseio:
-        chbManuseioClick();
-        break;
-    case Chb::chbtodas:
-        chbtodasClick();
-        break;
-    case Chb::chbdiaria:
-        chbdiariaClick();
-        break;
-    default:
-        break; // the profile and weekday boxes have no handler of their own
+    for (const BoxHandler& entry : boxHandlers) {
+        if (entry.box == box) {
+            entry.handler(*this);
+            return;
+        }
     }
 }

@@ -9,15 +9,13 @@
 #include "server/TNetConnection.h"
 
 #include <QDate>
+#include <QList>
 #include <QString>
-#include <QVariantList>
-#include <Qt>
-#include <functional>
 
 // The logic of the plan screen, without widgets: the connection to the remote data module,
 // the company list, the selections, the work report dataset, the flight-leg rows and the
 // generation run. The screen owns one, hands it itself as the view, and routes its events
-// to the handlers below, which keep the names of the screen's handlers.
+// to the handlers of the parts below, which keep the names of the screen's handlers.
 class PlanoAbast
 {
 public:
@@ -42,55 +40,11 @@ public:
     // Port = Zelkor::WebPort(), then Host = Zelkor::WebURL().
     void netPlanoAbastBeforeConnect(TNetConnection* sender);
 
-    // Company list
-    void AtualizaCia() { companies.AtualizaCia(); }
-    void CarregaCiaFilial() { companies.CarregaCiaFilial(); }
-    void FechaCia() { companies.FechaCia(); }
-    void dbgCompanhiaCellClick(const QString& field) { companies.dbgCompanhiaCellClick(field); }
-    void dbgCompanhiaTitleClick(const QString& field) { companies.dbgCompanhiaTitleClick(field); }
-    void dbgCompanhiaKeyDown(int key, Qt::KeyboardModifiers modifiers)
-    {
-        companies.dbgCompanhiaKeyDown(key, modifiers);
-    }
-    void chbnacionalClick() { companies.chbnacionalClick(); }
-    void chbinternacionalClick() { companies.chbinternacionalClick(); }
-
-    // Selections
-    Criterios ValidaCriterios() { return criteria.ValidaCriterios(); }
-    void chbtodasClick() { criteria.chbtodasClick(); }
-    void chbdiariaClick() { criteria.chbdiariaClick(); }
-    void chbrefeicaoClick() { criteria.chbrefeicaoClick(); }
-    void chbmiscelaneaClick() { criteria.chbmiscelaneaClick(); }
-    void chbhandingClick() { criteria.chbhandingClick(); }
-    void chbManuseioClick() { criteria.chbManuseioClick(); }
-
-    // Work report dataset: the two pieces of the first activation
-    void ObtemChaveTrab() { report.ObtemChaveTrab(); }
-    void MontaTrabRelatorio() { report.MontaTrabRelatorio(); }
-    void cdsCountClasseSGCLASSEGetText(ClientDataset& sender, const QString& field, QString& text,
-                                       bool display)
-    {
-        report.cdsCountClasseSGCLASSEGetText(sender, field, text, display);
-    }
-    QDateTime& dtTrab() { return report.dtTrab; }
-    QString& stCodTrab() { return report.stCodTrab; }
-
-    // Flight-leg rows and the generation run
-    void GravaRel(const QString& stDsPeriodo, const QString& stIndPeriodo)
-    {
-        run.rows.GravaRel(stDsPeriodo, stIndPeriodo);
-    }
-    void rpddPadraoBeforeGetQueryParams(QVariantList& params, bool& flag)
-    {
-        run.rpddPadraoBeforeGetQueryParams(params, flag);
-    }
-    void sbtCancelPVClick() { run.sbtCancelPVClick(); }
-
-    // Today's date for the work key; the system date unless a test replaces it.
-    void setToday(std::function<QDate()> today) { report.setToday(std::move(today)); }
-
-    // Calls the handler of a box whose checked state changed (the service boxes flip their
-    // flag, "Todas" and "Diária" govern the periodicity boxes, the type boxes sweep);
-    // the weekday, profile boxes have none.
+    // The boxes whose change of checked state has a handler: the type boxes sweep the
+    // company list, the service boxes flip their flag, "Todas" and "Diária" govern the
+    // periodicity boxes. The profile and weekday boxes have none.
+    static const QList<Chb>& boxesWithHandler();
+    // Runs the handler of `box` after a change of its checked state (none for a box
+    // without one). The screen and the tests' fake both route their boxes through here.
     void checkBoxClick(Chb box);
 };

@@ -8,9 +8,11 @@
 class TMessages;
 
 // The plan screen as the plan logic sees it: besides the company list's needs, the
-// reference date, the message table, the busy panel with its progress bar and cancel
-// button, the two base-screen controls that a run locks, event dispatch, repaint and the
-// shared wait animation. The screen TfrmPlanoAbast implements it; tests use a plain fake.
+// reference date, the message table, the busy panel in the states a run goes through, the
+// two base-screen controls that a run locks, event dispatch, repaint and the shared wait
+// animation. The plan says what the run is doing; the screen decides how that looks (the
+// panel's size, which of its controls show, the pace of its redraws). The screen
+// TfrmPlanoAbast implements it; tests use a plain fake.
 class PlanoAbastView : public CompanyListView
 {
 public:
@@ -19,18 +21,25 @@ public:
     // The screen's message table msgPadrao.
     virtual const TMessages& msgPadrao() const = 0;
 
-    // Busy panel panAnim and its controls.
-    virtual void setPanAnimVisible(bool visible) = 0;
-    virtual void setPanAnimHeight(int height) = 0;
-    virtual void setAnmAnimActive(bool active) = 0; // anmAnim started / stopped
-    virtual void setLblAnimText(const QString& text) = 0;
-    virtual void setLblVooText(const QString& text) = 0;
-    virtual void setLblVooVisible(bool visible) = 0;
-    virtual void setSbtCancelPVVisible(bool visible) = 0;
-    virtual void setPgbAgrupServPosition(int position) = 0; // 0 to 100
+    // --- The busy panel; each state but showCancel is drawn at once, at the display's pace ---
 
-    // The two controls of the base report screen that a generation run disables.
-    virtual void setBaseControlsEnabled(bool enabled) = 0;
+    // Preparing: the run checks the selections and fetches the legs; the panel shows the
+    // running animation and `caption`, without a leg or the progress.
+    virtual void showPreparing(const QString& caption) = 0;
+    // "Cancelar" within reach, from the start of each leg on (it stays so for later runs);
+    // drawn with the leg that follows.
+    virtual void showCancel() = 0;
+    // At leg n of count: the leg's label (company abbreviation and flight number) and the
+    // progress of the run, the whole panel in view.
+    virtual void showLeg(int n, int count, const QString& label) = 0;
+    // A service line of the current leg being written: the label shows it.
+    virtual void showServiceLine(const QString& label) = 0;
+    // Idle again, whatever the outcome: the panel hidden, its animation stopped, the leg
+    // label hidden and the base-screen controls unlocked.
+    virtual void showIdle() = 0;
+
+    // The two controls of the base report screen that a run locks until it is idle again.
+    virtual void lockBaseControls() = 0;
 
     // Dispatch the pending user events (a click on "Cancelar" is handled here).
     virtual void processEvents() = 0;

@@ -28,7 +28,7 @@ Criterios SelectionCriteria::ValidaCriterios()
     const TMessages& msg = m_view.msgPadrao();
     Criterios c;
 
-    // 1. Company type
+    // Company type: the filter that narrows the list to the picked companies of the types
     const bool nacional = m_view.checked(Chb::chbnacional);
     const bool internacional = m_view.checked(Chb::chbinternacional);
     if (nacional && internacional)
@@ -40,12 +40,12 @@ Criterios SelectionCriteria::ValidaCriterios()
     else
         MensErro(msg.Msg(u"TipCia_Vaz"_s), true);
 
-    // 2. Companies
+    // At least one picked company of those types
     m_cdsCompanhia.setFiltered(true);
     if (m_cdsCompanhia.isEmpty())
         MensErro(msg.Msg(u"Cia_Vaz"_s), true);
 
-    // 3. Flight profile
+    // Flight profile
     const bool regular = m_view.checked(Chb::chbregular);
     const bool extras = m_view.checked(Chb::chbextras);
     if (regular && extras)
@@ -57,12 +57,12 @@ Criterios SelectionCriteria::ValidaCriterios()
     else
         MensErro(msg.Msg(u"PerfVoo_Vaz"_s), true);
 
-    // 4. Service types: the checked states decide, not the flags.
+    // Service types: the checked states decide, not the flags.
     if (!m_view.checked(Chb::chbrefeicao) && !m_view.checked(Chb::chbhanding) &&
         !m_view.checked(Chb::chbmiscelanea) && !m_view.checked(Chb::chbManuseio))
         MensErro(msg.Msg(u"TipServ_Vaz"_s), true);
 
-    // 5. Periodicity
+    // Periodicity: every day, daily only, or a mark per chosen weekday
     const bool todas = m_view.checked(Chb::chbtodas);
     if (todas) {
         c.stPeriodo = u"_______"_s;
@@ -75,7 +75,7 @@ Criterios SelectionCriteria::ValidaCriterios()
     if (!todas && c.stPeriodo == u"_______"_s)
         MensErro(msg.Msg(u"Period_Vaz"_s), true);
 
-    // 6. Company list, in the order of the list
+    // The picked companies' codes, in the order of the list
     m_cdsCompanhia.first();
     while (!m_cdsCompanhia.eof()) {
         c.stCias += QLatin1Char('_') + m_cdsCompanhia.asString(u"CDCIA"_s);

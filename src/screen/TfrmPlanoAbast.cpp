@@ -40,7 +40,7 @@ TfrmPlanoAbast::TfrmPlanoAbast(QWidget* parent) : TfrmDadosGerRel(parent)
 
     setupDesign(this);
     m_logic = std::make_unique<PlanoAbast>(*this);
-    m_logic->setToday([] { return TfrmPlanoAbast::today(); });
+    m_logic->report.setToday([] { return TfrmPlanoAbast::today(); });
 
     qryFilial.setSQL({u"SELECT"_s, u"   CDFILIAL,"_s, u"   NMFILIAL"_s, u"FROM"_s, u"   FILIAL"_s,
                       u"WHERE"_s, u"   ((CDFILIAL = :P_CDFILIAL) OR (:P_TCDFILIAL = 'T'))"_s,
@@ -85,7 +85,7 @@ void TfrmPlanoAbast::bindEvents()
     bindGrid();
     bindBranch();
     // The flat button runs its handler through the failure handler itself.
-    sbtCancelPV->OnClick = [this](QObject*) { sbtCancelPVClick(); };
+    sbtCancelPV->OnClick = [this](QObject*) { m_logic->run.sbtCancelPVClick(); };
     // Not wrapped: a failure or a cancel of the run must reach the report engine.
     rpddPadrao->BeforeGetQueryParams = [this](QVariantList& params, bool& flag) {
         rpddPadraoBeforeGetQueryParams(params, flag);
@@ -94,32 +94,24 @@ void TfrmPlanoAbast::bindEvents()
 
 void TfrmPlanoAbast::bindCheckBoxes()
 {
-    // Every change of the checked state, by the user or by the logic, runs the handler.
-    const std::pair<QCheckBox*, void (TfrmPlanoAbast::*)()> handlers[] = {
-        {chbnacional, &TfrmPlanoAbast::chbnacionalClick},
-        {chbinternacional, &TfrmPlanoAbast::chbinternacionalClick},
-        {chbrefeicao, &TfrmPlanoAbast::chbrefeicaoClick},
-        {chbmiscelanea, &TfrmPlanoAbast::chbmiscelaneaClick},
-        {chbhanding, &TfrmPlanoAbast::chbhandingClick},
-        {chbManuseio, &TfrmPlanoAbast::chbManuseioClick},
-        {chbtodas, &TfrmPlanoAbast::chbtodasClick},
-        {chbdiaria, &TfrmPlanoAbast::chbdiariaClick},
-    };
-    for (const auto& [checkBox, handler] : handlers)
-        connect(checkBox, &QCheckBox::toggled, this,
-                [this, handler = handler] { guarded([&] { (this->*handler)(); }); });
+    // Every change of the checked state, by the user or by the logic, runs the box's handler
+    // in the plan logic's table.
+    for (const Chb which : PlanoAbast::boxesWithHandler())
+        connect(box(which), &QCheckBox::toggled, this,
+                [this, which] { guarded([&] { m_logic->checkBoxClick(which); }); });
 }
 
 void TfrmPlanoAbast::bindGrid()
 {
     dbgCompanhia->OnCellClick = [this](const TDBGrid::TColumn& column) {
-        guarded([&] { dbgCompanhiaCellClick(column); });
+        guarded([&] { m_logic->companies.dbgCompanhiaCellClick(column.FieldName); });
     };
     dbgCompanhia->OnTitleClick = [this](const TDBGrid::TColumn& column) {
-        guarded([&] { dbgCompanhiaTitleClick(column); });
+        guarded([&] { m_logic->companies.dbgCompanhiaTitleClick(column.FieldName); });
     };
+    // The key goes on to the grid in every case.
     dbgCompanhia->OnKeyDown = [this](int& key, Qt::KeyboardModifiers shift) {
-        guarded([&] { dbgCompanhiaKeyDown(key, shift); });
+        guarded([&] { m_logic->companies.dbgCompanhiaKeyDown(key, shift); });
     };
     dbgCompanhia->OnDrawColumnCell = [this](TCanvas& canvas, const QRect& rect, int row,
                                             const TDBGrid::TColumn& column,
@@ -158,7 +150,7 @@ void TfrmPlanoAbast::FormCreate(QObject* sender)
         ShowAviScope avi(TShowAvi::CopyFile);
         m_logic->netPlanoAbast.Open();
     }
-    m_logic->AtualizaCia();
+    m_logic->companies.AtualizaCia();
     boPrimVez = true;
 }
 
@@ -172,11 +164,11 @@ void TfrmPlanoAbast::FormActivate(QObject* sender)
         return;
     // First activation: work key, defaults, company list of the branch, report layout. A
     // failure leaves boPrimVez set, so the next activation does all of it again.
-    m_logic->ObtemChaveTrab();
+    m_logic->report.ObtemChaveTrab();
     depDataRef->SetDate(today());
     medCdFilial->setText(Zelkor::FiliProc());
     medCdFilialExit();
-    m_logic->MontaTrabRelatorio();
+    m_logic->report.MontaTrabRelatorio();
     boPrimVez = false;
 }
 
@@ -226,16 +218,11 @@ void TfrmPlanoAbast::sbtReportEditClick(QObject* sender)
 
 void TfrmPlanoAbast::rpddPadraoBeforeGetQueryParams(QVariantList& params, bool& flag)
 {
-    m_logic->rpddPadraoBeforeGetQueryParams(params, flag);
+    m_logic->run.rpddPadraoBeforeGetQueryParams(params, flag);
     // The printout's header names the branch and date the plan was generated for.
     ReportContext header = rpddPadrao->headerValues();
     header.branchCode = medCdFilialText();
     header.branchName = edtNmFilial->text();
     header.referenceDate = depDataRefDate();
     rpddPadrao->setHeaderValues(header);
-}
-
-void TfrmPlanoAbast::sbtCancelPVClick()
-{
-    m_logic->sbtCancelPVClick();
 }

@@ -48,21 +48,10 @@ public:
     void btpFilialAfterPesq(QObject* sender);
     void depDataRefExit();
 
-    // --- Selections, company grid, busy panel, report engine ---
-    void chbnacionalClick();
-    void chbinternacionalClick();
-    void chbrefeicaoClick();
-    void chbmiscelaneaClick();
-    void chbhandingClick();
-    void chbManuseioClick();
-    void chbtodasClick();
-    void chbdiariaClick();
-    void dbgCompanhiaCellClick(const TDBGrid::TColumn& column);
-    void dbgCompanhiaTitleClick(const TDBGrid::TColumn& column);
-    void dbgCompanhiaKeyDown(int& key, Qt::KeyboardModifiers shift);
+    // --- Company grid, report engine (the boxes, the grid's clicks and keys and "Cancelar"
+    // go straight to the plan logic's handlers) ---
     void dbgCompanhiaDrawColumnCell(TCanvas& canvas, const QRect& rect, int row,
                                     const TDBGrid::TColumn& column, TDBGrid::TGridDrawState state);
-    void sbtCancelPVClick();
     void rpddPadraoBeforeGetQueryParams(QVariantList& params, bool& flag);
 
     // The logic behind the screen, with the connection and the datasets.
@@ -94,15 +83,12 @@ public:
     void setBusyCursor(bool busy) override;
     QDate depDataRefDate() const override;
     const TMessages& msgPadrao() const override { return TfrmDadosGerRel::msgPadrao; }
-    void setPanAnimVisible(bool visible) override;
-    void setPanAnimHeight(int height) override;
-    void setAnmAnimActive(bool active) override;
-    void setLblAnimText(const QString& text) override;
-    void setLblVooText(const QString& text) override;
-    void setLblVooVisible(bool visible) override;
-    void setSbtCancelPVVisible(bool visible) override;
-    void setPgbAgrupServPosition(int position) override;
-    void setBaseControlsEnabled(bool enabled) override;
+    void showPreparing(const QString& caption) override;
+    void showCancel() override;
+    void showLeg(int n, int count, const QString& label) override;
+    void showServiceLine(const QString& label) override;
+    void showIdle() override;
+    void lockBaseControls() override;
     void processEvents() override;
     void repaint() override;
     void ActiveShowAvi() override;
@@ -115,6 +101,11 @@ private:
     void bindBranch();
     void checkBranchAndDate(bool mandatoryToo);
     QCheckBox* box(Chb which) const;
+    // The busy panel's controls, each marked for the paced redraw when it changes.
+    void setPanAnimVisible(bool visible);
+    void setPanAnimHeight(int height);
+    void setLblVooText(const QString& text);
+    void setLblVooVisible(bool visible);
 
     std::unique_ptr<PlanoAbast> m_logic;
     PaintPacer m_busyPanelPainter;

@@ -1,5 +1,5 @@
-// TfrmPlanoAbast as the plan logic's view, and its company grid: the grid's handlers hand
-// clicks and keys to the company list; the cells are painted here.
+// TfrmPlanoAbast as the plan logic's view: the boxes, the fields and the busy panel in the
+// plan's terms turned into the controls' states and sizes; and the company grid's cells.
 #include "screen/TfrmPlanoAbast.h"
 
 #include "host/widgets/BusyCursor.h"
@@ -20,65 +20,7 @@
 
 using namespace Qt::Literals::StringLiterals;
 
-// --- Selections ---
-
-void TfrmPlanoAbast::chbnacionalClick()
-{
-    m_logic->chbnacionalClick();
-}
-
-void TfrmPlanoAbast::chbinternacionalClick()
-{
-    m_logic->chbinternacionalClick();
-}
-
-void TfrmPlanoAbast::chbrefeicaoClick()
-{
-    m_logic->chbrefeicaoClick();
-}
-
-void TfrmPlanoAbast::chbmiscelaneaClick()
-{
-    m_logic->chbmiscelaneaClick();
-}
-
-void TfrmPlanoAbast::chbhandingClick()
-{
-    m_logic->chbhandingClick();
-}
-
-void TfrmPlanoAbast::chbManuseioClick()
-{
-    m_logic->chbManuseioClick();
-}
-
-void TfrmPlanoAbast::chbtodasClick()
-{
-    m_logic->chbtodasClick();
-}
-
-void TfrmPlanoAbast::chbdiariaClick()
-{
-    m_logic->chbdiariaClick();
-}
-
 // --- Company grid ---
-
-void TfrmPlanoAbast::dbgCompanhiaCellClick(const TDBGrid::TColumn& column)
-{
-    m_logic->dbgCompanhiaCellClick(column.FieldName);
-}
-
-void TfrmPlanoAbast::dbgCompanhiaTitleClick(const TDBGrid::TColumn& column)
-{
-    m_logic->dbgCompanhiaTitleClick(column.FieldName);
-}
-
-void TfrmPlanoAbast::dbgCompanhiaKeyDown(int& key, Qt::KeyboardModifiers shift)
-{
-    // The key goes on to the grid in every case.
-    m_logic->dbgCompanhiaKeyDown(key, shift);
-}
 
 void TfrmPlanoAbast::dbgCompanhiaDrawColumnCell(TCanvas& canvas, const QRect& rect, int row,
                                                 const TDBGrid::TColumn& column,
@@ -228,6 +170,62 @@ QDate TfrmPlanoAbast::depDataRefDate() const
     return depDataRef->GetDate();
 }
 
+// The busy panel: 106 high while the run prepares, so that the progress bar lies below its
+// visible area; 137 while it walks the legs, with all of its controls in view.
+namespace {
+constexpr int heightPreparing = 106;
+constexpr int heightAtLeg = 137;
+} // namespace
+
+void TfrmPlanoAbast::showPreparing(const QString& caption)
+{
+    anmAnim->setActive(true); // the animation draws its own frames
+    setPanAnimVisible(true);
+    setLblVooVisible(false);
+    setPanAnimHeight(heightPreparing);
+    lblAnim->setText(caption);
+    m_busyPanelPainter.changed(lblAnim);
+    repaint();
+}
+
+void TfrmPlanoAbast::showCancel()
+{
+    if (!sbtCancelPV->isVisible())
+        m_busyPanelPainter.changed(panAnim);
+    sbtCancelPV->setVisible(true);
+}
+
+void TfrmPlanoAbast::showLeg(int n, int count, const QString& label)
+{
+    setPanAnimHeight(heightAtLeg);
+    setLblVooText(label);
+    setLblVooVisible(true);
+    pgbAgrupServ->setValue(PlanRun::progresso(n, count));
+    m_busyPanelPainter.changed(pgbAgrupServ);
+    repaint();
+}
+
+void TfrmPlanoAbast::showServiceLine(const QString& label)
+{
+    setLblVooText(label);
+    repaint();
+}
+
+void TfrmPlanoAbast::showIdle()
+{
+    anmAnim->setActive(false);
+    setPanAnimVisible(false);
+    setLblVooVisible(false);
+    lockReportControls(false);
+    setPanAnimHeight(heightPreparing);
+    repaint();
+}
+
+void TfrmPlanoAbast::lockBaseControls()
+{
+    lockReportControls(true);
+}
+
 void TfrmPlanoAbast::setPanAnimVisible(bool visible)
 {
     if (visible && !panAnim->isVisible())
@@ -246,17 +244,6 @@ void TfrmPlanoAbast::setPanAnimHeight(int height)
     m_busyPanelPainter.changed(panAnim);
 }
 
-void TfrmPlanoAbast::setAnmAnimActive(bool active)
-{
-    anmAnim->setActive(active); // the animation draws its own frames
-}
-
-void TfrmPlanoAbast::setLblAnimText(const QString& text)
-{
-    lblAnim->setText(text);
-    m_busyPanelPainter.changed(lblAnim);
-}
-
 void TfrmPlanoAbast::setLblVooText(const QString& text)
 {
     lblVoo->setText(text);
@@ -269,24 +256,6 @@ void TfrmPlanoAbast::setLblVooVisible(bool visible)
     if (visible != lblVoo->isVisible())
         m_busyPanelPainter.changed(panAnim);
     lblVoo->setVisible(visible);
-}
-
-void TfrmPlanoAbast::setSbtCancelPVVisible(bool visible)
-{
-    if (visible != sbtCancelPV->isVisible())
-        m_busyPanelPainter.changed(panAnim);
-    sbtCancelPV->setVisible(visible);
-}
-
-void TfrmPlanoAbast::setPgbAgrupServPosition(int position)
-{
-    pgbAgrupServ->setValue(position);
-    m_busyPanelPainter.changed(pgbAgrupServ);
-}
-
-void TfrmPlanoAbast::setBaseControlsEnabled(bool enabled)
-{
-    lockReportControls(!enabled);
 }
 
 void TfrmPlanoAbast::processEvents()

@@ -1,5 +1,5 @@
-#include "FakeScreen.h"
-#include "ScriptedServer.h"
+#include "PlanFixture.h"
+
 #include "host/Consiste.h"
 #include "host/MessageService.h"
 #include "plan/PlanoAbast.h"
@@ -15,10 +15,7 @@ class tst_CompanyList : public QObject
     Q_OBJECT
 
 private:
-    std::unique_ptr<ScriptedServer> server;
-    std::unique_ptr<FakeScreen> screen;
-    std::unique_ptr<PlanoAbast> plano;
-    std::shared_ptr<RecordingMessageService> messages;
+    std::unique_ptr<PlanFixture> fx;
 
     // Two national, two international companies, delivered out of label order.
     static DataPacket fourCompanies(const QString& flag = u"N"_s)
@@ -32,7 +29,7 @@ private:
     QString flags() const
     {
         QStringList out;
-        ClientDataset& cds = plano->cdsCompanhia;
+        ClientDataset& cds = fx->plano.cdsCompanhia;
         for (int row = 0; row < cds.recordCount(); ++row)
             out << cds.valueAt(row, cds.fieldIndex(u"DSCIA"_s)).toString() + u"="_s +
                        cds.valueAt(row, cds.fieldIndex(u"IDCHECK"_s)).toString();
@@ -40,7 +37,7 @@ private:
     }
     void goTo(const QString& dsCia)
     {
-        ClientDataset& cds = plano->cdsCompanhia;
+        ClientDataset& cds = fx->plano.cdsCompanhia;
         for (int row = 0; row < cds.recordCount(); ++row) {
             if (cds.valueAt(row, cds.fieldIndex(u"DSCIA"_s)).toString() == dsCia) {
                 cds.setCurrentRow(row);
@@ -52,7 +49,7 @@ private:
     // The server answers GetCompanhia with the flag it was sent for each type.
     void echoPickFlags()
     {
-        server->on(u"GetCompanhia"_s, [](ScriptedServer::Call& call) {
+        fx->server.on(u"GetCompanhia"_s, [](ScriptedServer::Call& call) {
             DataPacket p = fourCompanies();
             for (QVariantList& row : p.rows)
                 row[0] = row[1].toString() == u"1"_s ? call.args[0] : call.args[1];
@@ -63,36 +60,24 @@ private:
 private Q_SLOTS:
     void init()
     {
-        messages = std::make_shared<RecordingMessageService>();
-        MessageService::install(messages);
-        server = std::make_unique<ScriptedServer>();
-        screen = std::make_unique<FakeScreen>();
-        plano = std::make_unique<PlanoAbast>(*screen);
-        screen->wire(*plano);
-        boTodos = false;
-        server->reply(u"GetCompanhia"_s, ScriptedServer::okPacket(fourCompanies()));
+        fx = std::make_unique<PlanFixture>();
+        fx->server.reply(u"GetCompanhia"_s, ScriptedServer::okPacket(fourCompanies()));
     }
-    void cleanup()
-    {
-        plano.reset();
-        screen.reset();
-        server.reset();
-        MessageService::install(nullptr);
-    }
+    void cleanup() { fx.reset(); }
 
     void layoutAndLoads()
     {
-        ClientDataset& cds = plano->cdsCompanhia;
+        ClientDataset& cds = fx->plano.cdsCompanhia;
         QCOMPARE(cds.filter(), u"IDCHECK = 'S'"_s);
         QVERIFY(!cds.filtered());
         QCOMPARE(cds.indexFieldNames(), QStringList{u"DSCIA"_s});
 
-        screen->cdFilial = QString();
-        plano->AtualizaCia();
-        screen->cdFilial = u"GRU1"_s;
-        plano->CarregaCiaFilial();
+        fx->screen.cdFilial = QString();
+        fx->plano.companies.AtualizaCia();
+        fx->screen.cdFilial = u"GRU1"_s;
+        fx->plano.companies.CarregaCiaFilial();
 
-        const QList<ScriptedServer::Call> calls = server->calls(u"GetCompanhia"_s);
+        const QList<ScriptedServer::Call> calls = fx->server.calls(u"GetCompanhia"_s);
         QCOMPARE(calls.size(), 2);
         QCOMPARE(calls[0].args, (QVariantList{QString(), QString(), QString()}));
         QVERIFY(calls[0].byRef.isEmpty());
@@ -106,11 +91,11 @@ private Q_SLOTS:
 
     void rejectedLoadKeepsTheList()
     {
-        plano->CarregaCiaFilial();
-        server->reply(u"GetCompanhia"_s, ScriptedServer::refused(u"Filial sem companhias."_s));
-        QVERIFY_THROWS_EXCEPTION(ReportedError, plano->CarregaCiaFilial());
-        QCOMPARE(messages->errors(), QStringList{u"Filial sem companhias."_s});
-        QCOMPARE(plano->cdsCompanhia.recordCount(), 4);
+        fx->plano.companies.CarregaCiaFilial();
+        fx->server.reply(u"GetCompanhia"_s, ScriptedServer::refused(u"Filial sem companhias."_s));
+        QVERIFY_THROWS_EXCEPTION(ReportedError, fx->plano.companies.CarregaCiaFilial());
+        QCOMPARE(fx->messages->errors(), QStringList{u"Filial sem companhias."_s});
+        QCOMPARE(fx->plano.cdsCompanhia.recordCount(), 4);
     }
 
     void toggle_data()
@@ -149,54 +134,54 @@ private Q_SLOTS:
         QFETCH(QString, flag);
         QFETCH(QString, expected);
 
-        server->reply(u"GetCompanhia"_s, ScriptedServer::okPacket(fourCompanies(flag)));
-        plano->CarregaCiaFilial();
-        screen->boxes[Chb::chbnacional].checked = nacional;
-        screen->boxes[Chb::chbinternacional].checked = internacional;
+        fx->server.reply(u"GetCompanhia"_s, ScriptedServer::okPacket(fourCompanies(flag)));
+        fx->plano.companies.CarregaCiaFilial();
+        fx->screen.boxes[Chb::chbnacional].checked = nacional;
+        fx->screen.boxes[Chb::chbinternacional].checked = internacional;
         goTo(company);
-        plano->dbgCompanhiaCellClick(field);
-        QCOMPARE(plano->cdsCompanhia.asString(u"DSCIA"_s), company);
-        QCOMPARE(plano->cdsCompanhia.asString(u"IDCHECK"_s), expected);
-        QCOMPARE(plano->cdsCompanhia.recordCount(), 4);
+        fx->plano.companies.dbgCompanhiaCellClick(field);
+        QCOMPARE(fx->plano.cdsCompanhia.asString(u"DSCIA"_s), company);
+        QCOMPARE(fx->plano.cdsCompanhia.asString(u"IDCHECK"_s), expected);
+        QCOMPARE(fx->plano.cdsCompanhia.recordCount(), 4);
     }
 
     void closedOrEmptyListChangesNothing()
     {
-        plano->dbgCompanhiaCellClick(u"IDCHECK"_s); // never loaded
-        plano->dbgCompanhiaKeyDown(Qt::Key_Space, Qt::NoModifier);
-        screen->click(Chb::chbnacional);
-        QVERIFY(!plano->cdsCompanhia.isActive());
-        QVERIFY(server->calls().isEmpty());
+        fx->plano.companies.dbgCompanhiaCellClick(u"IDCHECK"_s); // never loaded
+        fx->plano.companies.dbgCompanhiaKeyDown(Qt::Key_Space, Qt::NoModifier);
+        fx->screen.click(Chb::chbnacional);
+        QVERIFY(!fx->plano.cdsCompanhia.isActive());
+        QVERIFY(fx->server.calls().isEmpty());
 
-        server->reply(u"GetCompanhia"_s, ScriptedServer::okPacket(Packets::companies({})));
-        plano->CarregaCiaFilial();
-        plano->dbgCompanhiaCellClick(u"IDCHECK"_s);
-        plano->dbgCompanhiaKeyDown(Qt::Key_Space, Qt::NoModifier);
-        QCOMPARE(plano->cdsCompanhia.recordCount(), 0);
+        fx->server.reply(u"GetCompanhia"_s, ScriptedServer::okPacket(Packets::companies({})));
+        fx->plano.companies.CarregaCiaFilial();
+        fx->plano.companies.dbgCompanhiaCellClick(u"IDCHECK"_s);
+        fx->plano.companies.dbgCompanhiaKeyDown(Qt::Key_Space, Qt::NoModifier);
+        QCOMPARE(fx->plano.cdsCompanhia.recordCount(), 0);
     }
 
     void selectAllAlternates()
     {
         echoPickFlags();
-        plano->CarregaCiaFilial();
-        server->clearCalls();
+        fx->plano.companies.CarregaCiaFilial();
+        fx->server.clearCalls();
 
-        plano->dbgCompanhiaTitleClick(u"IDCHECK"_s);
+        fx->plano.companies.dbgCompanhiaTitleClick(u"IDCHECK"_s);
         QCOMPARE(flags(), u"AIR FRANCE=S AZUL=S GOL=S IBERIA=S"_s);
         QVERIFY(boTodos);
-        plano->dbgCompanhiaTitleClick(u"IDCHECK"_s);
+        fx->plano.companies.dbgCompanhiaTitleClick(u"IDCHECK"_s);
         QCOMPARE(flags(), u"AIR FRANCE=N AZUL=N GOL=N IBERIA=N"_s);
         QVERIFY(!boTodos);
-        plano->dbgCompanhiaTitleClick(u"IDCHECK"_s);
+        fx->plano.companies.dbgCompanhiaTitleClick(u"IDCHECK"_s);
         QCOMPARE(flags(), u"AIR FRANCE=S AZUL=S GOL=S IBERIA=S"_s);
 
-        const QList<ScriptedServer::Call> calls = server->calls();
+        const QList<ScriptedServer::Call> calls = fx->server.calls();
         QCOMPARE(calls.size(), 3);
         QCOMPARE(calls[0].args, (QVariantList{u"S"_s, u"S"_s, u"0001"_s}));
         QCOMPARE(calls[0].byRef, (QList<int>{1, 2}));
         QCOMPARE(calls[1].args, (QVariantList{u"N"_s, u"N"_s, u"0001"_s}));
-        QCOMPARE(screen->log.count(u"cursor busy"_s), 3);
-        QVERIFY(!screen->busyCursor);
+        QCOMPARE(fx->screen.log.count(u"cursor busy"_s), 3);
+        QVERIFY(!fx->screen.busyCursor);
     }
 
     void selectAllValues_data()
@@ -223,48 +208,50 @@ private Q_SLOTS:
         QFETCH(QString, field);
         QFETCH(QVariantList, expectedArgs);
 
-        plano->CarregaCiaFilial();
-        server->clearCalls();
-        screen->boxes[Chb::chbnacional].checked = nacional;
-        screen->boxes[Chb::chbinternacional].checked = internacional;
+        fx->plano.companies.CarregaCiaFilial();
+        fx->server.clearCalls();
+        fx->screen.boxes[Chb::chbnacional].checked = nacional;
+        fx->screen.boxes[Chb::chbinternacional].checked = internacional;
         boTodos = todos;
-        plano->dbgCompanhiaTitleClick(field);
+        fx->plano.companies.dbgCompanhiaTitleClick(field);
 
         if (expectedArgs.isEmpty()) {
-            QVERIFY(server->calls().isEmpty());
+            QVERIFY(fx->server.calls().isEmpty());
             QCOMPARE(boTodos, todos);
-            QVERIFY(plano->cdsCompanhia.isActive());
+            QVERIFY(fx->plano.cdsCompanhia.isActive());
         } else {
-            QCOMPARE(server->calls().size(), 1);
-            QCOMPARE(server->calls()[0].args, expectedArgs);
+            QCOMPARE(fx->server.calls().size(), 1);
+            QCOMPARE(fx->server.calls()[0].args, expectedArgs);
             QCOMPARE(boTodos, !todos);
         }
-        QCOMPARE(screen->log.mid(screen->log.size() - 2),
+        QCOMPARE(fx->screen.log.mid(fx->screen.log.size() - 2),
                  (QStringList{u"cursor busy"_s, u"cursor normal"_s}));
     }
 
     void failedSelectAllLeavesListClosed()
     {
-        plano->CarregaCiaFilial();
-        server->reply(u"GetCompanhia"_s, ScriptedServer::refused(u"Sem conexão."_s));
-        QVERIFY_THROWS_EXCEPTION(ReportedError, plano->dbgCompanhiaTitleClick(u"IDCHECK"_s));
-        QVERIFY(!plano->cdsCompanhia.isActive());
+        fx->plano.companies.CarregaCiaFilial();
+        fx->server.reply(u"GetCompanhia"_s, ScriptedServer::refused(u"Sem conexão."_s));
+        QVERIFY_THROWS_EXCEPTION(ReportedError,
+                                 fx->plano.companies.dbgCompanhiaTitleClick(u"IDCHECK"_s));
+        QVERIFY(!fx->plano.cdsCompanhia.isActive());
         QVERIFY(!boTodos);
-        QVERIFY(!screen->busyCursor);
+        QVERIFY(!fx->screen.busyCursor);
     }
 
     void branchChangeKeepsDirection()
     {
         echoPickFlags();
-        plano->CarregaCiaFilial();
-        plano->dbgCompanhiaTitleClick(u"IDCHECK"_s); // picks all, boTodos true
-        plano->FechaCia();
-        QVERIFY(!plano->cdsCompanhia.isActive());
-        plano->CarregaCiaFilial();
+        fx->plano.companies.CarregaCiaFilial();
+        fx->plano.companies.dbgCompanhiaTitleClick(u"IDCHECK"_s); // picks all, boTodos true
+        fx->plano.companies.FechaCia();
+        QVERIFY(!fx->plano.cdsCompanhia.isActive());
+        fx->plano.companies.CarregaCiaFilial();
         QCOMPARE(flags(), u"AIR FRANCE=N AZUL=N GOL=N IBERIA=N"_s);
-        plano->dbgCompanhiaTitleClick(u"IDCHECK"_s); // sends "N": nothing visible changes
+        fx->plano.companies.dbgCompanhiaTitleClick(
+            u"IDCHECK"_s); // sends "N": nothing visible changes
         QCOMPARE(flags(), u"AIR FRANCE=N AZUL=N GOL=N IBERIA=N"_s);
-        plano->dbgCompanhiaTitleClick(u"IDCHECK"_s);
+        fx->plano.companies.dbgCompanhiaTitleClick(u"IDCHECK"_s);
         QCOMPARE(flags(), u"AIR FRANCE=S AZUL=S GOL=S IBERIA=S"_s);
     }
 
@@ -308,35 +295,35 @@ private Q_SLOTS:
         QFETCH(QString, expected);
 
         echoPickFlags();
-        plano->CarregaCiaFilial();
-        screen->boxes[Chb::chbnacional].checked = nacional; // no sweep: nothing is picked yet
-        screen->selectedField = selected;
+        fx->plano.companies.CarregaCiaFilial();
+        fx->screen.boxes[Chb::chbnacional].checked = nacional; // no sweep: nothing is picked yet
+        fx->screen.selectedField = selected;
         goTo(company);
-        plano->dbgCompanhiaKeyDown(key, Qt::KeyboardModifiers(modifiers));
+        fx->plano.companies.dbgCompanhiaKeyDown(key, Qt::KeyboardModifiers(modifiers));
         QCOMPARE(flags(), expected);
     }
 
     void sweepUnpicksOneType()
     {
-        server->reply(u"GetCompanhia"_s, ScriptedServer::okPacket(fourCompanies(u"S"_s)));
-        plano->CarregaCiaFilial();
-        screen->log.clear();
+        fx->server.reply(u"GetCompanhia"_s, ScriptedServer::okPacket(fourCompanies(u"S"_s)));
+        fx->plano.companies.CarregaCiaFilial();
+        fx->screen.log.clear();
 
-        screen->click(Chb::chbnacional);
+        fx->screen.click(Chb::chbnacional);
         QCOMPARE(flags(), u"AIR FRANCE=S AZUL=N GOL=N IBERIA=S"_s);
-        QCOMPARE(screen->log, (QStringList{u"detach"_s, u"attach"_s, u"refresh"_s}));
-        QVERIFY(!plano->cdsCompanhia.filtered());
-        QCOMPARE(plano->cdsCompanhia.recordCount(), 4);
+        QCOMPARE(fx->screen.log, (QStringList{u"detach"_s, u"attach"_s, u"refresh"_s}));
+        QVERIFY(!fx->plano.cdsCompanhia.filtered());
+        QCOMPARE(fx->plano.cdsCompanhia.recordCount(), 4);
 
         // Checking it again restores nothing.
-        screen->log.clear();
-        screen->click(Chb::chbnacional);
+        fx->screen.log.clear();
+        fx->screen.click(Chb::chbnacional);
         QCOMPARE(flags(), u"AIR FRANCE=S AZUL=N GOL=N IBERIA=S"_s);
-        QCOMPARE(screen->log, QStringList{u"refresh"_s});
+        QCOMPARE(fx->screen.log, QStringList{u"refresh"_s});
 
-        screen->click(Chb::chbinternacional);
+        fx->screen.click(Chb::chbinternacional);
         QCOMPARE(flags(), u"AIR FRANCE=N AZUL=N GOL=N IBERIA=N"_s);
-        QVERIFY(server->calls().size() == 1);
+        QVERIFY(fx->server.calls().size() == 1);
     }
 };
 

@@ -1,5 +1,5 @@
-#include "FakeScreen.h"
-#include "ScriptedServer.h"
+#include "PlanFixture.h"
+
 #include "host/Consiste.h"
 #include "host/DayCount.h"
 #include "host/MessageService.h"
@@ -17,10 +17,7 @@ class tst_LegRowWriter : public QObject
     Q_OBJECT
 
 private:
-    std::unique_ptr<ScriptedServer> server;
-    std::unique_ptr<FakeScreen> screen;
-    std::unique_ptr<PlanoAbast> plano;
-    std::shared_ptr<RecordingMessageService> messages;
+    std::unique_ptr<PlanFixture> fx;
 
     static Packets::PlanRow service(const QString& cd, double qt,
                                     const QString& cdClasse = u"0001"_s)
@@ -45,14 +42,14 @@ private:
     }
     void planRows(const QList<Packets::PlanRow>& rows)
     {
-        server->reply(u"GetRelPlanoVoo"_s, ScriptedServer::okPacket(Packets::planRows(rows)));
+        fx->server.reply(u"GetRelPlanoVoo"_s, ScriptedServer::okPacket(Packets::planRows(rows)));
     }
     void leg(const QString& cdCia, const QString& nrVoo, const QString& cdTrecho)
     {
-        plano->cdsVooTrecho.setData(
+        fx->plano.cdsVooTrecho.setData(
             packetToVariant(Packets::legs({{cdCia, u"GLO"_s, nrVoo, cdTrecho, u"1010100"_s}})));
     }
-    ClientDataset& rel() { return plano->cdsTrabRelatorio; }
+    ClientDataset& rel() { return fx->plano.cdsTrabRelatorio; }
     QString cell(int row, const QString& column)
     {
         return rel().valueAt(row, rel().fieldIndex(column)).toString();
@@ -61,32 +58,20 @@ private:
 private Q_SLOTS:
     void init()
     {
-        QLocale::setDefault(QLocale(QLocale::Portuguese, QLocale::Brazil));
-        messages = std::make_shared<RecordingMessageService>();
-        MessageService::install(messages);
-        server = std::make_unique<ScriptedServer>();
-        screen = std::make_unique<FakeScreen>();
-        screen->cdFilial = u"GRU1"_s;
-        plano = std::make_unique<PlanoAbast>(*screen);
-        server->reply(u"GetCountClasse"_s, ScriptedServer::okPacket(Packets::classes({
-                                               {u"1"_s, u"0001"_s, u"Y"_s},
-                                               {u"2"_s, u"0002"_s, u"C"_s},
-                                               {u"4"_s, u"0000"_s, u"Trip"_s},
-                                           })));
-        plano->MontaTrabRelatorio();
-        plano->dtTrab() = QDateTime(QDate(2024, 3, 1), QTime(0, 0));
-        plano->stCodTrab() = u"77"_s;
+        fx = std::make_unique<PlanFixture>();
+        fx->useBrazilianLocale();
+        fx->screen.cdFilial = u"GRU1"_s;
+        fx->layOut({
+            {u"1"_s, u"0001"_s, u"Y"_s},
+            {u"2"_s, u"0002"_s, u"C"_s},
+            {u"4"_s, u"0000"_s, u"Trip"_s},
+        });
+        fx->plano.report.dtTrab = QDateTime(QDate(2024, 3, 1), QTime(0, 0));
+        fx->plano.report.stCodTrab = u"77"_s;
         leg(u"G3"_s, u"1234"_s, u"T1"_s);
-        server->clearCalls();
+        fx->server.clearCalls();
     }
-    void cleanup()
-    {
-        plano.reset();
-        screen.reset();
-        server.reset();
-        MessageService::install(nullptr);
-        QLocale::setDefault(QLocale::c());
-    }
+    void cleanup() { fx.reset(); }
 
     void rowDate_data()
     {
@@ -107,9 +92,9 @@ private Q_SLOTS:
         QFETCH(QString, code);
         QFETCH(QDate, expected);
         planRows({service(u"A1"_s, 1)});
-        plano->GravaRel(u"Dia"_s, code);
+        fx->plano.run.rows.GravaRel(u"Dia"_s, code);
 
-        const ScriptedServer::Call seta = server->calls(u"SetaSTP"_s).value(0);
+        const ScriptedServer::Call seta = fx->server.calls(u"SetaSTP"_s).value(0);
         QCOMPARE(seta.args.value(5).toDouble(), DayCount::fromDate(expected));
         QCOMPARE(rel().asDate(u"DTPREV"_s), expected);
         QCOMPARE(rel().asDate(u"DTREF"_s), QDate(2024, 3, 6));
@@ -117,16 +102,16 @@ private Q_SLOTS:
 
     void serverCalls()
     {
-        screen->boxes[Chb::chbrefeicao].tag = 0; // only handling and manuseio
-        screen->boxes[Chb::chbmiscelanea].tag = 0;
+        fx->screen.boxes[Chb::chbrefeicao].tag = 0; // only handling and manuseio
+        fx->screen.boxes[Chb::chbmiscelanea].tag = 0;
         planRows({service(u"A1"_s, 1), service(u"B2"_s, 2)});
-        plano->GravaRel(u"Diário"_s, u"1"_s);
+        fx->plano.run.rows.GravaRel(u"Diário"_s, u"1"_s);
 
-        QCOMPARE(server->methods(),
+        QCOMPARE(fx->server.methods(),
                  (QStringList{u"SetaSTP"_s, u"GetRelPlanoVoo"_s, u"GetCountClasse"_s,
                               u"GetCountClasse"_s, u"DelReg"_s}));
-        const QVariant dtTrab = plano->dtTrab();
-        const QList<ScriptedServer::Call>& c = server->calls();
+        const QVariant dtTrab = fx->plano.report.dtTrab;
+        const QList<ScriptedServer::Call>& c = fx->server.calls();
         QCOMPARE(c[0].args, (QVariantList{u"GRU1"_s, dtTrab, u"G3"_s, u"1234"_s, u"T1"_s,
                                           DayCount::fromDate(QDate(2024, 3, 6)), u"77"_s}));
         QCOMPARE(c[0].byRef, (QList<int>{2, 6, 7}));
@@ -152,7 +137,7 @@ private Q_SLOTS:
         Packets::PlanRow longDesc = service(u"L9"_s, 7.25, u"0002"_s);
         longDesc.dsServico = u"1234567890123456789012345678901234567890"_s;
         planRows({a, b, kind4, longDesc});
-        plano->GravaRel(u"Segunda-Feira"_s, u"3"_s);
+        fx->plano.run.rows.GravaRel(u"Segunda-Feira"_s, u"3"_s);
 
         QCOMPARE(rel().recordCount(), 1);
         QCOMPARE(cell(0, u"CDSERV0001"_s), u"A1\r\nB2"_s);
@@ -174,8 +159,8 @@ private Q_SLOTS:
         QCOMPARE(cell(0, u"HRDECOLVOO"_s), u"0810"_s);
         QVERIFY(rel().valueAt(0, rel().fieldIndex(u"NRSEQSERV"_s)).isNull());
         QVERIFY(rel().valueAt(0, rel().fieldIndex(u"CDSERV0002"_s)).isValid());
-        QCOMPARE(server->calls(u"GetCountClasse"_s).size(), 4);
-        QCOMPARE(screen->lblVooText, u"GLO1234 - L9"_s);
+        QCOMPARE(fx->server.calls(u"GetCountClasse"_s).size(), 4);
+        QCOMPARE(fx->screen.label, u"GLO1234 - L9"_s);
     }
 
     void fixedColumnsOfTheLastRow()
@@ -185,7 +170,7 @@ private Q_SLOTS:
         b.nmCia = u"GOL TRANSPORTES AEREOS S.A."_s;
         b.qtTotPax = 162;
         planRows({a, b});
-        plano->GravaRel(u"Diário"_s, u"1"_s);
+        fx->plano.run.rows.GravaRel(u"Diário"_s, u"1"_s);
         QCOMPARE(cell(0, u"NMCIA"_s), u"GOL TRANSPORTES AERE"_s);
         QCOMPARE(cell(0, u"NMCIA"_s).size(), 20);
         QCOMPARE(rel().valueAt(0, rel().fieldIndex(u"QTTOTPAX"_s)).toDouble(), 162.0);
@@ -217,14 +202,14 @@ private Q_SLOTS:
     void keyIgnoresCaseAndNewRowsGoBefore()
     {
         planRows({service(u"A1"_s, 1)});
-        plano->GravaRel(u"Diário"_s, u"1"_s); // R1
+        fx->plano.run.rows.GravaRel(u"Diário"_s, u"1"_s); // R1
         leg(u"AD"_s, u"4000"_s, u"T2"_s);
         Packets::PlanRow other = service(u"Z9"_s, 1);
         other.cdCiaRelp = u"AD"_s;
         other.nrVooRel = u"4000"_s;
         other.cdTrechoRel = u"T2"_s;
         planRows({other});
-        plano->GravaRel(u"Diário"_s, u"1"_s); // R2, before R1
+        fx->plano.run.rows.GravaRel(u"Diário"_s, u"1"_s); // R2, before R1
         QCOMPARE(rel().recordCount(), 2);
         QCOMPARE(cell(0, u"CDCIA"_s), u"AD"_s);
         QCOMPARE(cell(1, u"CDCIA"_s), u"G3"_s);
@@ -235,7 +220,7 @@ private Q_SLOTS:
         lower.cdTrechoRel = u"t1"_s;
         leg(u"G3"_s, u"1234"_s, u"T1"_s);
         planRows({lower});
-        plano->GravaRel(u"Diário"_s, u"1"_s);
+        fx->plano.run.rows.GravaRel(u"Diário"_s, u"1"_s);
         QCOMPARE(rel().recordCount(), 2);
         QCOMPARE(cell(1, u"CDSERV0001"_s), u"A1\r\nB2"_s);
 
@@ -244,7 +229,7 @@ private Q_SLOTS:
         third.cdCiaRelp = u"LA"_s;
         leg(u"LA"_s, u"4000"_s, u"T2"_s);
         planRows({third});
-        plano->GravaRel(u"Diário"_s, u"1"_s);
+        fx->plano.run.rows.GravaRel(u"Diário"_s, u"1"_s);
         QCOMPARE(rel().recordCount(), 3);
         QCOMPARE((QStringList{cell(0, u"CDCIA"_s), cell(1, u"CDCIA"_s), cell(2, u"CDCIA"_s)}),
                  (QStringList{u"AD"_s, u"LA"_s, u"g3"_s}));
@@ -261,25 +246,25 @@ private Q_SLOTS:
             ScriptedServer::okPacket(Packets::classes({{u"1"_s, u"0001"_s, u"ECO"_s},
                                                        {u"2"_s, u"0002"_s, u"EXE"_s},
                                                        {u"4"_s, u"0000"_s, u"Trip."_s}}));
-        server->replies(u"GetCountClasse"_s, {first, renamed, first, renamed});
+        fx->server.replies(u"GetCountClasse"_s, {first, renamed, first, renamed});
         planRows({service(u"A1"_s, 1), service(u"B2"_s, 2)});
-        plano->GravaRel(u"Diário"_s, u"1"_s);
+        fx->plano.run.rows.GravaRel(u"Diário"_s, u"1"_s);
         QCOMPARE(cell(0, u"SGCLASERV0001"_s), u"ECO"_s);
         QCOMPARE(cell(0, u"SGCLASERV0002"_s), u"EXE"_s);
-        QCOMPARE(plano->cdsCountClasse.valueAt(0, 2).toString(), u"ECO"_s);
-        QVERIFY(plano->cdsCountClasse.eof());
+        QCOMPARE(fx->plano.cdsCountClasse.valueAt(0, 2).toString(), u"ECO"_s);
+        QVERIFY(fx->plano.cdsCountClasse.eof());
 
         // A class that joined the list after the layout has no heading column.
-        server->reply(u"GetCountClasse"_s,
-                      ScriptedServer::okPacket(Packets::classes(
-                          {{u"1"_s, u"0001"_s, u"Y"_s}, {u"3"_s, u"0009"_s, u"P"_s}})));
+        fx->server.reply(u"GetCountClasse"_s,
+                         ScriptedServer::okPacket(Packets::classes(
+                             {{u"1"_s, u"0001"_s, u"Y"_s}, {u"3"_s, u"0009"_s, u"P"_s}})));
         try {
-            plano->GravaRel(u"Diário"_s, u"1"_s);
+            fx->plano.run.rows.GravaRel(u"Diário"_s, u"1"_s);
             QFAIL("no failure");
         } catch (const HostError& e) {
             QVERIFY2(e.message().contains(u"SGCLASERV0009"_s), qPrintable(e.message()));
         }
-        QCOMPARE(server->methods().last(), u"DelReg"_s);
+        QCOMPARE(fx->server.methods().last(), u"DelReg"_s);
     }
 
     void keysWithinOneCall()
@@ -292,7 +277,7 @@ private Q_SLOTS:
         other.nrVooRel = u"9999"_s;
         Packets::PlanRow c = service(u"C3"_s, 4);
         planRows({a, b, other, c});
-        plano->GravaRel(u"Diário"_s, u"1"_s);
+        fx->plano.run.rows.GravaRel(u"Diário"_s, u"1"_s);
         QCOMPARE(rel().recordCount(), 2);
         QCOMPARE(cell(0, u"NRVOO"_s), u"9999"_s); // placed before the row saved last
         QCOMPARE(cell(1, u"CDSERV0001"_s), u"A1\r\nB2\r\nC3"_s);
@@ -302,8 +287,9 @@ private Q_SLOTS:
     void noPlanRows()
     {
         planRows({});
-        plano->GravaRel(u"Diário"_s, u"1"_s);
-        QCOMPARE(server->methods(), (QStringList{u"SetaSTP"_s, u"GetRelPlanoVoo"_s, u"DelReg"_s}));
+        fx->plano.run.rows.GravaRel(u"Diário"_s, u"1"_s);
+        QCOMPARE(fx->server.methods(),
+                 (QStringList{u"SetaSTP"_s, u"GetRelPlanoVoo"_s, u"DelReg"_s}));
         QCOMPARE(rel().recordCount(), 0);
     }
 
@@ -331,21 +317,21 @@ private Q_SLOTS:
         QFETCH(QStringList, methods);
         QFETCH(int, rows);
         planRows({service(u"A1"_s, 1)});
-        server->reply(failing, ScriptedServer::refused(u"Falha em "_s + failing));
-        QVERIFY_THROWS_EXCEPTION(ReportedError, plano->GravaRel(u"Diário"_s, u"1"_s));
-        QCOMPARE(server->methods(), methods);
+        fx->server.reply(failing, ScriptedServer::refused(u"Falha em "_s + failing));
+        QVERIFY_THROWS_EXCEPTION(ReportedError, fx->plano.run.rows.GravaRel(u"Diário"_s, u"1"_s));
+        QCOMPARE(fx->server.methods(), methods);
         QCOMPARE(rel().recordCount(), rows);
-        QCOMPARE(messages->errors(), QStringList{u"Falha em "_s + failing});
+        QCOMPARE(fx->messages->errors(), QStringList{u"Falha em "_s + failing});
         QCOMPARE(rel().state(), ClientDataset::State::Browse);
     }
 
     void delRegFailureReplacesTheOneUnderWay()
     {
-        server->reply(u"GetRelPlanoVoo"_s, ScriptedServer::refused(u"primeira"_s, 1));
-        server->on(u"DelReg"_s,
-                   [](ScriptedServer::Call&) -> QVariant { throw HostError(u"DelReg caiu"_s); });
+        fx->server.reply(u"GetRelPlanoVoo"_s, ScriptedServer::refused(u"primeira"_s, 1));
+        fx->server.on(u"DelReg"_s,
+                      [](ScriptedServer::Call&) -> QVariant { throw HostError(u"DelReg caiu"_s); });
         try {
-            plano->GravaRel(u"Diário"_s, u"1"_s);
+            fx->plano.run.rows.GravaRel(u"Diário"_s, u"1"_s);
             QFAIL("no failure");
         } catch (const ReportedError&) {
             QFAIL("the failure under way went on");
@@ -358,12 +344,12 @@ private Q_SLOTS:
     {
         planRows({service(u"A1"_s, 1, u"0003"_s)});
         try {
-            plano->GravaRel(u"Diário"_s, u"1"_s);
+            fx->plano.run.rows.GravaRel(u"Diário"_s, u"1"_s);
             QFAIL("no failure");
         } catch (const HostError& e) {
             QVERIFY2(e.message().contains(u"CDSERV0003"_s), qPrintable(e.message()));
         }
-        QCOMPARE(server->methods().last(), u"DelReg"_s);
+        QCOMPARE(fx->server.methods().last(), u"DelReg"_s);
         QCOMPARE(rel().recordCount(), 0); // the open row was dropped
         QCOMPARE(rel().state(), ClientDataset::State::Browse);
     }
@@ -387,18 +373,18 @@ private Q_SLOTS:
         QList<DBErrorEntry> list;
         for (const QString& e : entries)
             list.append({int(list.size()) + 1, e});
-        server->on(u"SetaSTP"_s, [list](ScriptedServer::Call&) -> QVariant {
+        fx->server.on(u"SetaSTP"_s, [list](ScriptedServer::Call&) -> QVariant {
             throw DBEngineError(u"original"_s, list);
         });
         try {
-            plano->GravaRel(u"Diário"_s, u"1"_s);
+            fx->plano.run.rows.GravaRel(u"Diário"_s, u"1"_s);
             QFAIL("no failure");
         } catch (const DBEngineError& e) {
             QCOMPARE(e.message(), message);
             QCOMPARE(e.entries().size(), list.size());
         }
-        QCOMPARE(server->methods(), (QStringList{u"SetaSTP"_s, u"DelReg"_s}));
-        QVERIFY(screen->log.contains(u"repaint"_s));
+        QCOMPARE(fx->server.methods(), (QStringList{u"SetaSTP"_s, u"DelReg"_s}));
+        QVERIFY(fx->screen.log.contains(u"repaint"_s));
     }
 };
 

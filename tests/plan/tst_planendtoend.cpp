@@ -196,18 +196,18 @@ private Q_SLOTS:
         screen.dataRef = today;
         PlanoAbast plano(screen);
         screen.wire(plano);
-        plano.setToday([this] { return today; });
+        plano.report.setToday([this] { return today; });
         plano.netPlanoAbast.Open();
 
         // First activation, then pick every company and run.
-        plano.ObtemChaveTrab();
-        QVERIFY(!plano.stCodTrab().isEmpty());
-        plano.CarregaCiaFilial();
-        plano.MontaTrabRelatorio();
-        plano.dbgCompanhiaTitleClick(u"IDCHECK"_s);
+        plano.report.ObtemChaveTrab();
+        QVERIFY(!plano.report.stCodTrab.isEmpty());
+        plano.companies.CarregaCiaFilial();
+        plano.report.MontaTrabRelatorio();
+        plano.companies.dbgCompanhiaTitleClick(u"IDCHECK"_s);
         QVariantList params;
         bool flag = false;
-        plano.rpddPadraoBeforeGetQueryParams(params, flag);
+        plano.run.rpddPadraoBeforeGetQueryParams(params, flag);
         QVERIFY2(messages->entries().isEmpty(), qPrintable(messages->texts().join(u"; "_s)));
 
         QList<Row> expected;

@@ -1,5 +1,5 @@
-#include "FakeScreen.h"
-#include "ScriptedServer.h"
+#include "PlanFixture.h"
+
 #include "host/Consiste.h"
 #include "host/DayCount.h"
 #include "host/MessageService.h"
@@ -16,10 +16,7 @@ class tst_PlanRun : public QObject
     Q_OBJECT
 
 private:
-    std::unique_ptr<ScriptedServer> server;
-    std::unique_ptr<FakeScreen> screen;
-    std::unique_ptr<PlanoAbast> plano;
-    std::shared_ptr<RecordingMessageService> messages;
+    std::unique_ptr<PlanFixture> fx;
 
     // Legs L1, L2, ... of company G3 with the given periodicities.
     void legs(const QStringList& periodicities)
@@ -27,17 +24,17 @@ private:
         QList<Packets::Leg> rows;
         for (const QString& p : periodicities)
             rows.append({u"G3"_s, u"GLO"_s, QString::number(rows.size() + 1), u"T1"_s, p});
-        server->reply(u"GetVooTrecho"_s, ScriptedServer::okPacket(Packets::legs(rows)));
+        fx->server.reply(u"GetVooTrecho"_s, ScriptedServer::okPacket(Packets::legs(rows)));
     }
     // One plan row per SetaSTP, keyed by the leg being prepared.
     void planRowPerLeg()
     {
         auto current = std::make_shared<QVariantList>();
-        server->on(u"SetaSTP"_s, [current](ScriptedServer::Call& call) {
+        fx->server.on(u"SetaSTP"_s, [current](ScriptedServer::Call& call) {
             *current = call.args;
             return ScriptedServer::ok();
         });
-        server->on(u"GetRelPlanoVoo"_s, [current](ScriptedServer::Call&) {
+        fx->server.on(u"GetRelPlanoVoo"_s, [current](ScriptedServer::Call&) {
             Packets::PlanRow r;
             r.cdCiaRelp = current->value(2).toString();
             r.nrVooRel = current->value(3).toString();
@@ -51,7 +48,7 @@ private:
     QStringList dayCodes() const
     {
         QStringList out;
-        ClientDataset& rel = plano->cdsTrabRelatorio;
+        ClientDataset& rel = fx->plano.cdsTrabRelatorio;
         for (int row = rel.recordCount() - 1; row >= 0; --row) // rows stand newest first
             out << rel.valueAt(row, rel.fieldIndex(u"INDPERIODO"_s)).toString();
         return out;
@@ -60,75 +57,56 @@ private:
     {
         QVariantList params{u"P"_s};
         bool flag = true;
-        plano->rpddPadraoBeforeGetQueryParams(params, flag);
+        fx->plano.run.rpddPadraoBeforeGetQueryParams(params, flag);
         QCOMPARE(params, QVariantList{u"P"_s});
         QVERIFY(flag);
     }
     void checkIdle()
     {
-        QVERIFY(!screen->panAnimVisible);
-        QVERIFY(!screen->anmAnimActive);
-        QVERIFY(!screen->lblVooVisible);
-        QCOMPARE(screen->panAnimHeight, 106);
-        QVERIFY(screen->baseControlsEnabled);
-        QCOMPARE(screen->showAviDepth, 0);
-        QVERIFY(!plano->cdsCompanhia.filtered());
-        QVERIFY(!plano->cdsCompanhia.controlsDisabled());
+        QCOMPARE(fx->screen.busy, FakeScreen::Busy::Idle);
+        QVERIFY(!fx->screen.baseControlsLocked);
+        QCOMPARE(fx->screen.showAviDepth, 0);
+        QVERIFY(!fx->plano.cdsCompanhia.filtered());
+        QVERIFY(!fx->plano.cdsCompanhia.controlsDisabled());
     }
 
 private Q_SLOTS:
     void init()
     {
-        messages = std::make_shared<RecordingMessageService>();
-        MessageService::install(messages);
-        server = std::make_unique<ScriptedServer>();
-        screen = std::make_unique<FakeScreen>();
-        screen->cdFilial = u"GRU1"_s;
-        plano = std::make_unique<PlanoAbast>(*screen);
-        screen->wire(*plano);
-        boCancela = false;
-        dtData = 0;
-        stFilial.clear();
-        server->reply(u"GetCompanhia"_s, ScriptedServer::okPacket(Packets::companies({
-                                             {u"S"_s, u"1"_s, u"G3"_s, u"GOL"_s},
-                                             {u"S"_s, u"2"_s, u"IB"_s, u"IBERIA"_s},
-                                         })));
-        plano->CarregaCiaFilial();
-        server->reply(u"GetCountClasse"_s,
-                      ScriptedServer::okPacket(Packets::classes({{u"1"_s, u"0001"_s, u"Y"_s}})));
-        plano->MontaTrabRelatorio();
+        fx = std::make_unique<PlanFixture>();
+        fx->screen.cdFilial = u"GRU1"_s;
+        fx->loadCompanies({
+            {u"S"_s, u"1"_s, u"G3"_s, u"GOL"_s},
+            {u"S"_s, u"2"_s, u"IB"_s, u"IBERIA"_s},
+        });
+        fx->layOut({{u"1"_s, u"0001"_s, u"Y"_s}});
         planRowPerLeg();
-        server->clearCalls();
+        fx->server.clearCalls();
     }
-    void cleanup()
-    {
-        plano.reset();
-        screen.reset();
-        server.reset();
-        MessageService::install(nullptr);
-    }
+    void cleanup() { fx.reset(); }
 
     void request()
     {
         legs({u"1111111"_s});
         run();
-        QCOMPARE(plano->cdsTrabRelatorio.recordCount(), 1);
-        server->clearCalls();
-        screen->log.clear();
+        QCOMPARE(fx->plano.cdsTrabRelatorio.recordCount(), 1);
+        fx->server.clearCalls();
+        fx->screen.log.clear();
+        fx->screen.legs.clear();
 
         // No leg matches: the table is emptied and no row is written.
         legs({});
         run();
-        QCOMPARE(plano->cdsTrabRelatorio.recordCount(), 0);
-        const QList<ScriptedServer::Call> calls = server->calls();
+        QCOMPARE(fx->plano.cdsTrabRelatorio.recordCount(), 0);
+        const QList<ScriptedServer::Call> calls = fx->server.calls();
         QCOMPARE(calls.size(), 1);
         QCOMPARE(calls[0].method, u"GetVooTrecho"_s);
         QCOMPARE(calls[0].args, (QVariantList{u"_G3_IB"_s, u"%"_s, u"_______"_s, u"GRU1"_s}));
         QCOMPARE(calls[0].byRef, (QList<int>{1, 2, 3}));
-        QCOMPARE(dtData, DayCount::fromDate(screen->dataRef));
+        QCOMPARE(dtData, DayCount::fromDate(fx->screen.dataRef));
         QCOMPARE(stFilial, u"GRU1"_s);
-        QVERIFY(!screen->log.contains(u"panAnim height 137"_s));
-        QCOMPARE(screen->lblAnimText, u"Gerando Plano de Abastecimento Global. Aguarde ..."_s);
+        QVERIFY(fx->screen.legs.isEmpty()); // the panel never shows a leg
+        QCOMPARE(fx->screen.caption, u"Gerando Plano de Abastecimento Global. Aguarde ..."_s);
         checkIdle();
     }
 
@@ -159,18 +137,18 @@ private Q_SLOTS:
         QFETCH(QString, periodicity);
         QFETCH(QStringList, codes);
         if (!select.isEmpty()) {
-            screen->click(Chb::chbtodas);
+            fx->screen.click(Chb::chbtodas);
             for (Chb b : select)
-                screen->click(b);
+                fx->screen.click(b);
         }
         legs({periodicity});
         run();
         QCOMPARE(dayCodes(), codes);
-        QCOMPARE(server->calls(u"SetaSTP"_s).size(), codes.size());
+        QCOMPARE(fx->server.calls(u"SetaSTP"_s).size(), codes.size());
         // Each call carries the day's caption.
         if (!codes.isEmpty() && codes.first() == u"1"_s)
-            QCOMPARE(plano->cdsTrabRelatorio
-                         .valueAt(0, plano->cdsTrabRelatorio.fieldIndex(u"DSPERIODO"_s))
+            QCOMPARE(fx->plano.cdsTrabRelatorio
+                         .valueAt(0, fx->plano.cdsTrabRelatorio.fieldIndex(u"DSPERIODO"_s))
                          .toString(),
                      u"Diário"_s);
     }
@@ -179,7 +157,7 @@ private Q_SLOTS:
     {
         legs({u"0100011"_s});
         run();
-        ClientDataset& rel = plano->cdsTrabRelatorio;
+        ClientDataset& rel = fx->plano.cdsTrabRelatorio;
         QStringList captions;
         for (int row = rel.recordCount() - 1; row >= 0; --row)
             captions << rel.valueAt(row, rel.fieldIndex(u"DSPERIODO"_s)).toString();
@@ -199,9 +177,16 @@ private Q_SLOTS:
         QFETCH(QList<int>, positions);
         legs(QStringList(count, u"1111111"_s));
         run();
-        QCOMPARE(screen->progress, positions);
-        QCOMPARE(screen->lblVooLog.first(), u"GLO1"_s);
-        QVERIFY(screen->log.contains(u"panAnim height 137"_s));
+        // Each leg is shown as it starts, with its place in the run; the bar's position of
+        // leg n of count follows from the two.
+        QStringList shown;
+        QList<int> bar;
+        for (int n = 1; n <= count; ++n) {
+            shown << u"%1/%2 GLO%1"_s.arg(n).arg(count);
+            bar << PlanRun::progresso(n, count);
+        }
+        QCOMPARE(fx->screen.legs, shown);
+        QCOMPARE(bar, positions);
         checkIdle();
     }
 
@@ -210,61 +195,61 @@ private Q_SLOTS:
         legs(QStringList(5, u"1111111"_s));
         int legsWritten = 0;
         // The click lands while leg 2 is written; it is handled at the dispatch of leg 3.
-        server->on(u"DelReg"_s, [&](ScriptedServer::Call&) {
+        fx->server.on(u"DelReg"_s, [&](ScriptedServer::Call&) {
             ++legsWritten;
             return ScriptedServer::ok();
         });
         bool clicked = false;
-        screen->onProcessEvents = [&] {
+        fx->screen.onProcessEvents = [&] {
             if (legsWritten == 2 && !clicked) {
                 clicked = true;
-                plano->sbtCancelPVClick();
+                fx->plano.run.sbtCancelPVClick();
             }
         };
         QVERIFY_THROWS_EXCEPTION(SilentStop, run());
         QVERIFY(boCancela);
-        QCOMPARE(server->calls(u"SetaSTP"_s).size(), 2);
-        QCOMPARE(plano->cdsTrabRelatorio.recordCount(), 2);
-        QVERIFY(messages->entries().isEmpty());
+        QCOMPARE(fx->server.calls(u"SetaSTP"_s).size(), 2);
+        QCOMPARE(fx->plano.cdsTrabRelatorio.recordCount(), 2);
+        QVERIFY(fx->messages->entries().isEmpty());
         checkIdle();
 
         // The next run starts clean.
-        screen->onProcessEvents = nullptr;
+        fx->screen.onProcessEvents = nullptr;
         run();
         QVERIFY(!boCancela);
-        QCOMPARE(plano->cdsTrabRelatorio.recordCount(), 5);
+        QCOMPARE(fx->plano.cdsTrabRelatorio.recordCount(), 5);
     }
 
     void cancelDuringLastLegDoesNotStop()
     {
         legs(QStringList(2, u"1111111"_s));
-        server->on(u"DelReg"_s, [&](ScriptedServer::Call&) {
-            if (server->calls(u"DelReg"_s).size() == 2)
-                plano->sbtCancelPVClick();
+        fx->server.on(u"DelReg"_s, [&](ScriptedServer::Call&) {
+            if (fx->server.calls(u"DelReg"_s).size() == 2)
+                fx->plano.run.sbtCancelPVClick();
             return ScriptedServer::ok();
         });
         run();
         QVERIFY(boCancela);
-        QCOMPARE(plano->cdsTrabRelatorio.recordCount(), 2);
+        QCOMPARE(fx->plano.cdsTrabRelatorio.recordCount(), 2);
     }
 
     void failedCheckLeavesTheRequest()
     {
         legs({u"1111111"_s});
         run();
-        server->clearCalls();
+        fx->server.clearCalls();
         dtData = 45000;
         stFilial = u"OLD1"_s;
         boCancela = true;
-        screen->boxes[Chb::chbregular].checked = false;
-        screen->boxes[Chb::chbextras].checked = false;
+        fx->screen.boxes[Chb::chbregular].checked = false;
+        fx->screen.boxes[Chb::chbextras].checked = false;
         QVERIFY_THROWS_EXCEPTION(ReportedError, run());
         QCOMPARE(dtData, 45000.0);
         QCOMPARE(stFilial, u"OLD1"_s);
         QVERIFY(boCancela);
-        QVERIFY(server->calls().isEmpty());
-        QCOMPARE(plano->cdsTrabRelatorio.recordCount(), 1); // the previous plan stays
-        QCOMPARE(messages->errors(), QStringList{u"Perfil do vôo deve ser informado."_s});
+        QVERIFY(fx->server.calls().isEmpty());
+        QCOMPARE(fx->plano.cdsTrabRelatorio.recordCount(), 1); // the previous plan stays
+        QCOMPARE(fx->messages->errors(), QStringList{u"Perfil do vôo deve ser informado."_s});
         checkIdle();
     }
 
@@ -281,10 +266,10 @@ private Q_SLOTS:
         QFETCH(int, rowsLeft);
         legs({u"1111111"_s});
         run();
-        server->reply(failing, ScriptedServer::refused(u"Erro no servidor."_s));
+        fx->server.reply(failing, ScriptedServer::refused(u"Erro no servidor."_s));
         QVERIFY_THROWS_EXCEPTION(ReportedError, run());
         QVERIFY(boCancela);
-        QCOMPARE(plano->cdsTrabRelatorio.recordCount(), rowsLeft);
+        QCOMPARE(fx->plano.cdsTrabRelatorio.recordCount(), rowsLeft);
         checkIdle();
     }
 
@@ -292,25 +277,20 @@ private Q_SLOTS:
     {
         legs({u"1111111"_s});
         run();
-        const QStringList& log = screen->log;
-        QCOMPARE(log.first(), u"ActiveShowAvi"_s);
-        QCOMPARE(log.mid(1, 7),
-                 (QStringList{u"controls disabled"_s, u"anmAnim start"_s, u"panAnim show"_s,
-                              u"lblVoo hide"_s, u"panAnim height 106"_s,
-                              u"lblAnim Gerando Plano de Abastecimento Global. Aguarde ..."_s,
-                              u"repaint"_s}));
-        QCOMPARE(log.mid(log.size() - 7),
-                 (QStringList{u"DeactiveShowAvi"_s, u"anmAnim stop"_s, u"panAnim hide"_s,
-                              u"lblVoo hide"_s, u"controls enabled"_s, u"panAnim height 106"_s,
-                              u"repaint"_s}));
+        // The run's states in order; the leg's cancel check lies between "Cancelar" and the leg.
+        QCOMPARE(fx->screen.log,
+                 (QStringList{u"ActiveShowAvi"_s, u"lock base controls"_s,
+                              u"preparing Gerando Plano de Abastecimento Global. Aguarde ..."_s,
+                              u"processEvents"_s, u"cancel"_s, u"leg 1/1 GLO1"_s,
+                              u"DeactiveShowAvi"_s, u"idle"_s}));
     }
 
     void internationalOnlyNeverSendsNational()
     {
-        screen->click(Chb::chbnacional);
+        fx->screen.click(Chb::chbnacional);
         legs({});
         run();
-        QCOMPARE(server->calls(u"GetVooTrecho"_s).value(0).args.value(0), QVariant(u"_IB"_s));
+        QCOMPARE(fx->server.calls(u"GetVooTrecho"_s).value(0).args.value(0), QVariant(u"_IB"_s));
     }
 };
 

@@ -1,5 +1,5 @@
-#include "FakeScreen.h"
-#include "ScriptedServer.h"
+#include "PlanFixture.h"
+
 #include "host/Consiste.h"
 #include "host/MessageService.h"
 #include "plan/PlanoAbast.h"
@@ -15,43 +15,28 @@ class tst_SelectionCriteria : public QObject
     Q_OBJECT
 
 private:
-    std::unique_ptr<ScriptedServer> server;
-    std::unique_ptr<FakeScreen> screen;
-    std::unique_ptr<PlanoAbast> plano;
-    std::shared_ptr<RecordingMessageService> messages;
+    std::unique_ptr<PlanFixture> fx;
 
     void setBoxes(const QList<Chb>& on, const QList<Chb>& off)
     {
         for (Chb b : on)
-            screen->boxes[b].checked = true;
+            fx->screen.boxes[b].checked = true;
         for (Chb b : off)
-            screen->boxes[b].checked = false;
+            fx->screen.boxes[b].checked = false;
     }
 
 private Q_SLOTS:
     void init()
     {
-        messages = std::make_shared<RecordingMessageService>();
-        MessageService::install(messages);
-        server = std::make_unique<ScriptedServer>();
-        screen = std::make_unique<FakeScreen>();
-        plano = std::make_unique<PlanoAbast>(*screen);
-        screen->wire(*plano);
+        fx = std::make_unique<PlanFixture>();
         // Picked: GOL (G3, national) and IBERIA (IB, international); AZUL national unpicked.
-        server->reply(u"GetCompanhia"_s, ScriptedServer::okPacket(Packets::companies({
-                                             {u"S"_s, u"2"_s, u"IB"_s, u"IBERIA"_s},
-                                             {u"S"_s, u"1"_s, u"G3"_s, u"GOL"_s},
-                                             {u"N"_s, u"1"_s, u"AD"_s, u"AZUL"_s},
-                                         })));
-        plano->CarregaCiaFilial();
+        fx->loadCompanies({
+            {u"S"_s, u"2"_s, u"IB"_s, u"IBERIA"_s},
+            {u"S"_s, u"1"_s, u"G3"_s, u"GOL"_s},
+            {u"N"_s, u"1"_s, u"AD"_s, u"AZUL"_s},
+        });
     }
-    void cleanup()
-    {
-        plano.reset();
-        screen.reset();
-        server.reset();
-        MessageService::install(nullptr);
-    }
+    void cleanup() { fx.reset(); }
 
     void encodings_data()
     {
@@ -92,13 +77,13 @@ private Q_SLOTS:
         QFETCH(QString, stPeriodo);
 
         setBoxes(on, off);
-        const Criterios c = plano->ValidaCriterios();
+        const Criterios c = fx->plano.criteria.ValidaCriterios();
         QCOMPARE(c.stCias, stCias);
         QCOMPARE(c.stPerfil, stPerfil);
         QCOMPARE(c.stPeriodo, stPeriodo);
-        QCOMPARE(plano->cdsCompanhia.filter(), filter);
-        QVERIFY(plano->cdsCompanhia.filtered());
-        QVERIFY(messages->entries().isEmpty());
+        QCOMPARE(fx->plano.cdsCompanhia.filter(), filter);
+        QVERIFY(fx->plano.cdsCompanhia.filtered());
+        QVERIFY(fx->messages->entries().isEmpty());
     }
 
     void failures_data()
@@ -129,85 +114,85 @@ private Q_SLOTS:
         QFETCH(QString, message);
 
         if (unpickAll) {
-            server->reply(u"GetCompanhia"_s, ScriptedServer::okPacket(Packets::companies(
-                                                 {{u"N"_s, u"1"_s, u"G3"_s, u"GOL"_s}})));
-            plano->CarregaCiaFilial();
+            fx->server.reply(u"GetCompanhia"_s, ScriptedServer::okPacket(Packets::companies(
+                                                    {{u"N"_s, u"1"_s, u"G3"_s, u"GOL"_s}})));
+            fx->plano.companies.CarregaCiaFilial();
         }
         setBoxes({}, off);
-        QVERIFY_THROWS_EXCEPTION(ReportedError, plano->ValidaCriterios());
-        QCOMPARE(messages->errors(), QStringList{message});
+        QVERIFY_THROWS_EXCEPTION(ReportedError, fx->plano.criteria.ValidaCriterios());
+        QCOMPARE(fx->messages->errors(), QStringList{message});
     }
 
     void nationalOnlyWithOnlyInternationalPicks()
     {
-        server->reply(u"GetCompanhia"_s, ScriptedServer::okPacket(Packets::companies(
-                                             {{u"S"_s, u"2"_s, u"IB"_s, u"IBERIA"_s},
-                                              {u"N"_s, u"1"_s, u"G3"_s, u"GOL"_s}})));
-        plano->CarregaCiaFilial();
+        fx->server.reply(u"GetCompanhia"_s, ScriptedServer::okPacket(Packets::companies(
+                                                {{u"S"_s, u"2"_s, u"IB"_s, u"IBERIA"_s},
+                                                 {u"N"_s, u"1"_s, u"G3"_s, u"GOL"_s}})));
+        fx->plano.companies.CarregaCiaFilial();
         setBoxes({}, {Chb::chbinternacional, Chb::chbregular, Chb::chbextras});
-        QVERIFY_THROWS_EXCEPTION(ReportedError, plano->ValidaCriterios());
-        QCOMPARE(messages->errors(), QStringList{u"Companhia deve ser informada."_s});
-        QCOMPARE(plano->cdsCompanhia.filter(), u"IDCHECK = 'S' and IDNACCIA = '1'"_s);
+        QVERIFY_THROWS_EXCEPTION(ReportedError, fx->plano.criteria.ValidaCriterios());
+        QCOMPARE(fx->messages->errors(), QStringList{u"Companhia deve ser informada."_s});
+        QCOMPARE(fx->plano.cdsCompanhia.filter(), u"IDCHECK = 'S' and IDNACCIA = '1'"_s);
     }
 
     void companyListOfOneFourCharacterCode()
     {
-        server->reply(u"GetCompanhia"_s, ScriptedServer::okPacket(Packets::companies(
-                                             {{u"S"_s, u"1"_s, u"ABCD"_s, u"QUATRO"_s}})));
-        plano->CarregaCiaFilial();
-        QCOMPARE(plano->ValidaCriterios().stCias, u"_ABCD"_s);
+        fx->server.reply(u"GetCompanhia"_s, ScriptedServer::okPacket(Packets::companies(
+                                                {{u"S"_s, u"1"_s, u"ABCD"_s, u"QUATRO"_s}})));
+        fx->plano.companies.CarregaCiaFilial();
+        QCOMPARE(fx->plano.criteria.ValidaCriterios().stCias, u"_ABCD"_s);
     }
 
     void periodicityBoxes()
     {
         // Start-up: "Todas" checked, everything else disabled and unchecked.
-        screen->click(Chb::chbtodas);
+        fx->screen.click(Chb::chbtodas);
         for (Chb b : {Chb::chbdiaria, Chb::chbdom, Chb::chbsab})
-            QVERIFY(screen->enabled(b));
-        screen->click(Chb::chbsab);
-        screen->click(Chb::chbseg);
+            QVERIFY(fx->screen.enabled(b));
+        fx->screen.click(Chb::chbsab);
+        fx->screen.click(Chb::chbseg);
 
         // Checking "Diária" unchecks and locks the weekdays and "Todas".
-        screen->click(Chb::chbdiaria);
+        fx->screen.click(Chb::chbdiaria);
         for (Chb b : {Chb::chbtodas, Chb::chbdom, Chb::chbseg, Chb::chbsab}) {
-            QVERIFY(!screen->enabled(b));
-            QVERIFY(!screen->checked(b));
+            QVERIFY(!fx->screen.enabled(b));
+            QVERIFY(!fx->screen.checked(b));
         }
-        QCOMPARE(plano->ValidaCriterios().stPeriodo, u"1111111"_s);
+        QCOMPARE(fx->plano.criteria.ValidaCriterios().stPeriodo, u"1111111"_s);
 
-        screen->click(Chb::chbdiaria);
+        fx->screen.click(Chb::chbdiaria);
         for (Chb b : {Chb::chbtodas, Chb::chbdom, Chb::chbsab})
-            QVERIFY(screen->enabled(b));
-        QVERIFY(screen->enabled(Chb::chbdiaria));
+            QVERIFY(fx->screen.enabled(b));
+        QVERIFY(fx->screen.enabled(Chb::chbdiaria));
 
-        screen->click(Chb::chbqua);
-        screen->click(Chb::chbtodas);
+        fx->screen.click(Chb::chbqua);
+        fx->screen.click(Chb::chbtodas);
         for (Chb b : {Chb::chbdiaria, Chb::chbqua}) {
-            QVERIFY(!screen->enabled(b));
-            QVERIFY(!screen->checked(b));
+            QVERIFY(!fx->screen.enabled(b));
+            QVERIFY(!fx->screen.checked(b));
         }
-        QVERIFY(screen->enabled(Chb::chbtodas));
+        QVERIFY(fx->screen.enabled(Chb::chbtodas));
         // The other groups are never touched.
-        QVERIFY(screen->checked(Chb::chbnacional) && screen->checked(Chb::chbregular) &&
-                screen->checked(Chb::chbrefeicao));
+        QVERIFY(fx->screen.checked(Chb::chbnacional) && fx->screen.checked(Chb::chbregular) &&
+                fx->screen.checked(Chb::chbrefeicao));
     }
 
     void serviceFlagsFollowTheirBoxes()
     {
         for (Chb b : {Chb::chbrefeicao, Chb::chbmiscelanea, Chb::chbhanding, Chb::chbManuseio})
-            screen->click(b);
-        QCOMPARE((QList<int>{screen->tag(Chb::chbrefeicao), screen->tag(Chb::chbmiscelanea),
-                             screen->tag(Chb::chbhanding), screen->tag(Chb::chbManuseio)}),
+            fx->screen.click(b);
+        QCOMPARE((QList<int>{fx->screen.tag(Chb::chbrefeicao), fx->screen.tag(Chb::chbmiscelanea),
+                             fx->screen.tag(Chb::chbhanding), fx->screen.tag(Chb::chbManuseio)}),
                  (QList<int>{0, 0, 0, 0}));
-        screen->click(Chb::chbhanding);
-        QCOMPARE((QList<int>{screen->tag(Chb::chbrefeicao), screen->tag(Chb::chbmiscelanea),
-                             screen->tag(Chb::chbhanding), screen->tag(Chb::chbManuseio)}),
+        fx->screen.click(Chb::chbhanding);
+        QCOMPARE((QList<int>{fx->screen.tag(Chb::chbrefeicao), fx->screen.tag(Chb::chbmiscelanea),
+                             fx->screen.tag(Chb::chbhanding), fx->screen.tag(Chb::chbManuseio)}),
                  (QList<int>{0, 0, 3, 0}));
-        QCOMPARE(plano->ValidaCriterios().stPerfil, u"%"_s);
-        screen->click(Chb::chbManuseio);
-        screen->click(Chb::chbManuseio);
-        screen->click(Chb::chbManuseio);
-        QCOMPARE(screen->tag(Chb::chbManuseio), 5);
+        QCOMPARE(fx->plano.criteria.ValidaCriterios().stPerfil, u"%"_s);
+        fx->screen.click(Chb::chbManuseio);
+        fx->screen.click(Chb::chbManuseio);
+        fx->screen.click(Chb::chbManuseio);
+        QCOMPARE(fx->screen.tag(Chb::chbManuseio), 5);
     }
 };
 

@@ -1,5 +1,5 @@
-#include "FakeScreen.h"
-#include "ScriptedServer.h"
+#include "PlanFixture.h"
+
 #include "host/Consiste.h"
 #include "host/MessageService.h"
 #include "host/Zelkor.h"
@@ -17,15 +17,12 @@ class tst_WorkReport : public QObject
     Q_OBJECT
 
 private:
-    std::unique_ptr<ScriptedServer> server;
-    std::unique_ptr<FakeScreen> screen;
-    std::unique_ptr<PlanoAbast> plano;
-    std::shared_ptr<RecordingMessageService> messages;
+    std::unique_ptr<PlanFixture> fx;
 
     QStringList columns() const
     {
         QStringList out;
-        for (const FieldDef& def : plano->cdsTrabRelatorio.fieldDefs())
+        for (const FieldDef& def : fx->plano.cdsTrabRelatorio.fieldDefs())
             out << def.name;
         return out;
     }
@@ -34,39 +31,28 @@ private:
         QList<Packets::ClassRow> rows;
         for (const QString& code : codes)
             rows.append({u"1"_s, code, u"SG"_s + code});
-        server->reply(u"GetCountClasse"_s, ScriptedServer::okPacket(Packets::classes(rows)));
+        fx->server.reply(u"GetCountClasse"_s, ScriptedServer::okPacket(Packets::classes(rows)));
     }
 
 private Q_SLOTS:
     void init()
     {
-        QLocale::setDefault(QLocale(QLocale::Portuguese, QLocale::Brazil));
-        messages = std::make_shared<RecordingMessageService>();
-        MessageService::install(messages);
-        server = std::make_unique<ScriptedServer>();
-        screen = std::make_unique<FakeScreen>();
-        plano = std::make_unique<PlanoAbast>(*screen);
-        plano->setToday([] { return QDate(2024, 3, 5); });
+        fx = std::make_unique<PlanFixture>();
+        fx->useBrazilianLocale();
+        fx->plano.report.setToday([] { return QDate(2024, 3, 5); });
     }
-    void cleanup()
-    {
-        plano.reset();
-        screen.reset();
-        server.reset();
-        MessageService::install(nullptr);
-        QLocale::setDefault(QLocale::c());
-    }
+    void cleanup() { fx.reset(); }
 
     void connectionSettings()
     {
-        QCOMPARE(plano->netPlanoAbast.ServerName, u"Kiv33000.rdmPlanoAbast"_s);
-        QVERIFY(!plano->netPlanoAbast.ThrowException);
+        QCOMPARE(fx->plano.netPlanoAbast.ServerName, u"Kiv33000.rdmPlanoAbast"_s);
+        QVERIFY(!fx->plano.netPlanoAbast.ThrowException);
         Zelkor::setWebPort(8211);
         Zelkor::setWebURL(QString()); // the embedded server: the scripted one here
-        plano->netPlanoAbast.Open();
-        QCOMPARE(plano->netPlanoAbast.Port, 8211);
-        QCOMPARE(plano->netPlanoAbast.Host, QString());
-        QVERIFY(plano->netPlanoAbast.Connected());
+        fx->plano.netPlanoAbast.Open();
+        QCOMPARE(fx->plano.netPlanoAbast.Port, 8211);
+        QCOMPARE(fx->plano.netPlanoAbast.Host, QString());
+        QVERIFY(fx->plano.netPlanoAbast.Connected());
         Zelkor::setWebPort(0);
     }
 
@@ -92,14 +78,14 @@ private Q_SLOTS:
         QFETCH(QString, code);
 
         QLocale::setDefault(locale);
-        server->on(u"PrxCodigo"_s, [reply](ScriptedServer::Call& call) {
+        fx->server.on(u"PrxCodigo"_s, [reply](ScriptedServer::Call& call) {
             call.args[0] = u"rewritten"_s; // not used
             return reply;
         });
-        plano->ObtemChaveTrab();
-        QCOMPARE(plano->dtTrab(), QDateTime(QDate(2024, 3, 5), QTime(0, 0)));
-        QCOMPARE(plano->stCodTrab(), code);
-        const QList<ScriptedServer::Call> calls = server->calls();
+        fx->plano.report.ObtemChaveTrab();
+        QCOMPARE(fx->plano.report.dtTrab, QDateTime(QDate(2024, 3, 5), QTime(0, 0)));
+        QCOMPARE(fx->plano.report.stCodTrab, code);
+        const QList<ScriptedServer::Call> calls = fx->server.calls();
         QCOMPARE(calls.size(), 1);
         QCOMPARE(calls[0].method, u"PrxCodigo"_s);
         QCOMPARE(calls[0].args, QVariantList{key});
@@ -108,9 +94,9 @@ private Q_SLOTS:
 
     void workCodeThatIsNoText()
     {
-        server->reply(u"PrxCodigo"_s, ScriptedServer::ok()); // an array, not a code
-        QVERIFY_THROWS_EXCEPTION(HostError, plano->ObtemChaveTrab());
-        QCOMPARE(plano->stCodTrab(), QString());
+        fx->server.reply(u"PrxCodigo"_s, ScriptedServer::ok()); // an array, not a code
+        QVERIFY_THROWS_EXCEPTION(HostError, fx->plano.report.ObtemChaveTrab());
+        QCOMPARE(fx->plano.report.stCodTrab, QString());
     }
 
     void layout_data()
@@ -126,7 +112,7 @@ private Q_SLOTS:
         QFETCH(int, count);
 
         classes(codes);
-        plano->MontaTrabRelatorio();
+        fx->plano.report.MontaTrabRelatorio();
         const QStringList fixed{u"DTREF"_s,     u"NRSEQSERV"_s, u"INDPERIODO"_s, u"CDPERIODO"_s,
                                 u"DSPERIODO"_s, u"CDCIA"_s,     u"SGCIA"_s,      u"DTPREV"_s,
                                 u"NMCIA"_s,     u"NRVOO"_s,     u"HRPOUSOVOO"_s, u"HRDECOLVOO"_s,
@@ -139,11 +125,11 @@ private Q_SLOTS:
         expected << fixed;
         QCOMPARE(columns(), expected);
         QCOMPARE(columns().size(), count);
-        QVERIFY(plano->cdsTrabRelatorio.isActive());
-        QCOMPARE(plano->cdsTrabRelatorio.recordCount(), 0);
-        QVERIFY(plano->cdsCountClasse.eof()); // left on its end
+        QVERIFY(fx->plano.cdsTrabRelatorio.isActive());
+        QCOMPARE(fx->plano.cdsTrabRelatorio.recordCount(), 0);
+        QVERIFY(fx->plano.cdsCountClasse.eof()); // left on its end
 
-        const QList<ScriptedServer::Call> calls = server->calls(u"GetCountClasse"_s);
+        const QList<ScriptedServer::Call> calls = fx->server.calls(u"GetCountClasse"_s);
         QCOMPARE(calls.size(), 1);
         QCOMPARE(calls[0].args, QVariantList{u"Trip."_s});
         QVERIFY(calls[0].byRef.isEmpty());
@@ -152,8 +138,8 @@ private Q_SLOTS:
     void columnTypes()
     {
         classes({u"0001"_s});
-        plano->MontaTrabRelatorio();
-        ClientDataset& rel = plano->cdsTrabRelatorio;
+        fx->plano.report.MontaTrabRelatorio();
+        ClientDataset& rel = fx->plano.cdsTrabRelatorio;
         const auto def = [&](const QString& name) {
             return rel.fieldDefs().at(rel.fieldIndex(name));
         };
@@ -178,31 +164,31 @@ private Q_SLOTS:
     void failedLayouts()
     {
         // Rejected class list: no columns, the work stays to do.
-        server->reply(u"GetCountClasse"_s, ScriptedServer::refused(u"Servidor indisponível."_s));
-        QVERIFY_THROWS_EXCEPTION(ReportedError, plano->MontaTrabRelatorio());
-        QCOMPARE(plano->cdsTrabRelatorio.fieldCount(), 0);
-        QCOMPARE(messages->errors(), QStringList{u"Servidor indisponível."_s});
+        fx->server.reply(u"GetCountClasse"_s, ScriptedServer::refused(u"Servidor indisponível."_s));
+        QVERIFY_THROWS_EXCEPTION(ReportedError, fx->plano.report.MontaTrabRelatorio());
+        QCOMPARE(fx->plano.cdsTrabRelatorio.fieldCount(), 0);
+        QCOMPARE(fx->messages->errors(), QStringList{u"Servidor indisponível."_s});
 
         // Two codes equal but for case: duplicate column, nothing created.
         classes({u"000a"_s, u"000A"_s});
-        QVERIFY_THROWS_EXCEPTION(HostError, plano->MontaTrabRelatorio());
-        QVERIFY(!plano->cdsTrabRelatorio.isActive());
-        QCOMPARE(plano->cdsTrabRelatorio.fieldCount(), 0);
+        QVERIFY_THROWS_EXCEPTION(HostError, fx->plano.report.MontaTrabRelatorio());
+        QVERIFY(!fx->plano.cdsTrabRelatorio.isActive());
+        QCOMPARE(fx->plano.cdsTrabRelatorio.fieldCount(), 0);
 
         // The next attempt starts from a table without columns.
         classes({u"0001"_s});
-        plano->MontaTrabRelatorio();
-        QCOMPARE(plano->cdsTrabRelatorio.fieldCount(), 22);
+        fx->plano.report.MontaTrabRelatorio();
+        QCOMPARE(fx->plano.cdsTrabRelatorio.fieldCount(), 22);
     }
 
     void classDisplayText()
     {
-        server->reply(u"GetCountClasse"_s, ScriptedServer::okPacket(Packets::classes({
-                                               {u"1"_s, u"0001"_s, u"Trip"_s},
-                                               {u"2"_s, u"0002"_s, u"Executiva"_s},
-                                           })));
-        plano->MontaTrabRelatorio();
-        ClientDataset& cls = plano->cdsCountClasse;
+        fx->server.reply(u"GetCountClasse"_s, ScriptedServer::okPacket(Packets::classes({
+                                                  {u"1"_s, u"0001"_s, u"Trip"_s},
+                                                  {u"2"_s, u"0002"_s, u"Executiva"_s},
+                                              })));
+        fx->plano.report.MontaTrabRelatorio();
+        ClientDataset& cls = fx->plano.cdsCountClasse;
         const int sg = cls.fieldIndex(u"SGCLASSE"_s);
         QCOMPARE(cls.displayTextAt(0, sg), u"Trip."_s);
         QCOMPARE(cls.displayTextAt(1, sg), u"Executiva"_s);

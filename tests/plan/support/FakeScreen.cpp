@@ -57,57 +57,45 @@ void FakeScreen::setBusyCursor(bool busy)
     log << (busy ? u"cursor busy"_s : u"cursor normal"_s);
 }
 
-void FakeScreen::setPanAnimVisible(bool visible)
+void FakeScreen::showPreparing(const QString& text)
 {
-    panAnimVisible = visible;
-    log << (visible ? u"panAnim show"_s : u"panAnim hide"_s);
+    busy = Busy::Preparing;
+    caption = text;
+    log << u"preparing "_s + text;
 }
 
-void FakeScreen::setPanAnimHeight(int height)
+void FakeScreen::showCancel()
 {
-    panAnimHeight = height;
-    log << u"panAnim height %1"_s.arg(height);
+    cancelShown = true;
+    log << u"cancel"_s;
 }
 
-void FakeScreen::setAnmAnimActive(bool active)
+void FakeScreen::showLeg(int n, int count, const QString& text)
 {
-    anmAnimActive = active;
-    log << (active ? u"anmAnim start"_s : u"anmAnim stop"_s);
+    busy = Busy::AtLeg;
+    label = text;
+    labels << text;
+    legs << u"%1/%2 %3"_s.arg(n).arg(count).arg(text);
+    log << u"leg %1/%2 %3"_s.arg(n).arg(count).arg(text);
 }
 
-void FakeScreen::setLblAnimText(const QString& text)
+void FakeScreen::showServiceLine(const QString& text)
 {
-    lblAnimText = text;
-    log << u"lblAnim "_s + text;
+    label = text;
+    labels << text;
 }
 
-void FakeScreen::setLblVooText(const QString& text)
+void FakeScreen::showIdle()
 {
-    lblVooText = text;
-    lblVooLog << text;
+    busy = Busy::Idle;
+    baseControlsLocked = false;
+    log << u"idle"_s;
 }
 
-void FakeScreen::setLblVooVisible(bool visible)
+void FakeScreen::lockBaseControls()
 {
-    lblVooVisible = visible;
-    log << (visible ? u"lblVoo show"_s : u"lblVoo hide"_s);
-}
-
-void FakeScreen::setSbtCancelPVVisible(bool visible)
-{
-    sbtCancelPVVisible = visible;
-}
-
-void FakeScreen::setPgbAgrupServPosition(int position)
-{
-    pgbPosition = position;
-    progress << position;
-}
-
-void FakeScreen::setBaseControlsEnabled(bool enabled)
-{
-    baseControlsEnabled = enabled;
-    log << (enabled ? u"controls enabled"_s : u"controls disabled"_s);
+    baseControlsLocked = true;
+    log << u"lock base controls"_s;
 }
 
 void FakeScreen::processEvents()

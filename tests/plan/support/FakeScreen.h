@@ -11,8 +11,9 @@
 class PlanoAbast;
 
 // The plan screen reduced to its state: check boxes with the start-up states of the screen,
-// the branch code, the reference date, the busy panel and a log of what the logic did to it.
-// A box whose checked state changes fires `onBoxChanged`, as the real box fires its handler.
+// the branch code, the reference date, the busy panel's state and a log of what the logic did
+// to it. A box whose checked state changes fires `onBoxChanged`, as the real box fires its
+// handler.
 class FakeScreen : public PlanoAbastView
 {
 public:
@@ -30,27 +31,24 @@ public:
     TMessages messages;
     QString selectedField = QStringLiteral("IDCHECK");
 
-    // Busy panel and the rest, as last set
-    bool panAnimVisible = false;
-    int panAnimHeight = 106;
-    bool anmAnimActive = false;
-    QString lblAnimText;
-    QString lblVooText;
-    bool lblVooVisible = false;
-    bool sbtCancelPVVisible = false;
-    int pgbPosition = 0;
-    bool baseControlsEnabled = true;
+    // The busy panel's state as the run last said it, and the rest, as last set
+    enum class Busy { Idle, Preparing, AtLeg };
+    Busy busy = Busy::Idle;
+    QString caption; // of the preparing state
+    QString label;   // the leg or service line shown last
+    bool cancelShown = false;
+    bool baseControlsLocked = false;
     bool gridAttached = true;
     bool busyCursor = false;
     int showAviDepth = 0;
-    QList<int> progress;   // every position set, in order
-    QStringList lblVooLog; // every leg label set, in order
-    QStringList log;       // one line per call made on the view, in order
+    QStringList legs;   // every leg shown, "n/count label", in order
+    QStringList labels; // every leg and service line label shown, in order
+    QStringList log;    // one line per call made on the view, in order
 
     std::function<void(Chb)> onBoxChanged;
     std::function<void()> onProcessEvents;
 
-    // Routes box changes to the plan logic's handlers.
+    // Routes box changes to the plan logic's handlers, through its one table of them.
     void wire(PlanoAbast& plano);
     // A user's click on a box: flips it (the handler follows through onBoxChanged).
     void click(Chb box);
@@ -70,15 +68,12 @@ public:
 
     QDate depDataRefDate() const override { return dataRef; }
     const TMessages& msgPadrao() const override { return messages; }
-    void setPanAnimVisible(bool visible) override;
-    void setPanAnimHeight(int height) override;
-    void setAnmAnimActive(bool active) override;
-    void setLblAnimText(const QString& text) override;
-    void setLblVooText(const QString& text) override;
-    void setLblVooVisible(bool visible) override;
-    void setSbtCancelPVVisible(bool visible) override;
-    void setPgbAgrupServPosition(int position) override;
-    void setBaseControlsEnabled(bool enabled) override;
+    void showPreparing(const QString& text) override;
+    void showCancel() override;
+    void showLeg(int n, int count, const QString& text) override;
+    void showServiceLine(const QString& text) override;
+    void showIdle() override;
+    void lockBaseControls() override;
     void processEvents() override;
     void repaint() override { log << QStringLiteral("repaint"); }
     void ActiveShowAvi() override;
