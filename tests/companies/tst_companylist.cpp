@@ -10,7 +10,7 @@
 using namespace Qt::Literals::StringLiterals;
 
 // The company pick list driven through a fake screen against a scripted server.
-class tst_CompanyList : public QObject
+class TestCompanyList : public QObject
 {
     Q_OBJECT
 
@@ -327,5 +327,5 @@ private Q_SLOTS:
     }
 };
 
-QTEST_GUILESS_MAIN(tst_CompanyList)
+QTEST_GUILESS_MAIN(TestCompanyList)
 #include "tst_companylist.moc"

@@ -29,7 +29,7 @@ private Q_SLOTS:
 
     void loadsAndCallsTheEntry()
     {
-        ModuleLoader loader(u"tst_hostapp_module"_s);
+        ModuleLoader loader(u"StandInModule"_s);
         loader.setSearchDirectories({u"/nonexistent"_s, QStringLiteral(KIV_TEST_MODULE_DIR)});
         QVERIFY(!loader.isLoaded());
         loader.callEntry();
@@ -49,7 +49,7 @@ private Q_SLOTS:
         } catch (const HostError& e) {
             QVERIFY(e.message().contains(u"Pkg_Inexistente"_s));
         }
-        ModuleLoader loader(u"tst_hostapp_module"_s);
+        ModuleLoader loader(u"StandInModule"_s);
         loader.setSearchDirectories({QStringLiteral(KIV_TEST_MODULE_DIR)});
         QVERIFY_THROWS_EXCEPTION(HostError, loader.callEntry("NoSuchEntry"));
     }
@@ -72,7 +72,7 @@ private Q_SLOTS:
         QVERIFY(messages->errors().first().contains(u"Pkg_Kiv33000"_s));
 
         // The stand-in module behind the menu entry: its screen opens in the document area.
-        window.planoAbastModule().setModuleName(u"tst_hostapp_module"_s);
+        window.planoAbastModule().setModuleName(u"StandInModule"_s);
         window.planoAbastModule().setSearchDirectories({QStringLiteral(KIV_TEST_MODULE_DIR)});
         window.planoAbastAction()->trigger();
         QCOMPARE(window.mdiArea()->subWindowList().size(), 1);

@@ -12,7 +12,7 @@
 using namespace Qt::Literals::StringLiterals;
 
 // GravaRel: the server calls of one leg and day, and the fold of its plan rows.
-class tst_LegRowWriter : public QObject
+class TestLegRowWriter : public QObject
 {
     Q_OBJECT
 
@@ -388,5 +388,5 @@ private Q_SLOTS:
     }
 };
 
-QTEST_GUILESS_MAIN(tst_LegRowWriter)
+QTEST_GUILESS_MAIN(TestLegRowWriter)
 #include "tst_legrowwriter.moc"

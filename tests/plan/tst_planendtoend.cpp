@@ -17,7 +17,7 @@ using namespace Qt::Literals::StringLiterals;
 
 // A whole plan on the embedded application server and its demo database, checked against
 // rows worked out here with plain SQL on the demo database's own tables.
-class tst_PlanEndToEnd : public QObject
+class TestPlanEndToEnd : public QObject
 {
     Q_OBJECT
 
@@ -248,5 +248,5 @@ private Q_SLOTS:
     }
 };
 
-QTEST_GUILESS_MAIN(tst_PlanEndToEnd)
+QTEST_GUILESS_MAIN(TestPlanEndToEnd)
 #include "tst_planendtoend.moc"

@@ -11,7 +11,7 @@
 using namespace Qt::Literals::StringLiterals;
 
 // The generation run: request, fan-out over the days, progress, cancel and clean-up.
-class tst_PlanRun : public QObject
+class TestPlanRun : public QObject
 {
     Q_OBJECT
 
@@ -294,5 +294,5 @@ private Q_SLOTS:
     }
 };
 
-QTEST_GUILESS_MAIN(tst_PlanRun)
+QTEST_GUILESS_MAIN(TestPlanRun)
 #include "tst_planrun.moc"

@@ -10,7 +10,7 @@
 using namespace Qt::Literals::StringLiterals;
 
 // The checks and encodings of the selections, and the rules tying the boxes together.
-class tst_SelectionCriteria : public QObject
+class TestSelectionCriteria : public QObject
 {
     Q_OBJECT
 
@@ -196,5 +196,5 @@ private Q_SLOTS:
     }
 };
 
-QTEST_GUILESS_MAIN(tst_SelectionCriteria)
+QTEST_GUILESS_MAIN(TestSelectionCriteria)
 #include "tst_selectioncriteria.moc"

@@ -12,7 +12,7 @@
 using namespace Qt::Literals::StringLiterals;
 
 // The work key and the run-time layout of the work report dataset.
-class tst_WorkReport : public QObject
+class TestWorkReport : public QObject
 {
     Q_OBJECT
 
@@ -196,5 +196,5 @@ private Q_SLOTS:
     }
 };
 
-QTEST_GUILESS_MAIN(tst_WorkReport)
+QTEST_GUILESS_MAIN(TestWorkReport)
 #include "tst_workreport.moc"

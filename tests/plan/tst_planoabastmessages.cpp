@@ -1,4 +1,3 @@
-// The plan screen's message table and the message component's lookup.
 #include "host/TMessages.h"
 #include "plan/PlanoAbastMessages.h"
 
@@ -6,7 +5,8 @@
 
 using namespace Qt::Literals::StringLiterals;
 
-class tst_PlanoAbastMessages : public QObject
+// The plan screen's message table and the message component's lookup.
+class TestPlanoAbastMessages : public QObject
 {
     Q_OBJECT
 
@@ -17,7 +17,7 @@ private Q_SLOTS:
     void firstLineOfAKeyWins();
 };
 
-void tst_PlanoAbastMessages::tableInOrder()
+void TestPlanoAbastMessages::tableInOrder()
 {
     const QStringList expected{
         u"Arq_Rel_Err|O arquivo contendo a definição do Relatório de código '%s' não foi encontrado no diretório '%s'."_s,
@@ -53,7 +53,7 @@ void tst_PlanoAbastMessages::tableInOrder()
     QCOMPARE(msg.Messages(), lines);
 }
 
-void tst_PlanoAbastMessages::lookup_data()
+void TestPlanoAbastMessages::lookup_data()
 {
     QTest::addColumn<QString>("key");
     QTest::addColumn<QString>("text");
@@ -69,7 +69,7 @@ void tst_PlanoAbastMessages::lookup_data()
     QTest::newRow("empty key") << QString() << QString();
 }
 
-void tst_PlanoAbastMessages::lookup()
+void TestPlanoAbastMessages::lookup()
 {
     QFETCH(QString, key);
     QFETCH(QString, text);
@@ -77,7 +77,7 @@ void tst_PlanoAbastMessages::lookup()
     QCOMPARE(msg.Msg(key), text);
 }
 
-void tst_PlanoAbastMessages::firstLineOfAKeyWins()
+void TestPlanoAbastMessages::firstLineOfAKeyWins()
 {
     TMessages msg;
     msg.setMessages({u"A|um"_s, u"sem barra"_s, u"A|dois"_s, u"B|x|y"_s});
@@ -89,5 +89,5 @@ void tst_PlanoAbastMessages::firstLineOfAKeyWins()
     QCOMPARE(msg.Msg(u"C"_s), u"três"_s);
 }
 
-QTEST_APPLESS_MAIN(tst_PlanoAbastMessages)
-#include "tst_PlanoAbastMessages.moc"
+QTEST_APPLESS_MAIN(TestPlanoAbastMessages)
+#include "tst_planoabastmessages.moc"
