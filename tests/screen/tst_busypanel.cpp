@@ -108,6 +108,42 @@ private Q_SLOTS:
         fx = nullptr;
     }
 
+    // While the run prepares (the legs are being fetched) the panel shows the animation and
+    // the caption, 106 high so that the progress bar lies below its visible part; as the legs
+    // are walked it grows to 137 with the leg label; idle again, it is hidden at 106.
+    void panelSizeFollowsTheRun()
+    {
+        serveLegs(2, 1);
+        auto* panel = screen->findChild<QWidget*>(u"panAnim"_s);
+        auto* label = screen->findChild<QLabel*>(u"lblVoo"_s);
+        auto* caption = screen->findChild<QLabel*>(u"lblAnim"_s);
+        auto* bar = screen->findChild<QProgressBar*>(u"pgbAgrupServ"_s);
+        QStringList seen;
+        const auto note = [&] {
+            seen << u"%1 %2 %3 %4"_s.arg(panel->isVisible())
+                        .arg(panel->height())
+                        .arg(label->isVisible() ? label->text() : u"-"_s)
+                        .arg(bar->geometry().bottom() + bar->parentWidget()->y() < panel->height());
+        };
+        const QVariant legs = ScriptedServer::okPacket(
+            Packets::legs({{u"A1"_s, u"ALF"_s, u"100"_s, u"GRU1"_s, u"1111111"_s},
+                           {u"A1"_s, u"ALF"_s, u"200"_s, u"GRU1"_s, u"1111111"_s}}));
+        fx->server.on(u"GetVooTrecho"_s, [&](ScriptedServer::Call&) {
+            note();
+            seen << caption->text();
+            return legs;
+        });
+        fx->server.on(u"SetaSTP"_s, [&](ScriptedServer::Call&) {
+            note();
+            return ScriptedServer::ok();
+        });
+        QTest::mouseClick(screen->sbtPreview, Qt::LeftButton);
+        note();
+        QCOMPARE(seen, (QStringList{u"1 106 - 0"_s,
+                                    u"Gerando Plano de Abastecimento Global. Aguarde ..."_s,
+                                    u"1 137 ALF100 1"_s, u"1 137 ALF200 1"_s, u"0 106 - 0"_s}));
+    }
+
     void eachLegShownAsItStarts_data()
     {
         QTest::addColumn<qint64>("stepMs");
