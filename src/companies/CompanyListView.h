@@ -30,9 +30,10 @@ enum class Chb {
 // What the company list needs of the screen: the type boxes, the branch code field, the
 // company grid and the mouse cursor. The screen implements it; tests use a plain fake.
 //
-// A box whose checked state changes through setChecked fires the screen's own handler for
-// that box, exactly as a click would (so the service flags and the periodicity rules keep
-// following their boxes); writing the state a box already has fires nothing.
+// A box whose checked state changes through setChecked fires the handler of that box (the
+// plan logic's table of them), exactly as a click would (so the service flags and the
+// periodicity rules keep following their boxes); writing the state a box already has fires
+// nothing.
 class CompanyListView
 {
 public:
