@@ -2,13 +2,19 @@
 
 #include "appserver/RdmPlanoAbast.h"
 #include "appserver/ServerDatabase.h"
+#include "server/HttpSocketStream.h"
 #include "server/JsonRpc.h"
 #include "server/TNetConnection.h"
 
 #include <QDateTime>
 #include <httplib.h>
 
+#include <atomic>
 #include <cstdio>
+#include <netinet/in.h>
+#include <netinet/tcp.h>
+#include <poll.h>
+#include <sys/socket.h>
 
 using namespace Qt::Literals::StringLiterals;
 
@@ -44,10 +50,57 @@ QByteArray failure(bool log, std::optional<qint64> id, const QString& method, in
     return JsonRpc::encodeError(id, code, message, entries);
 }
 
+constexpr int ioTimeoutMs = 30 * 1000;
+
 } // namespace
 
+class HttpRpcServer::Listener : public httplib::Server
+{
+public:
+    std::atomic<bool> stopping = false;
+
+private:
+    // cpp-httplib's own loop writes a reply's headers and body in two sends (each with a
+    // poll before it); this one serves the same requests through HttpSocketStream, which
+    // sends each reply whole. Keep-alive as the protocol says: a connection idle for
+    // keepAliveSeconds is closed, and a stopping server closes its idle connections.
+    bool process_and_close_socket(socket_t sock) override
+    {
+        const int on = 1;
+        setsockopt(sock, IPPROTO_TCP, TCP_NODELAY, &on, sizeof on);
+        bool ok = true;
+        {
+            HttpSocketStream stream(sock, ioTimeoutMs, ioTimeoutMs);
+            while (ok && readable(sock, stream)) {
+                bool closed = false;
+                ok = process_request(stream, false, closed, nullptr);
+                ok = stream.flush() && ok && !closed;
+            }
+        }
+        shutdown(sock, SHUT_RDWR);
+        close(sock);
+        return ok;
+    }
+
+    // A next request, within the keep-alive time and while the server runs.
+    bool readable(socket_t sock, const HttpSocketStream& stream) const
+    {
+        if (stream.hasBuffered())
+            return true;
+        for (int waited = 0; waited < keepAliveSeconds * 1000 && !stopping; waited += 50) {
+            pollfd p{sock, POLLIN, 0};
+            const int n = poll(&p, 1, 50);
+            if (n > 0)
+                return true;
+            if (n < 0 && errno != EINTR)
+                return false;
+        }
+        return false;
+    }
+};
+
 HttpRpcServer::HttpRpcServer(Options options)
-    : m_options(std::move(options)), m_server(std::make_unique<httplib::Server>())
+    : m_options(std::move(options)), m_server(std::make_unique<Listener>())
 {
     const int workers = m_options.workers;
     m_server->new_task_queue = [workers] { return new httplib::ThreadPool(size_t(workers)); };
@@ -99,6 +152,7 @@ void HttpRpcServer::serve()
 
 void HttpRpcServer::stop()
 {
+    m_server->stopping = true;
     m_server->stop();
 }
 

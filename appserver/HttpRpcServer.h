@@ -5,9 +5,6 @@
 #include <memory>
 
 class JsonValue;
-namespace httplib {
-class Server;
-}
 
 // The application server on the network: JSON-RPC 2.0 over HTTP/1.1 (docs/protocol.md),
 // served by a pool of worker threads, each with its own database connection.
@@ -48,6 +45,8 @@ private:
     // The reply to one request read from the body (the body itself, or an element of a batch).
     static QByteArray serve(const QString& databaseFile, const JsonValue& doc, bool log);
 
+    class Listener; // the HTTP server, with each reply written in one send
+
     Options m_options;
-    std::unique_ptr<httplib::Server> m_server;
+    std::unique_ptr<Listener> m_server;
 };

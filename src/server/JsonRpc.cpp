@@ -152,6 +152,7 @@ QByteArray encodeResult(qint64 id, const QVariant& value, const QVariantList& pa
                         const QList<int>& byRef)
 {
     JsonWriter out;
+    out.buffer().reserve(8192); // a leg's plan rows without growing the buffer
     writeHead(out, id);
     out.raw(",\"result\":{\"value\":");
     WireCodec::encode(out, value);

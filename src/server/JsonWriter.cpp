@@ -35,6 +35,30 @@ void JsonWriter::number(double d)
 
 void JsonWriter::string(const QString& s)
 {
+    // Most texts are printable ASCII with nothing to escape: their bytes are their UTF-16
+    // units, written in place without a UTF-8 copy.
+    const qsizetype at = m_out.size();
+    m_out.resize(at + s.size() + 2);
+    char* out = m_out.data() + at;
+    *out++ = '"';
+    const char16_t* p = reinterpret_cast<const char16_t*>(s.constData());
+    const char16_t* end = p + s.size();
+    for (; p != end; ++p) {
+        const char16_t c = *p;
+        if (c < 0x20 || c >= 0x7f || c == '"' || c == '\\')
+            break;
+        *out++ = char(c);
+    }
+    if (p == end) {
+        *out = '"';
+        return;
+    }
+    m_out.truncate(at);
+    escaped(s);
+}
+
+void JsonWriter::escaped(const QString& s)
+{
     static const char hex[] = "0123456789abcdef";
     const QByteArray utf8 = s.toUtf8();
     m_out.reserve(m_out.size() + utf8.size() + 2);

@@ -12,6 +12,8 @@ public:
     QByteArray& buffer() { return m_out; }
     QByteArray take() { return std::move(m_out); }
 
+    // A constant's length is known where it is written, so the common case pays no strlen.
+    template <qsizetype N> void raw(const char (&text)[N]) { m_out.append(text, N - 1); }
     void raw(const char* text) { m_out.append(text); }
     void raw(char c) { m_out.append(c); }
     void null() { m_out.append("null"); }
@@ -19,13 +21,16 @@ public:
     void integer(qint64 i);
     void number(double d); // NaN and infinities, which JSON cannot spell, become null
     void string(const QString& s);
-    void string(const char* latin1); // plain ASCII keys and constants
-    void key(const char* latin1)     // "name":
+    void string(const char* latin1);                         // plain ASCII keys and constants
+    template <qsizetype N> void key(const char (&latin1)[N]) // "name":
     {
-        string(latin1);
-        m_out.append(':');
+        m_out.append('"');
+        m_out.append(latin1, N - 1);
+        m_out.append("\":", 2);
     }
 
 private:
+    void escaped(const QString& s); // any text, through its UTF-8 bytes
+
     QByteArray m_out;
 };

@@ -1,5 +1,6 @@
 #include "server/RemoteTransport.h"
 
+#include "server/HttpSocketStream.h"
 #include "server/JsonRpc.h"
 #include "server/TNetConnection.h"
 
@@ -82,11 +83,27 @@ QString tryConnect(const QString& host, int port)
     return reason;
 }
 
+// cpp-httplib's client with its socket read and written through HttpSocketStream: a
+// request's headers and body leave in one send.
+class GatheringClient : public httplib::ClientImpl
+{
+public:
+    using ClientImpl::ClientImpl;
+
+private:
+    bool process_socket(const Socket& socket,
+                        std::function<bool(httplib::Stream& strm)> callback) override
+    {
+        HttpSocketStream stream(socket.sock, readTimeoutSeconds * 1000, readTimeoutSeconds * 1000);
+        return callback(stream) && stream.flush();
+    }
+};
+
 } // namespace
 
 RemoteTransport::RemoteTransport(const QString& host, int port)
     : m_host(host), m_port(port),
-      m_client(std::make_unique<httplib::Client>(host.toStdString(), port))
+      m_client(std::make_unique<GatheringClient>(host.toStdString(), port))
 {
     m_client->set_keep_alive(true);
     m_client->set_tcp_nodelay(true);

@@ -7,7 +7,7 @@
 #include <memory>
 
 namespace httplib {
-class Client;
+class ClientImpl;
 }
 
 // The remote transport: JSON-RPC 2.0 over one persistent HTTP/1.1 connection, one request in
@@ -44,5 +44,5 @@ private:
     qint64 m_nextId = 1;
     bool m_singleCallsOnly = false; // the server refused a batch
     QElapsedTimer m_idle;           // since the last reply
-    std::unique_ptr<httplib::Client> m_client;
+    std::unique_ptr<httplib::ClientImpl> m_client;
 };
