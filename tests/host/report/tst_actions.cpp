@@ -35,7 +35,7 @@ public:
 } // namespace
 
 // The four report actions: the order of their steps, their messages, and no output on failure.
-class tst_Actions : public QObject
+class TestActions : public QObject
 {
     Q_OBJECT
 
@@ -291,5 +291,5 @@ private Q_SLOTS:
     }
 };
 
-QTEST_MAIN(tst_Actions)
+QTEST_MAIN(TestActions)
 #include "tst_actions.moc"

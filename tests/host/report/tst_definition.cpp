@@ -20,7 +20,7 @@ void write(const QString& path, const QByteArray& text)
 } // namespace
 
 // Report definitions: the JSON loader, the catalog of one report code and safe file names.
-class tst_Definition : public QObject
+class TestDefinition : public QObject
 {
     Q_OBJECT
 
@@ -134,5 +134,5 @@ private Q_SLOTS:
     }
 };
 
-QTEST_GUILESS_MAIN(tst_Definition)
+QTEST_GUILESS_MAIN(TestDefinition)
 #include "tst_definition.moc"

@@ -105,7 +105,7 @@ Case layoutCase(const QString& name)
 } // namespace
 
 // The page layout of the work report: pages, breaks, alignment of service lines, headers.
-class tst_Layout : public QObject
+class TestLayout : public QObject
 {
     Q_OBJECT
 
@@ -501,5 +501,5 @@ private Q_SLOTS:
 };
 
 // Fonts need a QGuiApplication (offscreen in the tests).
-QTEST_MAIN(tst_Layout)
+QTEST_MAIN(TestLayout)
 #include "tst_layout.moc"

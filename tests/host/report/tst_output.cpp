@@ -40,7 +40,7 @@ std::unique_ptr<ClientDataset> twoLegs()
 } // namespace
 
 // What leaves the engine: the PDF (read back with pdftotext) and the CSV.
-class tst_Output : public QObject
+class TestOutput : public QObject
 {
     Q_OBJECT
 
@@ -130,5 +130,5 @@ private Q_SLOTS:
     }
 };
 
-QTEST_MAIN(tst_Output)
+QTEST_MAIN(TestOutput)
 #include "tst_output.moc"

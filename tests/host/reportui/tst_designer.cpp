@@ -21,7 +21,7 @@ using namespace Qt::Literals::StringLiterals;
 
 // The report designer, driven as a user does: edits reach the definition and the live
 // preview, "Salvar" writes the file, "Novo" asks a title and makes a new definition.
-class tst_Designer : public QObject
+class TestDesigner : public QObject
 {
     Q_OBJECT
 
@@ -147,5 +147,5 @@ private Q_SLOTS:
     }
 };
 
-QTEST_MAIN(tst_Designer)
+QTEST_MAIN(TestDesigner)
 #include "tst_designer.moc"

@@ -41,7 +41,7 @@ QStringList walk(ClientDataset& ds, const QString& field = u"CDCIA"_s)
 
 } // namespace
 
-class tst_ClientDataset : public QObject
+class TestClientDataset : public QObject
 {
     Q_OBJECT
 
@@ -69,7 +69,7 @@ private Q_SLOTS:
 
 // Operations: "i:X" insert X before the current record, "a:X" append X, "l:X" locate X,
 // "c:X" insert X then cancel, "f" first, "n" next, "z" last, "e:X>Y" edit X into Y.
-void tst_ClientDataset::insertOrder_data()
+void TestClientDataset::insertOrder_data()
 {
     QTest::addColumn<QString>("ops");
     QTest::addColumn<QStringList>("order");
@@ -92,7 +92,7 @@ void tst_ClientDataset::insertOrder_data()
         << u"i:A i:B l:Q i:C"_s << QStringList{u"C"_s, u"B"_s, u"A"_s} << u"C"_s;
 }
 
-void tst_ClientDataset::insertOrder()
+void TestClientDataset::insertOrder()
 {
     QFETCH(QString, ops);
     QFETCH(QStringList, order);
@@ -143,7 +143,7 @@ void tst_ClientDataset::insertOrder()
     QCOMPARE(fromRows, order);
 }
 
-void tst_ClientDataset::navigationEnds()
+void TestClientDataset::navigationEnds()
 {
     ClientDataset ds(u"cds"_s);
     ds.loadPacket(companies());
@@ -171,7 +171,7 @@ void tst_ClientDataset::navigationEnds()
     QVERIFY(ds.isNull(u"CDCIA"_s)); // no record: no value
 }
 
-void tst_ClientDataset::filterForms_data()
+void TestClientDataset::filterForms_data()
 {
     QTest::addColumn<QString>("filter");
     QTest::addColumn<QStringList>("codes");
@@ -190,7 +190,7 @@ void tst_ClientDataset::filterForms_data()
         << QString() << QStringList{u"G3"_s, u"JJ"_s, u"AF"_s, u"AD"_s, u"TP"_s, u"O'"_s};
 }
 
-void tst_ClientDataset::filterForms()
+void TestClientDataset::filterForms()
 {
     QFETCH(QString, filter);
     QFETCH(QStringList, codes);
@@ -208,7 +208,7 @@ void tst_ClientDataset::filterForms()
     QCOMPARE(ds.toPacket().rows.size(), 6);
 }
 
-void tst_ClientDataset::filterRefused_data()
+void TestClientDataset::filterRefused_data()
 {
     QTest::addColumn<QString>("filter");
     QTest::newRow("other operator") << u"IDCHECK <> 'S'"_s;
@@ -221,7 +221,7 @@ void tst_ClientDataset::filterRefused_data()
     QTest::newRow("parentheses") << u"(IDCHECK = 'S')"_s;
 }
 
-void tst_ClientDataset::filterRefused()
+void TestClientDataset::filterRefused()
 {
     QFETCH(QString, filter);
     ClientDataset ds(u"cdsCompanhia"_s);
@@ -234,7 +234,7 @@ void tst_ClientDataset::filterRefused()
     QCOMPARE(ds.recordCount(), 4);
 }
 
-void tst_ClientDataset::filterMissingField()
+void TestClientDataset::filterMissingField()
 {
     ClientDataset ds(u"cdsCompanhia"_s);
     ds.setFilter(u"IDTIPO = 'S'"_s);
@@ -244,14 +244,14 @@ void tst_ClientDataset::filterMissingField()
     QCOMPARE(ds.recordCount(), 6);
 }
 
-void tst_ClientDataset::sweepOutOfFilter_data()
+void TestClientDataset::sweepOutOfFilter_data()
 {
     QTest::addColumn<bool>("backwards");
     QTest::newRow("from the last to the first") << true;
     QTest::newRow("from the first to the last") << false;
 }
 
-void tst_ClientDataset::sweepOutOfFilter()
+void TestClientDataset::sweepOutOfFilter()
 {
     QFETCH(bool, backwards);
     ClientDataset ds(u"cdsCompanhia"_s);
@@ -278,7 +278,7 @@ void tst_ClientDataset::sweepOutOfFilter()
     QCOMPARE(flags, QStringList({u"1S"_s, u"1N"_s, u"2N"_s, u"1S"_s, u"2N"_s, u"2N"_s}));
 }
 
-void tst_ClientDataset::locate_data()
+void TestClientDataset::locate_data()
 {
     QTest::addColumn<bool>("indexed");
     QTest::addColumn<QVariantList>("key");
@@ -308,7 +308,7 @@ void tst_ClientDataset::locate_data()
     }
 }
 
-void tst_ClientDataset::locate()
+void TestClientDataset::locate()
 {
     QFETCH(bool, indexed);
     QFETCH(QVariantList, key);
@@ -342,7 +342,7 @@ void tst_ClientDataset::locate()
     QCOMPARE(ds.asString(u"NMCIA"_s), found.isEmpty() ? u"Gol 1234"_s : found);
 }
 
-void tst_ClientDataset::lookupIndexFollowsChanges()
+void TestClientDataset::lookupIndexFollowsChanges()
 {
     ClientDataset ds(u"cds"_s);
     ds.loadPacket(companies());
@@ -388,7 +388,7 @@ void tst_ClientDataset::lookupIndexFollowsChanges()
     QVERIFY(ds.locate({u"CDCIA"_s}, {u"AF"_s}));
 }
 
-void tst_ClientDataset::orderingIndex()
+void TestClientDataset::orderingIndex()
 {
     ClientDataset ds(u"cdsCompanhia"_s);
     ds.setIndexFieldNames({u"DSCIA"_s});
@@ -415,7 +415,7 @@ void tst_ClientDataset::orderingIndex()
              u"Campo 'NMCIA' não encontrado."_s);
 }
 
-void tst_ClientDataset::noticesSuspendedWhileNested()
+void TestClientDataset::noticesSuspendedWhileNested()
 {
     ClientDataset ds(u"cdsCompanhia"_s);
     ds.loadPacket(companies());
@@ -445,7 +445,7 @@ void tst_ClientDataset::noticesSuspendedWhileNested()
     QCOMPARE(reset.count(), 1);
 }
 
-void tst_ClientDataset::noticesOfEdits()
+void TestClientDataset::noticesOfEdits()
 {
     ClientDataset ds(u"cdsCompanhia"_s);
     ds.loadPacket(companies());
@@ -472,7 +472,7 @@ void tst_ClientDataset::noticesOfEdits()
     QCOMPARE(moved.last().at(0).toInt(), 4);
 }
 
-void tst_ClientDataset::rowAccess()
+void TestClientDataset::rowAccess()
 {
     ClientDataset ds(u"cds"_s);
     ds.setFieldDefs({FieldDef{u"N"_s, FieldType::Integer, 0, false}});
@@ -500,7 +500,7 @@ void tst_ClientDataset::rowAccess()
     QVERIFY(!ds.valueAt(0, 0).isValid());
 }
 
-void tst_ClientDataset::displayText()
+void TestClientDataset::displayText()
 {
     ClientDataset ds(u"cdsCountClasse"_s);
     DataPacket p;
@@ -528,7 +528,7 @@ void tst_ClientDataset::displayText()
 
 // Random inserts, appends, edits out of and into the filter, moves and lookups, checked step
 // by step against a plain list that follows the documented rules.
-void tst_ClientDataset::randomOperationsMatchAList()
+void TestClientDataset::randomOperationsMatchAList()
 {
     struct Rec
     {
@@ -646,5 +646,5 @@ void tst_ClientDataset::randomOperationsMatchAList()
     QVERIFY(created > 500);
 }
 
-QTEST_GUILESS_MAIN(tst_ClientDataset)
-#include "tst_ClientDataset.moc"
+QTEST_GUILESS_MAIN(TestClientDataset)
+#include "tst_clientdataset.moc"

@@ -18,7 +18,7 @@ FieldDef field(const QString& name, FieldType type, int size = 0, bool required 
 
 } // namespace
 
-class tst_ClientDatasetFields : public QObject
+class TestClientDatasetFields : public QObject
 {
     Q_OBJECT
 
@@ -41,7 +41,7 @@ private Q_SLOTS:
     void refusedPacketKeepsTheFilter();
 };
 
-void tst_ClientDatasetFields::writes_data()
+void TestClientDatasetFields::writes_data()
 {
     QTest::addColumn<FieldDef>("def");
     QTest::addColumn<QVariant>("written");
@@ -88,7 +88,7 @@ void tst_ClientDatasetFields::writes_data()
         << field(u"IDATIVO"_s, FieldType::Boolean) << QVariant(u"S"_s) << QVariant(true);
 }
 
-void tst_ClientDatasetFields::writes()
+void TestClientDatasetFields::writes()
 {
     QFETCH(FieldDef, def);
     QFETCH(QVariant, written);
@@ -109,7 +109,7 @@ void tst_ClientDatasetFields::writes()
     QCOMPARE(ds.isNull(def.name), stored.isNull());
 }
 
-void tst_ClientDatasetFields::unconvertibleWrite_data()
+void TestClientDatasetFields::unconvertibleWrite_data()
 {
     QTest::addColumn<FieldDef>("def");
     QTest::addColumn<QVariant>("written");
@@ -122,7 +122,7 @@ void tst_ClientDatasetFields::unconvertibleWrite_data()
         << field(u"IDATIVO"_s, FieldType::Boolean) << QVariant(u"talvez"_s);
 }
 
-void tst_ClientDatasetFields::unconvertibleWrite()
+void TestClientDatasetFields::unconvertibleWrite()
 {
     QFETCH(FieldDef, def);
     QFETCH(QVariant, written);
@@ -135,7 +135,7 @@ void tst_ClientDatasetFields::unconvertibleWrite()
     QVERIFY(ds.isNull(def.name)); // the buffer kept no half-converted value
 }
 
-void tst_ClientDatasetFields::fieldLookup()
+void TestClientDatasetFields::fieldLookup()
 {
     ClientDataset ds(u"cdsTrabRelatorio"_s);
     ds.setFieldDefs(
@@ -163,7 +163,7 @@ void tst_ClientDatasetFields::fieldLookup()
              u"Valor 'A1' do campo 'CDSERV0001' não é um número."_s);
 }
 
-void tst_ClientDatasetFields::duplicateNames_data()
+void TestClientDatasetFields::duplicateNames_data()
 {
     QTest::addColumn<int>("how"); // 0 addFieldDef, 1 setFieldDefs, 2 packet without fields
     QTest::newRow("adding a field") << 0;
@@ -171,7 +171,7 @@ void tst_ClientDatasetFields::duplicateNames_data()
     QTest::newRow("packet fields") << 2;
 }
 
-void tst_ClientDatasetFields::duplicateNames()
+void TestClientDatasetFields::duplicateNames()
 {
     QFETCH(int, how);
     // Class codes equal but for letter case give two columns of one name.
@@ -198,7 +198,7 @@ void tst_ClientDatasetFields::duplicateNames()
         QVERIFY(!ds.isActive());
 }
 
-void tst_ClientDatasetFields::editingRules()
+void TestClientDatasetFields::editingRules()
 {
     ClientDataset ds(u"cdsCompanhia"_s);
     ds.setFieldDefs(
@@ -224,7 +224,7 @@ void tst_ClientDatasetFields::editingRules()
              u"Conjunto de dados 'cdsCompanhia' aberto: os campos não podem ser alterados."_s);
 }
 
-void tst_ClientDatasetFields::closedDataset()
+void TestClientDatasetFields::closedDataset()
 {
     ClientDataset ds(u"cdsCompanhia"_s);
     ds.setFieldDefs({field(u"CDCIA"_s, FieldType::String, 4)});
@@ -257,7 +257,7 @@ void tst_ClientDatasetFields::closedDataset()
     QCOMPARE(ds.fieldCount(), 1); // persistent fields: only those are kept
 }
 
-void tst_ClientDatasetFields::packetLoading_data()
+void TestClientDatasetFields::packetLoading_data()
 {
     QTest::addColumn<FieldDef>("want");
     QTest::addColumn<FieldDef>("sent");
@@ -284,7 +284,7 @@ void tst_ClientDatasetFields::packetLoading_data()
     QTest::newRow("null cell") << date << date << QVariant() << QVariant();
 }
 
-void tst_ClientDatasetFields::packetLoading()
+void TestClientDatasetFields::packetLoading()
 {
     QFETCH(FieldDef, want);
     QFETCH(FieldDef, sent);
@@ -307,7 +307,7 @@ void tst_ClientDatasetFields::packetLoading()
     }
 }
 
-void tst_ClientDatasetFields::packetErrors_data()
+void TestClientDatasetFields::packetErrors_data()
 {
     QTest::addColumn<FieldDef>("sent");
     QTest::addColumn<QString>("error");
@@ -321,7 +321,7 @@ void tst_ClientDatasetFields::packetErrors_data()
         << u"Campo 'CDCIA' com tipo incompatível no pacote de dados."_s;
 }
 
-void tst_ClientDatasetFields::packetErrors()
+void TestClientDatasetFields::packetErrors()
 {
     QFETCH(FieldDef, sent);
     QFETCH(QString, error);
@@ -347,7 +347,7 @@ void tst_ClientDatasetFields::packetErrors()
              u"Pacote de dados inválido para o conjunto de dados 'cdsVooTrecho'."_s);
 }
 
-void tst_ClientDatasetFields::packetRoundTrip()
+void TestClientDatasetFields::packetRoundTrip()
 {
     // Without persistent fields each packet brings its own.
     ClientDataset ds(u"cdsRelPlanoVoo"_s);
@@ -366,7 +366,7 @@ void tst_ClientDatasetFields::packetRoundTrip()
     QCOMPARE(ds.toPacket(), second);
 }
 
-void tst_ClientDatasetFields::refusedPacketKeepsTheFilter()
+void TestClientDatasetFields::refusedPacketKeepsTheFilter()
 {
     // Without persistent fields; a filter on two fields is on.
     ClientDataset ds(u"cdsCompanhia"_s);
@@ -392,5 +392,5 @@ void tst_ClientDatasetFields::refusedPacketKeepsTheFilter()
     QCOMPARE(ds.asString(u"CDCIA"_s), u"G3"_s);
 }
 
-QTEST_GUILESS_MAIN(tst_ClientDatasetFields)
-#include "tst_ClientDatasetFields.moc"
+QTEST_GUILESS_MAIN(TestClientDatasetFields)
+#include "tst_clientdatasetfields.moc"

@@ -10,7 +10,7 @@ using namespace Qt::Literals::StringLiterals;
 
 Q_DECLARE_METATYPE(std::function<void()>)
 
-class tst_Consiste : public QObject
+class TestConsiste : public QObject
 {
     Q_OBJECT
 
@@ -32,19 +32,19 @@ private:
     std::shared_ptr<RecordingMessageService> m_messages;
 };
 
-void tst_Consiste::init()
+void TestConsiste::init()
 {
     m_messages = std::make_shared<RecordingMessageService>();
     MessageService::install(m_messages);
 }
 
-void tst_Consiste::cleanup()
+void TestConsiste::cleanup()
 {
     MessageService::install(nullptr);
     setUncaughtFailureHandler(nullptr);
 }
 
-void tst_Consiste::ajusta_data()
+void TestConsiste::ajusta_data()
 {
     QTest::addColumn<QString>("code");
     QTest::addColumn<int>("n");
@@ -57,7 +57,7 @@ void tst_Consiste::ajusta_data()
     QTest::newRow("blank code becomes zeros") << u"    "_s << 4 << u"0000"_s;
 }
 
-void tst_Consiste::ajusta()
+void TestConsiste::ajusta()
 {
     QFETCH(QString, code);
     QFETCH(int, n);
@@ -65,7 +65,7 @@ void tst_Consiste::ajusta()
     QCOMPARE(Ajusta(code, n), adjusted);
 }
 
-void tst_Consiste::emptyString_data()
+void TestConsiste::emptyString_data()
 {
     QTest::addColumn<QString>("text");
     QTest::addColumn<bool>("empty");
@@ -77,14 +77,14 @@ void tst_Consiste::emptyString_data()
     QTest::newRow("blank date mask") << u"  /  /    "_s << false;
 }
 
-void tst_Consiste::emptyString()
+void TestConsiste::emptyString()
 {
     QFETCH(QString, text);
     QFETCH(bool, empty);
     QCOMPARE(EmptyString(text), empty);
 }
 
-void tst_Consiste::mensErroEndsTheAction()
+void TestConsiste::mensErroEndsTheAction()
 {
     bool after = false;
     try {
@@ -100,7 +100,7 @@ void tst_Consiste::mensErroEndsTheAction()
     QCOMPARE(m_messages->errors().size(), 2);
 }
 
-void tst_Consiste::checkResultServ_data()
+void TestConsiste::checkResultServ_data()
 {
     QTest::addColumn<QVariant>("reply");
     QTest::addColumn<bool>("show");
@@ -131,7 +131,7 @@ void tst_Consiste::checkResultServ_data()
         << false;
 }
 
-void tst_Consiste::checkResultServ()
+void TestConsiste::checkResultServ()
 {
     QFETCH(QVariant, reply);
     QFETCH(bool, show);
@@ -163,7 +163,7 @@ void tst_Consiste::checkResultServ()
     QCOMPARE(m_messages->errors(), reported ? QStringList{failure} : QStringList{});
 }
 
-void tst_Consiste::guarded_data()
+void TestConsiste::guarded_data()
 {
     QTest::addColumn<std::function<void()>>("handler");
     QTest::addColumn<QStringList>("shown");
@@ -184,7 +184,7 @@ void tst_Consiste::guarded_data()
     QTest::newRow("no failure") << std::function<void()>([] {}) << QStringList{};
 }
 
-void tst_Consiste::guarded()
+void TestConsiste::guarded()
 {
     QFETCH(std::function<void()>, handler);
     QFETCH(QStringList, shown);
@@ -192,7 +192,7 @@ void tst_Consiste::guarded()
     QCOMPARE(m_messages->errors(), shown);
 }
 
-void tst_Consiste::replacedHandler()
+void TestConsiste::replacedHandler()
 {
     int calls = 0;
     setUncaughtFailureHandler([&calls](std::exception_ptr) {
@@ -207,5 +207,5 @@ void tst_Consiste::replacedHandler()
     QCOMPARE(m_messages->errors(), QStringList{u"y"_s});
 }
 
-QTEST_APPLESS_MAIN(tst_Consiste)
-#include "tst_Consiste.moc"
+QTEST_APPLESS_MAIN(TestConsiste)
+#include "tst_consiste.moc"

@@ -37,7 +37,7 @@ QStringList codes(TADOIBQuery& q)
 
 } // namespace
 
-class tst_TADOIBQuery : public QObject
+class TestTADOIBQuery : public QObject
 {
     Q_OBJECT
 
@@ -55,7 +55,7 @@ private:
     QTemporaryDir m_dir;
 };
 
-void tst_TADOIBQuery::initTestCase()
+void TestTADOIBQuery::initTestCase()
 {
     QVERIFY(m_dir.isValid());
     dtmDBGeral::useSqliteFile(m_dir.filePath(u"branches.sqlite"_s));
@@ -74,12 +74,12 @@ void tst_TADOIBQuery::initTestCase()
     }
 }
 
-void tst_TADOIBQuery::cleanupTestCase()
+void TestTADOIBQuery::cleanupTestCase()
 {
     dtmDBGeral::closeAll();
 }
 
-void tst_TADOIBQuery::branchLookup_data()
+void TestTADOIBQuery::branchLookup_data()
 {
     QTest::addColumn<QVariant>("code"); // null: cleared
     QTest::addColumn<QVariant>("all");
@@ -100,7 +100,7 @@ void tst_TADOIBQuery::branchLookup_data()
         << QVariant(u"0001' OR '1'='1"_s) << cleared << QStringList{};
 }
 
-void tst_TADOIBQuery::branchLookup()
+void TestTADOIBQuery::branchLookup()
 {
     QFETCH(QVariant, code);
     QFETCH(QVariant, all);
@@ -126,7 +126,7 @@ void tst_TADOIBQuery::branchLookup()
     QCOMPARE(codes(qryFilial), found);
 }
 
-void tst_TADOIBQuery::resultFields()
+void TestTADOIBQuery::resultFields()
 {
     TADOIBQuery q;
     QVERIFY(q.IsEmpty()); // not open yet
@@ -144,7 +144,7 @@ void tst_TADOIBQuery::resultFields()
     QVERIFY(q.result().isEmpty());
 }
 
-void tst_TADOIBQuery::unknownParameter()
+void TestTADOIBQuery::unknownParameter()
 {
     TADOIBQuery q;
     q.SQL() = branchStatement();
@@ -157,7 +157,7 @@ void tst_TADOIBQuery::unknownParameter()
     QCOMPARE(q.fieldAsString(u"A"_s), u":P_X"_s);
 }
 
-void tst_TADOIBQuery::databaseFailure()
+void TestTADOIBQuery::databaseFailure()
 {
     TADOIBQuery q;
     q.SQL() = QStringList{u"SELECT CDFILIAL FROM FILIAIS"_s};
@@ -167,7 +167,7 @@ void tst_TADOIBQuery::databaseFailure()
     QVERIFY(q.IsEmpty());
 }
 
-void tst_TADOIBQuery::embeddedDefault()
+void TestTADOIBQuery::embeddedDefault()
 {
     // The test's own data directory stands in for the user's.
     const QString file = dtmDBGeral::defaultDatabaseFile();
@@ -190,5 +190,5 @@ void tst_TADOIBQuery::embeddedDefault()
     dtmDBGeral::useSqliteFile(m_dir.filePath(u"branches.sqlite"_s));
 }
 
-QTEST_GUILESS_MAIN(tst_TADOIBQuery)
-#include "tst_TADOIBQuery.moc"
+QTEST_GUILESS_MAIN(TestTADOIBQuery)
+#include "tst_tadoibquery.moc"

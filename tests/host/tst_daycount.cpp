@@ -3,7 +3,7 @@
 
 #include <QtTest>
 
-class tst_DayCount : public QObject
+class TestDayCount : public QObject
 {
     Q_OBJECT
 
@@ -14,7 +14,7 @@ private Q_SLOTS:
     void fromVariant();
 };
 
-void tst_DayCount::bothWays_data()
+void TestDayCount::bothWays_data()
 {
     QTest::addColumn<double>("days");
     QTest::addColumn<QDateTime>("dateTime");
@@ -31,7 +31,7 @@ void tst_DayCount::bothWays_data()
         << -2.75 << QDateTime(QDate(1899, 12, 28), QTime(18, 0));
 }
 
-void tst_DayCount::bothWays()
+void TestDayCount::bothWays()
 {
     QFETCH(double, days);
     QFETCH(QDateTime, dateTime);
@@ -40,7 +40,7 @@ void tst_DayCount::bothWays()
     QCOMPARE(DayCount::fromVariant(QVariant(dateTime)), days);
 }
 
-void tst_DayCount::dateDropsTheFraction()
+void TestDayCount::dateDropsTheFraction()
 {
     QCOMPARE(DayCount::toDate(45357.75), QDate(2024, 3, 6));
     QCOMPARE(DayCount::toDate(-1.25), QDate(1899, 12, 29));
@@ -49,12 +49,12 @@ void tst_DayCount::dateDropsTheFraction()
     QCOMPARE(DayCount::epoch(), QDate(1899, 12, 30));
 }
 
-void tst_DayCount::fromVariant()
+void TestDayCount::fromVariant()
 {
     QCOMPARE(DayCount::fromVariant(QVariant(QDate(2024, 3, 6))), 45357.0);
     QCOMPARE(DayCount::fromVariant(QVariant(45357.75)), 45357.75);
     QCOMPARE(DayCount::fromVariant(QVariant(7)), 7.0);
 }
 
-QTEST_APPLESS_MAIN(tst_DayCount)
-#include "tst_DayCount.moc"
+QTEST_APPLESS_MAIN(TestDayCount)
+#include "tst_daycount.moc"
