@@ -54,12 +54,16 @@ void ModuleLoader::load()
         tried.isEmpty() ? QString() : u"\n"_s + tried.join(u"\n"_s)));
 }
 
-void ModuleLoader::callEntry(const char* entry)
+QFunctionPointer ModuleLoader::entry(const char* name)
 {
     load();
-    using Entry = void (*)();
-    auto function = reinterpret_cast<Entry>(m_library.resolve(entry));
+    const QFunctionPointer function = m_library.resolve(name);
     if (!function)
-        throw HostError(u"O módulo %1 não exporta %2."_s.arg(m_name, QString::fromLatin1(entry)));
-    function();
+        throw HostError(u"O módulo %1 não exporta %2."_s.arg(m_name, QString::fromLatin1(name)));
+    return function;
+}
+
+void ModuleLoader::callEntry(const char* name)
+{
+    entry(name)();
 }

@@ -29,6 +29,9 @@ public:
     // Loads when needed and calls the exported entry (C linkage, no arguments, no result);
     // a failure of the entry reaches the caller. A module without it is a HostError.
     void callEntry(const char* entry = "IniProc");
+    // Loads when needed and returns the exported entry, for an entry of another signature; a
+    // module without it is a HostError.
+    QFunctionPointer entry(const char* name);
 
 private:
     QString m_name;

@@ -1,6 +1,7 @@
 #include "batch/BatchHost.h"
 
 #include "batch/DatasetJsonWriter.h"
+#include "batch/UserInput.h"
 #include "hostapp/HostSettings.h"
 
 #include "appserver/EmbeddedAppServer.h"
@@ -9,6 +10,7 @@
 #include "host/reportui/TReportDesignerDialog.h"
 #include "host/widgets/HostWindow.h"
 #include "host/widgets/TfrmDadosGerRel.h"
+#include "screen/PlanoAbastDriver.h"
 
 #include <QApplication>
 #include <QCoreApplication>
@@ -17,9 +19,9 @@
 #include <QMainWindow>
 #include <QMdiArea>
 #include <QMdiSubWindow>
-#include <QTest>
 
 using namespace Qt::Literals::StringLiterals;
+using namespace std::chrono_literals;
 
 BatchHost::BatchHost(const BatchOptions& options) : m_options(options) {}
 
@@ -81,11 +83,11 @@ void BatchHost::start()
     m_window->show();
     // Focus changes (and with them the exit rules of the entries) need an active window.
     QApplication::setActiveWindow(m_window.get());
-    if (!QTest::qWaitForWindowActive(m_window.get(), 2000))
+    if (!UserInput::waitUntilActive(m_window.get(), 2s))
         throw HostError(u"A janela principal não pôde ser ativada na plataforma sem janelas."_s);
 }
 
-QWidget* BatchHost::openScreen()
+const PlanoAbastDriver& BatchHost::openScreen()
 {
     // As the host's menu entry does: load the module, call its entry.
     m_module.setSearchDirectories(ModuleLoader::defaultSearchDirectories(m_moduleDirectory));
@@ -98,7 +100,12 @@ QWidget* BatchHost::openScreen()
     }
     if (!m_screen)
         throw HostError(u"O módulo Pkg_Kiv33000 não abriu a tela do plano."_s);
-    return m_screen;
+    const auto driverOf =
+        reinterpret_cast<PlanoAbastDriver::Entry>(m_module.entry(PlanoAbastDriver::entryName));
+    m_driver.reset(driverOf());
+    if (!m_driver)
+        throw HostError(u"O módulo Pkg_Kiv33000 não abriu a tela do plano."_s);
+    return *m_driver;
 }
 
 DataPacket BatchHost::workData() const
@@ -124,6 +131,7 @@ void BatchHost::stop()
         m_screen->Close();
         QCoreApplication::processEvents();
     }
+    m_driver.reset();
     m_window.reset();
     TfrmDadosGerRel::setDialogsFactory(nullptr);
     if (m_embeddedStarted) {

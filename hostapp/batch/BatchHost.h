@@ -8,6 +8,7 @@
 #include <QPointer>
 #include <memory>
 
+class PlanoAbastDriver;
 class QMainWindow;
 class QMdiArea;
 class TfrmDadosGerRel;
@@ -27,8 +28,9 @@ public:
     // HostErrors; the caller reports them.
     void start();
     // Loads the module, calls IniProc and activates the screen as the host does; returns the
-    // screen. A failure of the entry reaches the caller.
-    QWidget* openScreen();
+    // screen's controls, from the module's driver entry. A failure of the entry reaches the
+    // caller.
+    const PlanoAbastDriver& openScreen();
     // The work report dataset of the screen, for --dados (no screen: no columns, no rows).
     DataPacket workData() const;
     // Writes a picture of the host's window with the plan screen in it (a PNG).
@@ -42,5 +44,6 @@ private:
     ModuleLoader m_module;
     QString m_moduleDirectory;
     QPointer<TfrmDadosGerRel> m_screen;
+    std::unique_ptr<PlanoAbastDriver> m_driver;
     bool m_embeddedStarted = false;
 };

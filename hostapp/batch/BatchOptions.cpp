@@ -108,14 +108,13 @@ bool applyValue(const QString& option, const QString& value, BatchOptions& o, QS
         }
         o.date = value;
     } else if (option == u"--tipo") {
-        o.companyTypes = parseSubset(option, value, {u"nacional"_s, u"internacional"_s}, error);
+        o.companyTypes = parseSubset(option, value, BatchOptions::companyTypeNames(), error);
         return o.companyTypes.has_value();
     } else if (option == u"--perfil") {
-        o.profiles = parseSubset(option, value, {u"regular"_s, u"extras"_s}, error);
+        o.profiles = parseSubset(option, value, BatchOptions::profileNames(), error);
         return o.profiles.has_value();
     } else if (option == u"--servicos") {
-        o.services = parseSubset(
-            option, value, {u"refeicao"_s, u"miscelanea"_s, u"handling"_s, u"manuseio"_s}, error);
+        o.services = parseSubset(option, value, BatchOptions::serviceNames(), error);
         return o.services.has_value();
     } else if (option == u"--periodicidade") {
         const QString text = value.trimmed().toLower();
@@ -124,9 +123,7 @@ bool applyValue(const QString& option, const QString& value, BatchOptions& o, QS
         } else if (text == u"diaria") {
             o.periodicity = BatchOptions::Periodicity::Diaria;
         } else {
-            const auto days = parseSubset(
-                option, value,
-                {u"dom"_s, u"seg"_s, u"ter"_s, u"qua"_s, u"qui"_s, u"sex"_s, u"sab"_s}, error);
+            const auto days = parseSubset(option, value, BatchOptions::weekdayNames(), error);
             if (!days) {
                 *error = u"--periodicidade espera todas, diaria ou dias da semana "
                          u"(dom,seg,ter,qua,qui,sex,sab), recebeu \"%1\""_s.arg(value);
@@ -219,6 +216,31 @@ bool checkCombination(const BatchOptions& o, const QSet<QString>& given, QString
 }
 
 } // namespace
+
+const QStringList& BatchOptions::companyTypeNames()
+{
+    static const QStringList names = {u"nacional"_s, u"internacional"_s};
+    return names;
+}
+
+const QStringList& BatchOptions::profileNames()
+{
+    static const QStringList names = {u"regular"_s, u"extras"_s};
+    return names;
+}
+
+const QStringList& BatchOptions::serviceNames()
+{
+    static const QStringList names = {u"refeicao"_s, u"miscelanea"_s, u"handling"_s, u"manuseio"_s};
+    return names;
+}
+
+const QStringList& BatchOptions::weekdayNames()
+{
+    static const QStringList names = {u"dom"_s, u"seg"_s, u"ter"_s, u"qua"_s,
+                                      u"qui"_s, u"sex"_s, u"sab"_s};
+    return names;
+}
 
 std::optional<BatchOptions> BatchOptions::parse(const QStringList& arguments, QString* error)
 {

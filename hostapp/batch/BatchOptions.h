@@ -48,6 +48,13 @@ struct BatchOptions
 
     bool usesRemoteServer() const { return !serverHost.isEmpty(); }
 
+    // The names of each group's boxes on the command line, in the order of the boxes on the
+    // screen.
+    static const QStringList& companyTypeNames(); // --tipo
+    static const QStringList& profileNames();     // --perfil
+    static const QStringList& serviceNames();     // --servicos
+    static const QStringList& weekdayNames();     // --periodicidade, Sunday first
+
     // Parses the arguments that follow "batch". On a wrong command line returns nothing and
     // sets `error` to a one-line Portuguese explanation.
     static std::optional<BatchOptions> parse(const QStringList& arguments, QString* error);

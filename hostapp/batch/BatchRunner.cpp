@@ -1,41 +1,211 @@
 #include "batch/BatchRunner.h"
 
 #include "batch/RunCapture.h"
+#include "batch/UserInput.h"
 #include "host/Consiste.h"
 #include "host/HostError.h"
-#include "host/widgets/TDataSource.h"
+#include "screen/PlanoAbastDriver.h"
 
 #include <QAbstractButton>
-#include <QAbstractItemModel>
-#include <QAbstractProxyModel>
-#include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QCoreApplication>
 #include <QEvent>
 #include <QHeaderView>
 #include <QLineEdit>
-#include <QProgressBar>
-#include <QStyle>
-#include <QStyleOptionButton>
+#include <QPointer>
 #include <QTableView>
-#include <QTest>
+#include <optional>
+#include <vector>
 
 using namespace Qt::Literals::StringLiterals;
 
 namespace {
 
-// The screen's boxes of each group, in screen order, with the batch's names for them.
-const QStringList typeBoxes = {u"chbnacional"_s, u"chbinternacional"_s};
-const QStringList typeNames = {u"nacional"_s, u"internacional"_s};
-const QStringList profileBoxes = {u"chbregular"_s, u"chbextras"_s};
-const QStringList profileNames = {u"regular"_s, u"extras"_s};
-const QStringList serviceBoxes = {u"chbrefeicao"_s, u"chbmiscelanea"_s, u"chbhanding"_s,
-                                  u"chbManuseio"_s};
-const QStringList serviceNames = {u"refeicao"_s, u"miscelanea"_s, u"handling"_s, u"manuseio"_s};
-const QStringList weekdayBoxes = {u"chbdom"_s, u"chbseg"_s, u"chbter"_s, u"chbqua"_s,
-                                  u"chbqui"_s, u"chbsex"_s, u"chbsab"_s};
-const QStringList weekdayNames = {u"dom"_s, u"seg"_s, u"ter"_s, u"qua"_s,
-                                  u"qui"_s, u"sex"_s, u"sab"_s};
+// One step on the screen: what it does, through the driver, with the input its option asks
+// for (nothing when the option was not given).
+using Step = std::function<void(const PlanoAbastDriver&, const BatchOptions&)>;
+
+template <typename T> T* present(T* control)
+{
+    if (!control)
+        throw HostError(u"A tela do plano não está mais aberta."_s);
+    return control;
+}
+
+// Selects what the field holds and types over it, as a user does; an empty text deletes it.
+void typeOver(QLineEdit* field, const QString& text)
+{
+    if (!field->hasFocus())
+        UserInput::click(field);
+    UserInput::key(field, Qt::Key_A, Qt::ControlModifier, u"a"_s);
+    if (text.isEmpty())
+        UserInput::key(field, Qt::Key_Backspace, Qt::NoModifier, u"\b"_s);
+    else
+        UserInput::type(field, text);
+}
+
+void setChecked(QCheckBox* box, bool checked)
+{
+    if (box->isChecked() != checked && box->isEnabled())
+        UserInput::clickIndicator(box);
+}
+
+// The group's boxes checked as `wanted` names them (`names`: the boxes' names, in order).
+void setGroup(const QList<QCheckBox*>& group, const QStringList& names, const QStringList& wanted)
+{
+    for (qsizetype i = 0; i < group.size() && i < names.size(); ++i)
+        setChecked(present(group.at(i)), wanted.contains(names.at(i)));
+}
+
+// --- The kinds of step: option → control → input ---
+
+using TextOption = std::optional<QString> BatchOptions::*;
+using ListOption = std::optional<QStringList> BatchOptions::*;
+using Field = QLineEdit* (PlanoAbastDriver::*)() const;
+using Boxes = QList<QCheckBox*> (PlanoAbastDriver::*)() const;
+using Box = QCheckBox* (PlanoAbastDriver::*)() const;
+using Choice = QComboBox* (PlanoAbastDriver::*)() const;
+
+// The option's text typed over the field's.
+Step typed(TextOption option, Field field)
+{
+    return [=](const PlanoAbastDriver& screen, const BatchOptions& options) {
+        if (options.*option)
+            typeOver(present((screen.*field)()), *(options.*option));
+    };
+}
+
+// A click into the field once the option's entry is typed: leaving an entry (and the panel
+// it sits in) runs their exit rules.
+Step leftFor(TextOption option, Field field)
+{
+    return [=](const PlanoAbastDriver& screen, const BatchOptions& options) {
+        if (options.*option)
+            UserInput::click(present((screen.*field)()));
+    };
+}
+
+// The group's boxes checked as the option names them.
+Step ticked(ListOption option, Boxes boxes, const QStringList& names)
+{
+    return [=](const PlanoAbastDriver& screen, const BatchOptions& options) {
+        if (options.*option)
+            setGroup((screen.*boxes)(), names, *(options.*option));
+    };
+}
+
+// --cias: one click on the pick column's title for all, one on each company's row otherwise.
+Step picked(QTableView* (PlanoAbastDriver::*grid)() const)
+{
+    return [=](const PlanoAbastDriver& screen, const BatchOptions& options) {
+        QTableView* view = present((screen.*grid)());
+        if (options.companies == BatchOptions::Companies::Nenhuma)
+            return;
+        if (options.companies == BatchOptions::Companies::Todas) {
+            QHeaderView* header = view->horizontalHeader();
+            UserInput::click(header->viewport(),
+                             QPoint(header->sectionViewportPosition(0) + header->sectionSize(0) / 2,
+                                    header->height() / 2));
+            return;
+        }
+        for (const QString& code : std::as_const(options.companyCodes)) {
+            const QModelIndex cell = screen.companyCell(code);
+            if (!cell.isValid())
+                throw HostError(
+                    u"Companhia '%1' não consta da lista de companhias da filial."_s.arg(code));
+            view->scrollTo(cell);
+            UserInput::click(view->viewport(), view->visualRect(cell).center());
+        }
+    };
+}
+
+// --periodicidade: "Todas", "Diária" or weekdays. Checking "Todas" unchecks "Diária" and the
+// weekdays; it is enabled only while "Diária" is unchecked.
+Step periodicity(Box every, Box daily, Boxes weekdays)
+{
+    return [=](const PlanoAbastDriver& screen, const BatchOptions& options) {
+        if (!options.periodicity)
+            return;
+        QCheckBox* todas = present((screen.*every)());
+        QCheckBox* diaria = present((screen.*daily)());
+        switch (*options.periodicity) {
+        case BatchOptions::Periodicity::Todas:
+            setChecked(diaria, false);
+            setChecked(todas, true);
+            break;
+        case BatchOptions::Periodicity::Diaria:
+            setChecked(todas, false);
+            setChecked(diaria, true);
+            break;
+        case BatchOptions::Periodicity::DiasDaSemana:
+            setChecked(todas, false);
+            setChecked(diaria, false);
+            setGroup((screen.*weekdays)(), BatchOptions::weekdayNames(), options.weekdays);
+            break;
+        }
+    };
+}
+
+// --relatorio: into the box, to the first name, then down to the one asked for.
+Step chosen(TextOption option, Choice box)
+{
+    return [=](const PlanoAbastDriver& screen, const BatchOptions& options) {
+        if (!(options.*option))
+            return;
+        QComboBox* names = present((screen.*box)());
+        const int wanted = names->findText(*(options.*option), Qt::MatchExactly);
+        if (wanted < 0) {
+            QStringList all;
+            for (int i = 0; i < names->count(); ++i)
+                all << names->itemText(i);
+            throw HostError(u"Relatório '%1' não encontrado. Relatórios: %2."_s.arg(
+                *(options.*option), all.join(u", "_s)));
+        }
+        if (names->currentIndex() == wanted)
+            return;
+        names->setFocus(Qt::TabFocusReason);
+        UserInput::key(names, Qt::Key_Home);
+        for (int i = 0; i < wanted; ++i)
+            UserInput::key(names, Qt::Key_Down);
+    };
+}
+
+// The steps in the order a user does them, by stage. Between stages the run stops when its
+// server was found gone: the screen could only say so again at every later step.
+const std::vector<std::vector<Step>>& stages()
+{
+    using D = PlanoAbastDriver;
+    using O = BatchOptions;
+    static const std::vector<std::vector<Step>> all = {
+        {typed(&O::branch, &D::branchField), leftFor(&O::branch, &D::dateField)},
+        // Typed even when a failed branch check took the focus back: the step is the date's.
+        {typed(&O::date, &D::dateField)},
+        {ticked(&O::companyTypes, &D::companyTypeBoxes, O::companyTypeNames()),
+         ticked(&O::profiles, &D::profileBoxes, O::profileNames()),
+         ticked(&O::services, &D::serviceBoxes, O::serviceNames())},
+        {picked(&D::companyGrid)},
+        {periodicity(&D::everyPeriodBox, &D::dailyBox, &D::weekdayBoxes),
+         chosen(&O::report, &D::reportBox)},
+    };
+    return all;
+}
+
+// The button of each report action.
+QAbstractButton* actionButton(const PlanoAbastDriver& screen, BatchOptions::Action action)
+{
+    switch (action) {
+    case BatchOptions::Action::Salvar:
+        return screen.saveAsButton();
+    case BatchOptions::Action::Imprimir:
+        return screen.printButton();
+    case BatchOptions::Action::Visualizar:
+        return screen.previewButton();
+    case BatchOptions::Action::Editar:
+        return screen.reportEditButton();
+    }
+    return nullptr;
+}
 
 // Presses "Cancelar" from the event dispatch at the start of the leg after the N-th: what a
 // click made while the N-th leg is written amounts to, since the run lets user input in only
@@ -59,7 +229,7 @@ protected:
         if (m_busyPanel && m_busyPanel->isVisible())
             ++m_dispatches;
         if (m_dispatches == m_leg + 1 && m_cancel) {
-            QTest::mouseClick(m_cancel, Qt::LeftButton);
+            UserInput::click(m_cancel);
             return true;
         }
         post();
@@ -82,145 +252,9 @@ private:
 
 } // namespace
 
-BatchRunner::BatchRunner(QWidget* screen, const BatchOptions& options)
+BatchRunner::BatchRunner(const PlanoAbastDriver& screen, const BatchOptions& options)
     : m_screen(screen), m_options(options)
 {
-}
-
-template <typename T> T* BatchRunner::control(const QString& name) const
-{
-    T* found = m_screen ? m_screen->findChild<T*>(name) : nullptr;
-    if (!found)
-        throw HostError(u"A tela não tem o controle '%1'."_s.arg(name));
-    return found;
-}
-
-void BatchRunner::clickInto(QWidget* widget)
-{
-    QTest::mouseClick(widget, Qt::LeftButton, Qt::NoModifier, widget->rect().center());
-}
-
-void BatchRunner::typeInto(QLineEdit* edit, const QString& text)
-{
-    if (!edit->hasFocus())
-        clickInto(edit);
-    // Select what the field holds and type over it; an empty text deletes it.
-    QTest::keyClick(edit, Qt::Key_A, Qt::ControlModifier);
-    if (text.isEmpty())
-        QTest::keyClick(edit, Qt::Key_Backspace);
-    else
-        QTest::keyClicks(edit, text);
-}
-
-void BatchRunner::setChecked(QCheckBox* box, bool checked)
-{
-    if (box->isChecked() == checked || !box->isEnabled())
-        return;
-    // A click on the box's indicator, where a user aims.
-    QStyleOptionButton option;
-    option.initFrom(box);
-    option.text = box->text();
-    const QRect indicator =
-        box->style()->subElementRect(QStyle::SE_CheckBoxIndicator, &option, box);
-    QTest::mouseClick(box, Qt::LeftButton, Qt::NoModifier,
-                      indicator.isValid() ? indicator.center() : box->rect().center());
-}
-
-void BatchRunner::setGroup(const QStringList& boxes, const QStringList& names,
-                           const QStringList& wanted)
-{
-    for (int i = 0; i < boxes.size(); ++i)
-        setChecked(control<QCheckBox>(boxes.at(i)), wanted.contains(names.at(i)));
-}
-
-void BatchRunner::setPeriodicity()
-{
-    auto* todas = control<QCheckBox>(u"chbtodas"_s);
-    auto* diaria = control<QCheckBox>(u"chbdiaria"_s);
-    switch (*m_options.periodicity) {
-    case BatchOptions::Periodicity::Todas:
-        // Checking "Todas" unchecks "Diária" and the weekdays; it is enabled only while
-        // "Diária" is unchecked.
-        setChecked(diaria, false);
-        setChecked(todas, true);
-        break;
-    case BatchOptions::Periodicity::Diaria:
-        setChecked(todas, false);
-        setChecked(diaria, true);
-        break;
-    case BatchOptions::Periodicity::DiasDaSemana:
-        setChecked(todas, false);
-        setChecked(diaria, false);
-        setGroup(weekdayBoxes, weekdayNames, m_options.weekdays);
-        break;
-    }
-}
-
-void BatchRunner::pickCompanies()
-{
-    auto* grid = control<QTableView>(u"dbgCompanhia"_s);
-    const QAbstractItemModel* model = grid->model();
-    if (m_options.companies == BatchOptions::Companies::Nenhuma)
-        return;
-    if (m_options.companies == BatchOptions::Companies::Todas) {
-        // One click on the pick column's title.
-        QHeaderView* header = grid->horizontalHeader();
-        const QPoint at(header->sectionViewportPosition(0) + header->sectionSize(0) / 2,
-                        header->height() / 2);
-        QTest::mouseClick(header->viewport(), Qt::LeftButton, Qt::NoModifier, at);
-        return;
-    }
-    // The grid shows the company label only; its data source (under the grid's own title
-    // model) also holds the code.
-    QList<const QAbstractProxyModel*> proxies; // from the view's model down
-    const QAbstractItemModel* inner = model;
-    while (const auto* proxy = qobject_cast<const QAbstractProxyModel*>(inner)) {
-        proxies.prepend(proxy);
-        inner = proxy->sourceModel();
-    }
-    const auto* source = qobject_cast<const TDataSource*>(inner);
-    if (!source)
-        throw HostError(u"A grade de companhias não está ligada à lista de companhias."_s);
-    for (const QString& code : std::as_const(m_options.companyCodes)) {
-        int row = -1;
-        for (int r = 0; r < source->rowCount() && row < 0; ++r) {
-            if (source->fieldValue(r, u"CDCIA"_s)
-                    .toString()
-                    .trimmed()
-                    .compare(code, Qt::CaseInsensitive) == 0)
-                row = r;
-        }
-        if (row < 0)
-            throw HostError(
-                u"Companhia '%1' não consta da lista de companhias da filial."_s.arg(code));
-        QModelIndex cell = source->index(row, 0);
-        for (const QAbstractProxyModel* proxy : std::as_const(proxies))
-            cell = proxy->mapFromSource(cell);
-        grid->scrollTo(cell);
-        QTest::mouseClick(grid->viewport(), Qt::LeftButton, Qt::NoModifier,
-                          grid->visualRect(cell).center());
-    }
-}
-
-void BatchRunner::chooseReport()
-{
-    auto* names = control<QComboBox>(u"cbbReportNames"_s);
-    const int wanted = names->findText(*m_options.report, Qt::MatchExactly);
-    if (wanted < 0)
-        throw HostError(
-            u"Relatório '%1' não encontrado. Relatórios: %2."_s.arg(*m_options.report, [names] {
-                QStringList all;
-                for (int i = 0; i < names->count(); ++i)
-                    all << names->itemText(i);
-                return all.join(u", "_s);
-            }()));
-    if (names->currentIndex() == wanted)
-        return;
-    // Into the box, to the first name, then down to the one asked for.
-    names->setFocus(Qt::TabFocusReason);
-    QTest::keyClick(names, Qt::Key_Home);
-    for (int i = 0; i < wanted; ++i)
-        QTest::keyClick(names, Qt::Key_Down);
 }
 
 void BatchRunner::checkAbort() const
@@ -232,66 +266,38 @@ void BatchRunner::checkAbort() const
 void BatchRunner::prepare()
 {
     checkAbort();
-    if (m_options.branch) {
-        typeInto(control<QLineEdit>(u"medCdFilial"_s), *m_options.branch);
-        // Leaving the code field, and with it the branch panel, runs both exit rules.
-        clickInto(control<QLineEdit>(u"depDataRef"_s));
+    for (const std::vector<Step>& stage : stages()) {
+        for (const Step& step : stage)
+            step(m_screen, m_options);
         checkAbort();
     }
-    if (m_options.date) {
-        // Typed into the date field even when a failed branch check took the focus back:
-        // the step is the date's.
-        typeInto(control<QLineEdit>(u"depDataRef"_s), *m_options.date);
-        checkAbort();
-    }
-    if (m_options.companyTypes)
-        setGroup(typeBoxes, typeNames, *m_options.companyTypes);
-    if (m_options.profiles)
-        setGroup(profileBoxes, profileNames, *m_options.profiles);
-    if (m_options.services)
-        setGroup(serviceBoxes, serviceNames, *m_options.services);
-    checkAbort();
-    pickCompanies();
-    checkAbort();
-    if (m_options.periodicity)
-        setPeriodicity();
-    if (m_options.report)
-        chooseReport();
-    checkAbort();
 }
 
 void BatchRunner::armCancel()
 {
     if (m_options.cancelAtLeg <= 0)
         return;
-    auto* probe =
-        new CancelAtLeg(control<QWidget>(u"panAnim"_s), control<QAbstractButton>(u"sbtCancelPV"_s),
-                        m_options.cancelAtLeg);
-    probe->setParent(m_screen);
+    auto* probe = new CancelAtLeg(present(m_screen.busyPanel()), present(m_screen.cancelButton()),
+                                  m_options.cancelAtLeg);
+    probe->setParent(present(m_screen.screen()));
 }
 
 void BatchRunner::armRunCapture()
 {
     if (m_options.runCapture.isEmpty())
         return;
-    // The child window with its frame, as the planner sees it inside the host's window.
-    QWidget* frame = m_screen->parentWidget() ? m_screen->parentWidget() : m_screen.data();
-    auto* probe = new RunCapture(frame, control<QWidget>(u"panAnim"_s),
-                                 control<QProgressBar>(u"pgbAgrupServ"_s), m_options.runCapture);
-    probe->setParent(m_screen);
+    auto* probe = new RunCapture(m_screen, m_options.runCapture);
+    probe->setParent(present(m_screen.screen()));
 }
 
 std::exception_ptr BatchRunner::pressAction()
 {
-    static const char16_t* buttons[] = {u"sbtSalvarComo", u"sbtPrint", u"sbtPreview",
-                                        u"sbtReportEdit"};
-    auto* button =
-        control<QAbstractButton>(QString::fromUtf16(buttons[static_cast<int>(m_options.action)]));
+    QAbstractButton* button = present(actionButton(m_screen, m_options.action));
     armCancel();
     armRunCapture();
     m_actionFailure = nullptr;
     m_inAction = true;
-    QTest::mouseClick(button, Qt::LeftButton);
+    UserInput::click(button);
     m_inAction = false;
     return m_actionFailure;
 }

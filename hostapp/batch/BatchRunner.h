@@ -2,30 +2,26 @@
 
 #include "batch/BatchOptions.h"
 
-#include <QPointer>
-#include <QString>
 #include <exception>
 #include <functional>
 
-class QAbstractButton;
-class QCheckBox;
-class QLineEdit;
-class QWidget;
+class PlanoAbastDriver;
 
-// Drives an opened, activated plan screen the way a user would, with real input events
-// sent to its controls (found by their component names), in the order of the batch command
-// line: branch, date, company types, profiles, services, companies, periodicity, report,
-// and finally the action button. A message that a step brings up does not stop the steps,
-// as a user closes the box and goes on; only the action's outcome counts.
+// Works an opened, activated plan screen the way a user would, with real input events sent
+// to the controls its driver names, in the order of the batch command line: branch, date,
+// company types, profiles, services, companies, periodicity, report, and finally the action
+// button. A message that a step brings up does not stop the steps, as a user closes the box
+// and goes on; only the action's outcome counts.
 //
-// A control the screen lacks, a company code absent from the company list or an unknown
-// report name is a HostError: the batch cannot do what it was asked.
+// A company code absent from the company list or an unknown report name is a HostError: the
+// batch cannot do what it was asked.
 class BatchRunner
 {
 public:
-    BatchRunner(QWidget* screen, const BatchOptions& options);
+    BatchRunner(const PlanoAbastDriver& screen, const BatchOptions& options);
 
-    // Asked before each step: true ends the steps (the failure was already reported).
+    // Asked between the stages of the steps: true ends them (the failure was already
+    // reported).
     void setAbortCheck(std::function<bool()> check) { m_abort = std::move(check); }
 
     // Every step but the action.
@@ -38,20 +34,11 @@ public:
     void noteFailure(std::exception_ptr failure);
 
 private:
-    template <typename T> T* control(const QString& name) const;
-
-    void typeInto(QLineEdit* edit, const QString& text);
-    void clickInto(QWidget* widget);
-    void setChecked(QCheckBox* box, bool checked);
-    void setGroup(const QStringList& boxes, const QStringList& names, const QStringList& wanted);
-    void setPeriodicity();
-    void pickCompanies();
-    void chooseReport();
     void armCancel();
     void armRunCapture();
     void checkAbort() const;
 
-    QPointer<QWidget> m_screen;
+    const PlanoAbastDriver& m_screen;
     BatchOptions m_options;
     std::function<bool()> m_abort;
     bool m_inAction = false;

@@ -1,5 +1,7 @@
 #include "batch/RunCapture.h"
 
+#include "screen/PlanoAbastDriver.h"
+
 #include <QCoreApplication>
 #include <QEvent>
 #include <QImage>
@@ -20,11 +22,12 @@ QEvent::Type probeType()
 
 } // namespace
 
-RunCapture::RunCapture(QWidget* frame, QWidget* busyPanel, QProgressBar* progress, QString prefix,
-                       QList<int> positions)
-    : m_frame(frame), m_busyPanel(busyPanel), m_progress(progress), m_prefix(std::move(prefix)),
-      m_positions(std::move(positions))
+RunCapture::RunCapture(const PlanoAbastDriver& screen, QString prefix, QList<int> positions)
+    : m_busyPanel(screen.busyPanel()), m_progress(screen.progressBar()),
+      m_prefix(std::move(prefix)), m_positions(std::move(positions))
 {
+    if (QWidget* form = screen.screen())
+        m_frame = form->parentWidget() ? form->parentWidget() : form;
     post();
 }
 

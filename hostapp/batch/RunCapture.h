@@ -5,6 +5,7 @@
 #include <QPointer>
 #include <QString>
 
+class PlanoAbastDriver;
 class QProgressBar;
 class QWidget;
 
@@ -18,7 +19,9 @@ class RunCapture : public QObject
 public:
     // Pictures go to `prefix`-1.png, `prefix`-2.png, ... in the order of `positions`. The
     // last leg's position is never seen at a dispatch: the run ends after that leg.
-    RunCapture(QWidget* frame, QWidget* busyPanel, QProgressBar* progress, QString prefix,
+    // The screen's busy panel and progress bar are the driver's; the picture is of the child
+    // window with its frame, as the planner sees it inside the host's window.
+    RunCapture(const PlanoAbastDriver& screen, QString prefix,
                QList<int> positions = {1, 25, 50, 75, 95});
 
     QStringList saved() const { return m_saved; }

@@ -1,5 +1,7 @@
-// The package unit of the module: its start-up and its one exported entry.
+// The package unit of the module: its start-up and its exported entries.
+#include "screen/PlanoAbastDriver.h"
 #include "screen/PlanoAbastModule.h"
+#include "screen/TfrmPlanoAbast.h"
 
 namespace {
 // Runs when the host loads the module: no screen exists yet.
@@ -14,4 +16,11 @@ const bool startUp = [] {
 extern "C" Q_DECL_EXPORT void IniProc()
 {
     CriaPlanoAbast();
+}
+
+// The open plan screen's controls for a host that works it as a user would (its batch
+// mode); null without an open screen. The caller owns the driver.
+extern "C" Q_DECL_EXPORT PlanoAbastDriver* DriverPlanoAbast()
+{
+    return frmPlanoAbast ? frmPlanoAbast->driver().release() : nullptr;
 }

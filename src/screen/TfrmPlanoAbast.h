@@ -12,6 +12,7 @@
 #include <functional>
 #include <memory>
 
+class PlanoAbastDriver;
 class QCheckBox;
 class TDataSource;
 
@@ -54,6 +55,8 @@ public:
                                     const TDBGrid::TColumn& column, TDBGrid::TGridDrawState state);
     void rpddPadraoBeforeGetQueryParams(QVariantList& params, bool& flag);
 
+    // The controls by what they are for, for a program that works the screen as a user would.
+    std::unique_ptr<PlanoAbastDriver> driver();
     // The logic behind the screen, with the connection and the datasets.
     PlanoAbast& logic() { return *m_logic; }
     // The branch query; its result is the data source of the lookup list.
