@@ -67,8 +67,8 @@ void sendMouse(QWidget* widget, QEvent::Type type, QPoint at, Qt::MouseButtons b
 void sendKey(QWidget* widget, QEvent::Type type, int key, Qt::KeyboardModifiers modifiers,
              const QString& text)
 {
-    // A press first goes to the shortcuts, as a user's does: the application does that for
-    // a key event that the window system did not bring.
+    // A press goes to the shortcuts first, as a user's does: the application itself offers a
+    // key press that the window system did not bring to the shortcuts before the widget.
     QKeyEvent event(type, key, modifiers, text);
     QCoreApplication::sendEvent(widget, &event);
 }

@@ -16,8 +16,8 @@ class QWidget;
 // A click gives the focus first, as the application gives it on a user's press (the first
 // widget under the point, from the one clicked up to its window, whose policy takes focus
 // by click), then delivers the press and the release at the point; a key is its press and
-// release, wrapped in those of its modifier keys. Events go to the widget given (for a
-// list or grid, its viewport), and travel up to its parents while nobody takes them.
+// release, wrapped in those of its Shift and Control keys. Events go to the widget given (for
+// a list or grid, its viewport), and travel up to its parents while nobody takes them.
 class UserInput
 {
 public:
@@ -26,6 +26,7 @@ public:
     // A click on a check box's indicator, where a user aims.
     static void clickIndicator(QCheckBox* box);
     // One key: its press and release, with the text it types (none for a control key).
+    // Modifiers other than Shift and Control are given to the key only.
     static void key(QWidget* widget, Qt::Key key, Qt::KeyboardModifiers modifiers = Qt::NoModifier,
                     const QString& text = QString());
     // Types the text, a key per character.
