@@ -171,13 +171,15 @@ Step chosen(TextOption option, Choice box)
     };
 }
 
-// The steps in the order a user does them, by stage. Between stages the run stops when its
-// server was found gone: the screen could only say so again at every later step.
+// The steps in the order a user does them, by stage; each reads input(option, control): how
+// the option's value is put into which of the driver's controls. Between stages the run stops
+// when its server was found gone: the screen could only say so again at every later step.
 const std::vector<std::vector<Step>>& stages()
 {
     using D = PlanoAbastDriver;
     using O = BatchOptions;
     static const std::vector<std::vector<Step>> all = {
+        // Leaving the code field, and with it the branch panel, runs both exit rules.
         {typed(&O::branch, &D::branchField), leftFor(&O::branch, &D::dateField)},
         // Typed even when a failed branch check took the focus back: the step is the date's.
         {typed(&O::date, &D::dateField)},
