@@ -1,10 +1,11 @@
 #include "appserver/EmbeddedAppServer.h"
 
+#include "appserver/DatabaseSetup.h"
 #include "appserver/RdmPlanoAbast.h"
 #include "appserver/ServerDatabase.h"
-#include "server/JsonRpc.h"
-#include "server/TNetConnection.h"
-#include "server/Transport.h"
+#include "rpc/JsonRpc.h"
+#include "rpc/TNetConnection.h"
+#include "rpc/Transport.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -54,7 +55,7 @@ QString defaultServerDatabaseFile()
 void startEmbeddedAppServer(const QString& databaseFile)
 {
     const QString file = databaseFile.isEmpty() ? defaultServerDatabaseFile() : databaseFile;
-    ServerDatabase::prepare(file, true);
+    DatabaseSetup::prepare(file, true);
     std::lock_guard lock(embeddedMutex);
     embeddedFile = file;
     registerEmbeddedTransport([file] { return std::make_unique<EmbeddedTransport>(file); });

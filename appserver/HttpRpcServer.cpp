@@ -2,9 +2,9 @@
 
 #include "appserver/RdmPlanoAbast.h"
 #include "appserver/ServerDatabase.h"
-#include "server/HttpSocketStream.h"
-#include "server/JsonRpc.h"
-#include "server/TNetConnection.h"
+#include "rpc/HttpSocketStream.h"
+#include "rpc/JsonRpc.h"
+#include "rpc/RpcError.h"
 
 #include <QDateTime>
 #include <httplib.h>

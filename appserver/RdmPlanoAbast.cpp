@@ -4,8 +4,8 @@
 #include "appserver/PlanScratch.h"
 #include "appserver/ServerStats.h"
 #include "host/DayCount.h"
-#include "server/JsonRpc.h"
-#include "server/TNetConnection.h"
+#include "rpc/JsonRpc.h"
+#include "rpc/RpcError.h"
 
 #include <chrono>
 #include <cmath>

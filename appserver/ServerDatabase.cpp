@@ -1,14 +1,8 @@
 #include "appserver/ServerDatabase.h"
 
-#include "appserver/DemoDatabase.h"
-#include "appserver/PlanScratch.h"
-#include "appserver/ReferenceCache.h"
-#include "appserver/SchemaMigrator.h"
 #include "host/HostError.h"
 
 #include <QAtomicInteger>
-#include <QDir>
-#include <QFileInfo>
 #include <QHash>
 #include <QThread>
 #include <map>
@@ -109,22 +103,6 @@ QSqlDatabase ServerDatabase::connection(const QString& file)
 void ServerDatabase::closeConnection(const QString& file)
 {
     threadConnections().close(file);
-}
-
-void ServerDatabase::prepare(const QString& file, bool withDemoData)
-{
-    const QFileInfo info(file);
-    if (!info.exists()) {
-        QDir().mkpath(info.absolutePath());
-        if (withDemoData) {
-            generateDemoDatabase(file);
-            // generateDemoDatabase used its own connection; nothing more to create.
-        }
-    }
-    QSqlDatabase db = connection(file);
-    ReferenceCache::forget(db.databaseName());
-    SchemaMigrator::migrate(db);
-    PlanScratch(db).removeStale();
 }
 
 Statement::~Statement()

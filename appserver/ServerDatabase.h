@@ -17,11 +17,6 @@ public:
 
     // Closes the calling thread's connection to `file`, if it has one.
     static void closeConnection(const QString& file);
-
-    // Readies `file` for serving: creates it with its schema (and the demo data when
-    // `withDemoData`) when it does not exist, applies pending migrations, and removes scratch
-    // rows older than a day.
-    static void prepare(const QString& file, bool withDemoData);
 };
 
 // A prepared statement of the calling thread's connection, kept for reuse: compiling a

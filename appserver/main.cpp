@@ -3,6 +3,7 @@
 //   kiv33000-server [--endereco 127.0.0.1] [--porta 8089] [--banco FILE]
 //   kiv33000-server --gerar-demo FILE [--trechos N]
 
+#include "appserver/DatabaseSetup.h"
 #include "appserver/DemoDatabase.h"
 #include "appserver/EmbeddedAppServer.h"
 #include "appserver/HttpRpcServer.h"
@@ -87,7 +88,7 @@ int main(int argc, char** argv)
         }
         if (options.databaseFile.isEmpty())
             options.databaseFile = defaultServerDatabaseFile();
-        ServerDatabase::prepare(options.databaseFile, true);
+        DatabaseSetup::prepare(options.databaseFile, true);
         ServerDatabase::closeConnection(options.databaseFile);
     } catch (const HostError& e) {
         say(stderr, u"kiv33000-server: %1"_s.arg(e.message()));

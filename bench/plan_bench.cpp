@@ -12,7 +12,7 @@
 #include "host/TMessages.h"
 #include "plan/PlanoAbast.h"
 #include "plan/PlanoAbastMessages.h"
-#include "server/Transport.h"
+#include "rpc/Transport.h"
 
 #include <QCoreApplication>
 #include <QHash>

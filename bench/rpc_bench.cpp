@@ -13,13 +13,14 @@
 // "classes/floor: <n>" (one GetCountClasse over one floor call) and
 // "series30/single30: <n>" (the series over the 30 single calls).
 
+#include "appserver/DatabaseSetup.h"
 #include "appserver/DemoDatabase.h"
 #include "appserver/HttpRpcServer.h"
 #include "appserver/ServerDatabase.h"
 #include "appserver/ServerStats.h"
 #include "host/DataPacket.h"
 #include "host/DayCount.h"
-#include "server/TNetConnection.h"
+#include "rpc/TNetConnection.h"
 
 #include <QCoreApplication>
 #include <QDateTime>
@@ -143,7 +144,7 @@ int main(int argc, char** argv)
     const QString file = dir.filePath(u"bench.sqlite"_s);
     const QDate today = QDate::currentDate();
     generateDemoDatabase(file, 150, today);
-    ServerDatabase::prepare(file, false);
+    DatabaseSetup::prepare(file, false);
 
     HttpRpcServer::Options options;
     options.port = 0;

@@ -10,7 +10,7 @@
 #include "host/HostError.h"
 #include "host/MessageService.h"
 #include "host/UncaughtFailure.h"
-#include "server/TNetConnection.h"
+#include "rpc/RpcError.h"
 
 #include <QApplication>
 #include <cstdio>

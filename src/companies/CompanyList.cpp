@@ -1,7 +1,7 @@
 #include "companies/CompanyList.h"
 
 #include "host/Consiste.h"
-#include "server/TNetConnection.h"
+#include "rpc/TNetConnection.h"
 
 using namespace Qt::Literals::StringLiterals;
 

@@ -6,7 +6,7 @@
 #include "plan/PlanoAbastView.h"
 #include "plan/ReportColumns.h"
 #include "plan/WorkReport.h"
-#include "server/TNetConnection.h"
+#include "rpc/TNetConnection.h"
 
 #include <QLocale>
 #include <QStringList>

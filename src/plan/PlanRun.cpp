@@ -9,7 +9,7 @@
 #include "plan/PlanoAbastView.h"
 #include "plan/SelectionCriteria.h"
 #include "plan/WorkReport.h"
-#include "server/TNetConnection.h"
+#include "rpc/TNetConnection.h"
 
 #include <array>
 

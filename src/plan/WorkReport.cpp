@@ -5,7 +5,7 @@
 #include "host/HostError.h"
 #include "host/TMessages.h"
 #include "plan/PlanoAbastView.h"
-#include "server/TNetConnection.h"
+#include "rpc/TNetConnection.h"
 
 #include <QLocale>
 

@@ -2,7 +2,7 @@
 
 #include "host/ClientDataset.h"
 #include "plan/ReportColumns.h"
-#include "server/CallArg.h"
+#include "rpc/CallArg.h"
 
 #include <QDate>
 #include <QDateTime>

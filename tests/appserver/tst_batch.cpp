@@ -6,9 +6,9 @@
 #include "ServerProcess.h"
 
 #include "host/DataPacket.h"
-#include "server/JsonRpc.h"
-#include "server/JsonValue.h"
-#include "server/TNetConnection.h"
+#include "rpc/JsonRpc.h"
+#include "rpc/JsonValue.h"
+#include "rpc/TNetConnection.h"
 
 #include <QTemporaryDir>
 #include <QTest>

@@ -6,7 +6,7 @@
 #include "appserver/DemoDatabase.h"
 #include "host/DataPacket.h"
 #include "host/DayCount.h"
-#include "server/TNetConnection.h"
+#include "rpc/TNetConnection.h"
 
 #include <QDateTime>
 #include <QMutex>

@@ -3,13 +3,14 @@
 // kept in memory for two seconds.
 #include "FixtureDatabase.h"
 
+#include "appserver/DatabaseSetup.h"
 #include "appserver/DemoDatabase.h"
 #include "appserver/EmbeddedAppServer.h"
 #include "appserver/ReferenceCache.h"
 #include "appserver/SchemaMigrator.h"
 #include "appserver/ServerDatabase.h"
 #include "host/DataPacket.h"
-#include "server/TNetConnection.h"
+#include "rpc/TNetConnection.h"
 
 #include <QCryptographicHash>
 #include <QDateTime>
@@ -169,7 +170,7 @@ private Q_SLOTS:
                       insert.arg(u"OLD"_s, QDateTime::currentDateTime().addDays(-2).toString(fmt)));
         execOnFixture(
             file, insert.arg(u"NEW"_s, QDateTime::currentDateTime().addSecs(-3600).toString(fmt)));
-        ServerDatabase::prepare(file, false);
+        DatabaseSetup::prepare(file, false);
         ServerDatabase::closeConnection(file);
         QCOMPARE(column(file, u"SELECT CDTRAB FROM RELPLANOVOO"_s), QStringList{u"NEW"_s});
     }

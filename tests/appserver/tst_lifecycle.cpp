@@ -4,7 +4,7 @@
 #include "FixtureDatabase.h"
 #include "ServerProcess.h"
 
-#include "server/TNetConnection.h"
+#include "rpc/TNetConnection.h"
 
 #include <QTemporaryDir>
 #include <QTest>

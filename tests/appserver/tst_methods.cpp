@@ -5,8 +5,8 @@
 #include "appserver/EmbeddedAppServer.h"
 #include "host/DataPacket.h"
 #include "host/DayCount.h"
-#include "server/JsonRpc.h"
-#include "server/TNetConnection.h"
+#include "rpc/JsonRpc.h"
+#include "rpc/TNetConnection.h"
 
 #include <QDateTime>
 #include <QTemporaryDir>

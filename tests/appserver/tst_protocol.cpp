@@ -8,9 +8,9 @@
 #include "appserver/EmbeddedAppServer.h"
 #include "host/DataPacket.h"
 #include "host/DayCount.h"
-#include "server/JsonRpc.h"
-#include "server/JsonValue.h"
-#include "server/TNetConnection.h"
+#include "rpc/JsonRpc.h"
+#include "rpc/JsonValue.h"
+#include "rpc/TNetConnection.h"
 
 #include <QDateTime>
 #include <QTemporaryDir>

@@ -7,7 +7,7 @@
 #include "host/widgets/TDBGrid.h"
 #include "screen/PlanoAbastModule.h"
 #include "screen/TfrmPlanoAbast.h"
-#include "server/Transport.h"
+#include "rpc/Transport.h"
 
 #include <QApplication>
 #include <QHeaderView>

@@ -1,6 +1,6 @@
 #include "ScriptedServer.h"
 
-#include "server/Transport.h"
+#include "rpc/Transport.h"
 
 #include <memory>
 

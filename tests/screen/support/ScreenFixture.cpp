@@ -7,7 +7,7 @@
 #include "host/widgets/TfrmDadosGerRel.h"
 #include "screen/PlanoAbastModule.h"
 #include "screen/TfrmPlanoAbast.h"
-#include "server/Transport.h"
+#include "rpc/Transport.h"
 
 #include <QApplication>
 #include <QMainWindow>

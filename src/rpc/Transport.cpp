@@ -1,6 +1,6 @@
-#include "server/Transport.h"
+#include "rpc/Transport.h"
 
-#include "server/TNetConnection.h"
+#include "rpc/RpcError.h"
 
 #include <mutex>
 

@@ -1,9 +1,9 @@
-#include "server/JsonRpc.h"
+#include "rpc/JsonRpc.h"
 
-#include "server/JsonWriter.h"
-#include "server/ReplyReader.h"
-#include "server/TNetConnection.h"
-#include "server/WireCodec.h"
+#include "rpc/JsonWriter.h"
+#include "rpc/ReplyReader.h"
+#include "rpc/RpcError.h"
+#include "rpc/WireCodec.h"
 
 #include <QHash>
 #include <QSet>

@@ -1,10 +1,10 @@
 // The direct reply reader against the document path: the same values for every reply it
 // takes, and the document path's exact outcome for every reply it leaves.
 #include "host/DataPacket.h"
-#include "server/JsonRpc.h"
-#include "server/JsonValue.h"
-#include "server/ReplyReader.h"
-#include "server/TNetConnection.h"
+#include "rpc/JsonRpc.h"
+#include "rpc/JsonValue.h"
+#include "rpc/ReplyReader.h"
+#include "rpc/RpcError.h"
 
 #include <QDateTime>
 #include <QTest>

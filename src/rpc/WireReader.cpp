@@ -1,8 +1,8 @@
-#include "server/WireReader.h"
+#include "rpc/WireReader.h"
 
 #include "host/DataPacket.h"
 #include "host/DayCount.h"
-#include "server/WireCodec.h"
+#include "rpc/WireCodec.h"
 
 using namespace Qt::Literals::StringLiterals;
 

@@ -1,4 +1,4 @@
-#include "server/JsonScanner.h"
+#include "rpc/JsonScanner.h"
 
 #include <charconv>
 #include <cstring>

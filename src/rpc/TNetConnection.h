@@ -1,33 +1,15 @@
 #pragma once
 
-#include "host/HostError.h"
-#include "server/CallArg.h"
-#include "server/ReplySeries.h"
-#include "server/Transport.h"
+#include "rpc/CallArg.h"
+#include "rpc/ReplySeries.h"
+#include "rpc/RpcError.h"
+#include "rpc/Transport.h"
 
 #include <QObject>
 #include <QString>
 #include <QVariant>
 #include <initializer_list>
 #include <memory>
-
-// The application server could not be reached, or the connection was lost.
-class ConnectionError : public HostError
-{
-public:
-    using HostError::HostError;
-};
-
-// The server answered a call with a failure (other than a database-engine one).
-class RemoteError : public HostError
-{
-public:
-    RemoteError(int code, QString message) : HostError(std::move(message)), m_code(code) {}
-    int code() const { return m_code; }
-
-private:
-    int m_code;
-};
 
 class TNetConnection;
 

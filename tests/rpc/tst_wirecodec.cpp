@@ -1,9 +1,9 @@
 // The wire values and JSON-RPC messages: exact text, round trips and the reader's limits.
 #include "host/DataPacket.h"
-#include "server/JsonRpc.h"
-#include "server/JsonValue.h"
-#include "server/TNetConnection.h"
-#include "server/WireCodec.h"
+#include "rpc/JsonRpc.h"
+#include "rpc/JsonValue.h"
+#include "rpc/RpcError.h"
+#include "rpc/WireCodec.h"
 
 #include <QDateTime>
 #include <QTest>

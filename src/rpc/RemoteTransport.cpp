@@ -1,8 +1,8 @@
-#include "server/RemoteTransport.h"
+#include "rpc/RemoteTransport.h"
 
-#include "server/HttpSocketStream.h"
-#include "server/JsonRpc.h"
-#include "server/TNetConnection.h"
+#include "rpc/HttpSocketStream.h"
+#include "rpc/JsonRpc.h"
+#include "rpc/RpcError.h"
 
 #include <httplib.h>
 

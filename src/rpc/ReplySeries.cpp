@@ -1,6 +1,6 @@
-#include "server/ReplySeries.h"
+#include "rpc/ReplySeries.h"
 
-#include "server/TNetConnection.h"
+#include "rpc/TNetConnection.h"
 
 using namespace Qt::Literals::StringLiterals;
 

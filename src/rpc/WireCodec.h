@@ -1,8 +1,8 @@
 #pragma once
 
 #include "host/HostError.h"
-#include "server/JsonValue.h"
-#include "server/JsonWriter.h"
+#include "rpc/JsonValue.h"
+#include "rpc/JsonWriter.h"
 
 #include <QVariant>
 #include <cmath>

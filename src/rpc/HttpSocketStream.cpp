@@ -1,4 +1,4 @@
-#include "server/HttpSocketStream.h"
+#include "rpc/HttpSocketStream.h"
 
 #include <arpa/inet.h>
 #include <cerrno>

@@ -1,6 +1,6 @@
-#include "server/ReplyReader.h"
+#include "rpc/ReplyReader.h"
 
-#include "server/WireReader.h"
+#include "rpc/WireReader.h"
 
 #include <QHash>
 

@@ -1,4 +1,4 @@
-#include "server/TNetConnection.h"
+#include "rpc/TNetConnection.h"
 
 using namespace Qt::Literals::StringLiterals;
 

@@ -1,4 +1,4 @@
-#include "server/WireCodec.h"
+#include "rpc/WireCodec.h"
 
 #include "host/DataPacket.h"
 #include "host/DayCount.h"

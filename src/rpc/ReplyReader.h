@@ -1,6 +1,6 @@
 #pragma once
 
-#include "server/Transport.h"
+#include "rpc/Transport.h"
 
 #include <QByteArray>
 #include <QList>

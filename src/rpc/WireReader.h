@@ -1,7 +1,7 @@
 #pragma once
 
 #include "host/DataPacket.h"
-#include "server/JsonScanner.h"
+#include "rpc/JsonScanner.h"
 
 #include <QByteArray>
 #include <QByteArrayView>

@@ -1,6 +1,6 @@
 #include "StubServer.h"
 
-#include "server/JsonRpc.h"
+#include "rpc/JsonRpc.h"
 
 #include <QVariant>
 #include <httplib.h>

@@ -2,8 +2,8 @@
 // transports, and how remote failures reach the caller.
 #include "StubServer.h"
 
-#include "server/JsonRpc.h"
-#include "server/TNetConnection.h"
+#include "rpc/JsonRpc.h"
+#include "rpc/TNetConnection.h"
 
 #include <QDateTime>
 #include <QTest>

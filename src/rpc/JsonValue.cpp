@@ -1,6 +1,6 @@
-#include "server/JsonValue.h"
+#include "rpc/JsonValue.h"
 
-#include "server/JsonScanner.h"
+#include "rpc/JsonScanner.h"
 
 using namespace Qt::Literals::StringLiterals;
 

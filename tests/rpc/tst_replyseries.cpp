@@ -3,8 +3,8 @@
 // one batch, and falls back to single calls on a server that refuses batches.
 #include "StubServer.h"
 
-#include "server/JsonRpc.h"
-#include "server/TNetConnection.h"
+#include "rpc/JsonRpc.h"
+#include "rpc/TNetConnection.h"
 
 #include <QTest>
 

@@ -1,8 +1,8 @@
 #pragma once
 
 #include "host/HostError.h"
-#include "server/JsonValue.h"
-#include "server/Transport.h"
+#include "rpc/JsonValue.h"
+#include "rpc/Transport.h"
 
 #include <QByteArray>
 #include <QList>
