@@ -1,6 +1,7 @@
 #include "batch/DatasetJsonWriter.h"
 
 #include "host/ClientDataset.h"
+#include "rpc/JsonWriter.h"
 
 #include <QBuffer>
 #include <QDate>
@@ -12,49 +13,6 @@
 using namespace Qt::Literals::StringLiterals;
 
 namespace {
-
-// JSON string literal; the text goes out as UTF-8 in runs, so surrogate pairs stay whole.
-void appendString(QByteArray& out, const QString& text)
-{
-    out += '"';
-    qsizetype runStart = 0;
-    auto flush = [&](qsizetype upTo) {
-        if (upTo > runStart)
-            out += QStringView(text).mid(runStart, upTo - runStart).toUtf8();
-    };
-    for (qsizetype i = 0; i < text.size(); ++i) {
-        const char16_t u = text.at(i).unicode();
-        const char* escape = nullptr;
-        QByteArray control;
-        switch (u) {
-        case u'"':
-            escape = "\\\"";
-            break;
-        case u'\\':
-            escape = "\\\\";
-            break;
-        case u'\n':
-            escape = "\\n";
-            break;
-        case u'\r':
-            escape = "\\r";
-            break;
-        case u'\t':
-            escape = "\\t";
-            break;
-        default:
-            if (u < 0x20)
-                control = "\\u" + QByteArray::number(u, 16).rightJustified(4, '0');
-        }
-        if (!escape && control.isEmpty())
-            continue;
-        flush(i);
-        out += escape ? QByteArray(escape) : control;
-        runStart = i + 1;
-    }
-    flush(text.size());
-    out += '"';
-}
 
 const char* typeName(FieldType type)
 {
@@ -74,23 +32,27 @@ const char* typeName(FieldType type)
     return "string";
 }
 
-void appendValue(QByteArray& out, const FieldDef& field, const QVariant& value)
+// Numbers in their shortest form (a whole float as 120, as the file has always had them);
+// texts through the wire codec's writer, so the file and the wire escape alike.
+void appendValue(JsonWriter& out, const FieldDef& field, const QVariant& value)
 {
     if (!value.isValid() || value.isNull()) {
-        out += "null";
+        out.null();
         return;
     }
     switch (field.type) {
     case FieldType::String:
-        appendString(out, value.toString());
+        out.string(value.toString());
         return;
     case FieldType::Integer:
-        out += QByteArray::number(value.toLongLong());
+        out.integer(value.toLongLong());
         return;
     case FieldType::Float: {
         const double d = value.toDouble();
-        out += std::isfinite(d) ? QByteArray::number(d, 'g', QLocale::FloatingPointShortest)
-                                : QByteArray("null");
+        if (std::isfinite(d))
+            out.buffer() += QByteArray::number(d, 'g', QLocale::FloatingPointShortest);
+        else
+            out.null();
         return;
     }
     case FieldType::Date:
@@ -98,13 +60,13 @@ void appendValue(QByteArray& out, const FieldDef& field, const QVariant& value)
         const QDate day =
             value.typeId() == QMetaType::QDateTime ? value.toDateTime().date() : value.toDate();
         if (day.isValid())
-            appendString(out, day.toString(u"yyyy-MM-dd"_s));
+            out.string(day.toString(u"yyyy-MM-dd"_s));
         else
-            out += "null";
+            out.null();
         return;
     }
     case FieldType::Boolean:
-        out += value.toBool() ? "true" : "false";
+        out.boolean(value.toBool());
         return;
     }
 }
@@ -114,39 +76,41 @@ void appendValue(QByteArray& out, const FieldDef& field, const QVariant& value)
 void DatasetJsonWriter::write(const DataPacket& packet, QIODevice& device)
 {
     // Written a row at a time: the text of a big plan never stands whole in memory.
-    QByteArray out = "{\n  \"columns\": [";
+    JsonWriter out;
+    out.raw("{\n  \"columns\": [");
     for (int i = 0; i < packet.fields.size(); ++i) {
         const FieldDef& f = packet.fields.at(i);
-        out += i ? ",\n    " : "\n    ";
-        out += "{\"name\": ";
-        appendString(out, f.name);
-        out += ", \"type\": \"";
-        out += typeName(f.type);
-        out += '"';
-        if (f.type == FieldType::String && f.size > 0)
-            out += ", \"size\": " + QByteArray::number(f.size);
-        out += '}';
+        out.raw(i ? ",\n    " : "\n    ");
+        out.raw("{\"name\": ");
+        out.string(f.name);
+        out.raw(", \"type\": ");
+        out.string(typeName(f.type));
+        if (f.type == FieldType::String && f.size > 0) {
+            out.raw(", \"size\": ");
+            out.integer(f.size);
+        }
+        out.raw('}');
     }
-    out += packet.fields.isEmpty() ? "],\n  \"rows\": [" : "\n  ],\n  \"rows\": [";
+    out.raw(packet.fields.isEmpty() ? "],\n  \"rows\": [" : "\n  ],\n  \"rows\": [");
     constexpr qsizetype flushAt = 64 * 1024;
     for (int r = 0; r < packet.rows.size(); ++r) {
         const QVariantList& row = packet.rows.at(r);
-        out += r ? ",\n    {" : "\n    {";
+        out.raw(r ? ",\n    {" : "\n    {");
         for (int i = 0; i < packet.fields.size(); ++i) {
             if (i)
-                out += ", ";
-            appendString(out, packet.fields.at(i).name);
-            out += ": ";
+                out.raw(", ");
+            out.string(packet.fields.at(i).name);
+            out.raw(": ");
             appendValue(out, packet.fields.at(i), i < row.size() ? row.at(i) : QVariant());
         }
-        out += '}';
-        if (out.size() >= flushAt) {
-            device.write(out);
-            out.clear();
+        out.raw('}');
+        if (out.buffer().size() >= flushAt) {
+            device.write(out.buffer());
+            out.buffer().clear();
         }
     }
-    out += packet.rows.isEmpty() ? "]\n}\n" : "\n  ]\n}\n";
-    device.write(out);
+    out.raw(packet.rows.isEmpty() ? "]\n}\n" : "\n  ]\n}\n");
+    device.write(out.buffer());
 }
 
 QByteArray DatasetJsonWriter::toJson(const DataPacket& packet)
