@@ -2,6 +2,7 @@
 // the middle of a session, the same server started again; plus the idle connection the
 // server dropped, clean shutdown and the failure log.
 #include "FixtureDatabase.h"
+#include "FreePort.h"
 #include "ServerProcess.h"
 
 #include "rpc/TNetConnection.h"
@@ -10,26 +11,9 @@
 #include <QTest>
 #include <QThread>
 
-#include <netinet/in.h>
-#include <sys/socket.h>
-#include <unistd.h>
-
 using namespace Qt::Literals::StringLiterals;
 
 namespace {
-
-int freePort()
-{
-    const int fd = socket(AF_INET, SOCK_STREAM, 0);
-    sockaddr_in a{};
-    a.sin_family = AF_INET;
-    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    ::bind(fd, reinterpret_cast<sockaddr*>(&a), sizeof a);
-    socklen_t len = sizeof a;
-    getsockname(fd, reinterpret_cast<sockaddr*>(&a), &len);
-    ::close(fd);
-    return ntohs(a.sin_port);
-}
 
 QString prefix(int port)
 {

@@ -1,5 +1,6 @@
 // TNetConnection: opening, the choice of transport, by-reference write-back through both
 // transports, and how remote failures reach the caller.
+#include "FreePort.h"
 #include "StubServer.h"
 
 #include "rpc/JsonRpc.h"
@@ -7,10 +8,6 @@
 
 #include <QDateTime>
 #include <QTest>
-
-#include <netinet/in.h>
-#include <sys/socket.h>
-#include <unistd.h>
 
 using namespace Qt::Literals::StringLiterals;
 
@@ -39,19 +36,6 @@ public:
         return method;
     }
 };
-
-int freePort()
-{
-    const int fd = socket(AF_INET, SOCK_STREAM, 0);
-    sockaddr_in a{};
-    a.sin_family = AF_INET;
-    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    ::bind(fd, reinterpret_cast<sockaddr*>(&a), sizeof a);
-    socklen_t len = sizeof a;
-    getsockname(fd, reinterpret_cast<sockaddr*>(&a), &len);
-    ::close(fd);
-    return ntohs(a.sin_port);
-}
 
 } // namespace
 

@@ -1,0 +1,87 @@
+#include "ServerProcess.h"
+
+#include <QElapsedTimer>
+#include <QRegularExpression>
+
+using namespace Qt::Literals::StringLiterals;
+
+QString ServerProcess::binary()
+{
+    return QStringLiteral(KIV_SERVER_BINARY);
+}
+
+ServerProcess::ServerProcess() = default;
+
+ServerProcess::ServerProcess(const QString& databaseFile, int port)
+{
+    start(databaseFile, nullptr, port);
+}
+
+ServerProcess::~ServerProcess()
+{
+    stop();
+}
+
+bool ServerProcess::start(const QString& databaseFile, QString* error, int port)
+{
+    stop();
+    m_port = -1;
+    m_process = std::make_unique<QProcess>();
+    m_process->setProcessChannelMode(QProcess::SeparateChannels);
+    m_process->start(binary(), {u"--endereco"_s, u"127.0.0.1"_s, u"--porta"_s,
+                                QString::number(port), u"--banco"_s, databaseFile});
+    if (!m_process->waitForStarted(10000)) {
+        if (error)
+            *error = m_process->errorString();
+        return false;
+    }
+    // The first line names the port actually bound.
+    static const QRegularExpression listening(u"escutando em 127\\.0\\.0\\.1:(\\d+)"_s);
+    QByteArray out;
+    QElapsedTimer clock;
+    clock.start();
+    while (clock.elapsed() < 20000) {
+        if (!m_process->waitForReadyRead(100) && m_process->state() != QProcess::Running)
+            break;
+        out += m_process->readAllStandardOutput();
+        const QRegularExpressionMatch match = listening.match(QString::fromUtf8(out));
+        if (match.hasMatch()) {
+            m_port = match.captured(1).toInt();
+            return true;
+        }
+    }
+    if (error)
+        *error = u"o servidor não começou a escutar: %1 %2"_s.arg(
+            QString::fromUtf8(out), QString::fromUtf8(m_process->readAllStandardError()));
+    return false;
+}
+
+int ServerProcess::stop()
+{
+    if (!m_process)
+        return -1;
+    if (m_process->state() == QProcess::NotRunning)
+        return m_process->exitStatus() == QProcess::NormalExit ? m_process->exitCode() : -1;
+    m_process->terminate();
+    if (!m_process->waitForFinished(15000)) {
+        m_process->kill();
+        m_process->waitForFinished(5000);
+        return -1;
+    }
+    return m_process->exitStatus() == QProcess::NormalExit ? m_process->exitCode() : -1;
+}
+
+QString ServerProcess::address() const
+{
+    return u"127.0.0.1:%1"_s.arg(m_port);
+}
+
+bool ServerProcess::running() const
+{
+    return m_process && m_process->state() == QProcess::Running;
+}
+
+QByteArray ServerProcess::errorOutput()
+{
+    return m_process ? m_process->readAllStandardError() : QByteArray();
+}

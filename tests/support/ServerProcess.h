@@ -1,0 +1,34 @@
+#pragma once
+
+#include <QByteArray>
+#include <QProcess>
+#include <QString>
+#include <memory>
+
+// kiv33000-server started by a test on a loopback port (a free one unless given) over a
+// database file, and stopped with SIGTERM, its clean shutdown, when the object goes.
+class ServerProcess
+{
+public:
+    ServerProcess();
+    // Starts at once; port() is -1 when the server did not come up.
+    explicit ServerProcess(const QString& databaseFile, int port = 0);
+    ~ServerProcess();
+
+    // Starts the server and waits until it listens; false (with the reason in `error`) when
+    // it did not come up.
+    bool start(const QString& databaseFile, QString* error = nullptr, int port = 0);
+    // SIGTERM and wait; gives the exit code (-1 when it had to be killed or never ran).
+    int stop();
+
+    int port() const { return m_port; }
+    QString address() const; // "127.0.0.1:<port>"
+    bool running() const;
+    QByteArray errorOutput();
+
+    static QString binary();
+
+private:
+    std::unique_ptr<QProcess> m_process;
+    int m_port = -1;
+};
