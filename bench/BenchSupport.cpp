@@ -81,7 +81,8 @@ QString ChildResult::describe() const
 
 ChildProcess::ChildProcess(const QString& program, const QStringList& arguments,
                            const QStringList& environment, const QString& logFile)
-    : m_program(program), m_arguments(arguments), m_environment(environment), m_logFile(logFile)
+    : m_program(program), m_arguments(arguments), m_environment(environment), m_logFile(logFile),
+      m_peakFile(logFile + u".peak"_s)
 {
 }
 
@@ -94,7 +95,10 @@ bool ChildProcess::start(QString* error)
 {
     // Everything the child needs is made before the fork: after it, in a threaded process,
     // the child may only make async-signal-safe calls.
-    std::vector<QByteArray> argBytes{QFile::encodeName(m_program)};
+    // Through the launcher, which writes the program's own peak memory to m_peakFile.
+    std::vector<QByteArray> argBytes{QFile::encodeName(binDir() + u"/bench_launch"_s),
+                                     QFile::encodeName(m_peakFile), QFile::encodeName(m_program)};
+    QFile::remove(m_peakFile);
     for (const QString& a : std::as_const(m_arguments))
         argBytes.push_back(a.toLocal8Bit());
     std::vector<QByteArray> envBytes;
@@ -181,7 +185,11 @@ ChildResult ChildProcess::wait(int timeoutMs)
         result.log = u"wait4: %1"_s.arg(QString::fromLocal8Bit(strerror(errno)));
         return result;
     }
-    result.peakMiB = double(usage.ru_maxrss) / 1024.0; // KiB on Linux
+    // The program's own high-water mark, as the launcher measured it (KiB on Linux).
+    QFile peak(m_peakFile);
+    if (peak.open(QIODevice::ReadOnly))
+        result.peakMiB = peak.readAll().trimmed().toDouble() / 1024.0;
+    Q_UNUSED(usage);
     if (WIFEXITED(status))
         result.exitCode = WEXITSTATUS(status);
     else if (WIFSIGNALED(status))

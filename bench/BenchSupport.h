@@ -21,7 +21,7 @@ struct ChildResult
     int exitCode = -1;  // -1 when it did not exit normally
     int signal = 0;     // the signal that ended it, if one did
     double wallMs = 0;  // from just before the fork to its reaping
-    double peakMiB = 0; // its resident set's high-water mark (wait4's ru_maxrss)
+    double peakMiB = 0; // its own resident set's high-water mark (ru_maxrss, via bench_launch)
     QString log;        // what it wrote on standard output and error, for messages
 
     bool succeeded() const { return started && !timedOut && exitCode == 0; }
@@ -52,6 +52,7 @@ private:
     QStringList m_arguments;
     QStringList m_environment;
     QString m_logFile;
+    QString m_peakFile;
     pid_t m_pid = -1;
     int m_pidFd = -1;
     qint64 m_startNs = 0;

@@ -5,9 +5,13 @@ add_library(kiv_bench_support STATIC
     ${CMAKE_CURRENT_LIST_DIR}/DatasetComparison.cpp ${CMAKE_CURRENT_LIST_DIR}/DatasetComparison.h)
 target_link_libraries(kiv_bench_support PUBLIC kiv_settings Qt6::Core)
 
+# Starts a benchmark's child programs, so that their peak memory is their own.
+add_executable(bench_launch ${CMAKE_CURRENT_LIST_DIR}/bench_launch.cpp)
+target_link_libraries(bench_launch PRIVATE kiv_settings)
+
 # The end-to-end benchmarks run these programs from the bin directory they are built in.
 function(kiv_bench_needs_programs target)
-    foreach(program kivhost Pkg_Kiv33000 kiv33000-server)
+    foreach(program kivhost Pkg_Kiv33000 kiv33000-server bench_launch)
         if(TARGET ${program})
             add_dependencies(${target} ${program})
         endif()
