@@ -3,7 +3,7 @@
 // which the same connection still answers.
 #include "FixtureDatabase.h"
 #include "RawHttp.h"
-#include "ServerProcess.h"
+#include "ServedFixture.h"
 
 #include "host/DataPacket.h"
 #include "rpc/JsonRpc.h"
@@ -45,27 +45,20 @@ class TestBatch : public QObject
 {
     Q_OBJECT
 
-    QTemporaryDir m_dir;
-    QString m_file;
-    std::unique_ptr<ServerProcess> m_server;
+    ServedFixture m_fx;
 
 private Q_SLOTS:
     void initTestCase()
     {
-        m_file = m_dir.filePath(u"fixture.sqlite"_s);
-        createFixtureDatabase(m_file);
-        m_server = std::make_unique<ServerProcess>(m_file);
-        QVERIFY2(m_server->port() > 0, m_server->errorOutput().constData());
+        QString error;
+        QVERIFY2(m_fx.start(&error), qPrintable(error));
     }
-    void cleanupTestCase() { QCOMPARE(m_server->stop(), 0); }
+    void cleanupTestCase() { QCOMPARE(m_fx.server().stop(), 0); }
 
     void seriesRepliesEqualSingleCalls()
     {
         TNetConnection net;
-        net.ServerName = u"Kiv33000.rdmPlanoAbast"_s;
-        net.Host = u"127.0.0.1"_s;
-        net.Port = m_server->port();
-        net.Open();
+        m_fx.open(net);
         const QList<QList<CallArg>> calls{
             {u"Trip."_s}, {QVariant(7)}, {u"Tripulação"_s}, {u"Trip."_s}};
         ReplySeries series = net.AppServer().callSeries(u"GetCountClasse"_s, calls);
@@ -137,7 +130,7 @@ private Q_SLOTS:
         QFETCH(QByteArray, body);
         QFETCH(bool, array);
         QFETCH(QStringList, replies);
-        RawHttp http(m_server->port());
+        RawHttp http(m_fx.port());
         QVERIFY(http.isOpen());
         const RawHttp::Reply reply = http.post(path, body);
         QCOMPARE(reply.status, 200);

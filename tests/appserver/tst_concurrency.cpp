@@ -1,7 +1,7 @@
 // Sixteen clients at once against kiv33000-server, each with its own work key: codes
 // never repeat, each client reads back exactly its own rows, and no scratch row is left.
 #include "FixtureDatabase.h"
-#include "ServerProcess.h"
+#include "ServedFixture.h"
 
 #include "appserver/DemoDatabase.h"
 #include "host/DataPacket.h"
@@ -53,9 +53,7 @@ private Q_SLOTS:
         QVERIFY(server.port() > 0);
 
         const auto connectTo = [&](TNetConnection& net) {
-            net.ServerName = u"Kiv33000.rdmPlanoAbast"_s;
-            net.Host = u"127.0.0.1"_s;
-            net.Port = server.port();
+            ServedFixture::aim(net, server.port());
             net.Open();
         };
         const QDateTime dtTrab = today.startOfDay();

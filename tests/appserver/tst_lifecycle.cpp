@@ -3,7 +3,7 @@
 // server dropped, clean shutdown and the failure log.
 #include "FixtureDatabase.h"
 #include "FreePort.h"
-#include "ServerProcess.h"
+#include "ServedFixture.h"
 
 #include "rpc/TNetConnection.h"
 
@@ -29,12 +29,7 @@ class TestLifecycle : public QObject
     QTemporaryDir m_dir;
     QString m_file;
 
-    static void aim(TNetConnection& net, int port)
-    {
-        net.ServerName = u"Kiv33000.rdmPlanoAbast"_s;
-        net.Host = u"127.0.0.1"_s;
-        net.Port = port;
-    }
+    static void aim(TNetConnection& net, int port) { ServedFixture::aim(net, port); }
     static QVariant classes(TNetConnection& net)
     {
         return net.AppServer().call(u"GetCountClasse"_s, {u"Trip."_s});

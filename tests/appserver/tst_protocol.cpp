@@ -3,7 +3,7 @@
 // each of which the same connection still answers.
 #include "FixtureDatabase.h"
 #include "RawHttp.h"
-#include "ServerProcess.h"
+#include "ServedFixture.h"
 
 #include "appserver/EmbeddedAppServer.h"
 #include "host/DataPacket.h"
@@ -38,31 +38,19 @@ class TestProtocol : public QObject
 {
     Q_OBJECT
 
-    QTemporaryDir m_dir;
-    QString m_file;
-    std::unique_ptr<ServerProcess> m_server;
-
-    void openRemote(TNetConnection& net)
-    {
-        net.ServerName = u"Kiv33000.rdmPlanoAbast"_s;
-        net.Host = u"127.0.0.1"_s;
-        net.Port = m_server->port();
-        net.Open();
-    }
+    ServedFixture m_fx;
 
 private Q_SLOTS:
     void initTestCase()
     {
-        m_file = m_dir.filePath(u"fixture.sqlite"_s);
-        createFixtureDatabase(m_file);
-        m_server = std::make_unique<ServerProcess>(m_file);
-        QVERIFY2(m_server->port() > 0, m_server->errorOutput().constData());
-        startEmbeddedAppServer(m_file);
+        QString error;
+        QVERIFY2(m_fx.start(&error), qPrintable(error));
+        startEmbeddedAppServer(m_fx.file());
     }
     void cleanupTestCase()
     {
         stopEmbeddedAppServer();
-        QCOMPARE(m_server->stop(), 0);
+        QCOMPARE(m_fx.server().stop(), 0);
     }
 
     void remoteRepliesEqualEmbeddedOnes_data()
@@ -82,7 +70,7 @@ private Q_SLOTS:
         QFETCH(QString, method);
         QFETCH(QVariantList, params);
         TNetConnection remote, embedded;
-        openRemote(remote);
+        m_fx.open(remote);
         embedded.ServerName = remote.ServerName;
         QList<CallArg> args;
         for (const QVariant& p : params)
@@ -100,7 +88,7 @@ private Q_SLOTS:
     void planRowsAndReferencesCrossTheWire()
     {
         TNetConnection net;
-        openRemote(net);
+        m_fx.open(net);
         // A work date with a time of day, a row date as a plain double and an accented code:
         // the server sends each back by reference with its type.
         QDateTime dtTrab(QDate(2024, 3, 6), QTime(10, 30, 15, 250));
@@ -138,14 +126,14 @@ private Q_SLOTS:
                      .toList()
                      .value(0),
                  QVariant(0));
-        QCOMPARE(countRows(m_file, u"RELPLANOVOO"_s), 0);
+        QCOMPARE(countRows(m_fx.file(), u"RELPLANOVOO"_s), 0);
         QString key = u"K"_s;
         QCOMPARE(net.AppServer().call(u"PrxCodigo"_s, {byRef(key)}).typeId(), int(QMetaType::Int));
     }
 
     void replyTextOnTheWire()
     {
-        RawHttp http(m_server->port());
+        RawHttp http(m_fx.port());
         const RawHttp::Reply r =
             http.post(path, "{\"jsonrpc\":\"2.0\",\"id\":5,\"method\":\"DelReg\",\"params\":[{"
                             "\"date\":45357.25},\"X\",\"0001\"],\"byref\":[1,2]}");
@@ -198,10 +186,9 @@ private Q_SLOTS:
         QByteArray manyValues;
         for (int i = 0; i < 100001; ++i)
             manyValues += i ? ",0" : "0";
-        QTest::newRow("over 100,000 values") << path
-                                             << req("\"method\":\"GetCountClasse\",\"params\":[[" +
-                                                    manyValues + "]]")
-                                             << 200 << -32600;
+        QTest::newRow("over 100,000 values")
+            << path << req("\"method\":\"GetCountClasse\",\"params\":[[" + manyValues + "]]") << 200
+            << -32600;
         QTest::newRow("body over 8 MiB") << path
                                          << req("\"method\":\"GetCountClasse\",\"params\":[" +
                                                 QByteArray(9 * 1024 * 1024, ' ') + "]")
@@ -229,7 +216,7 @@ private Q_SLOTS:
         QFETCH(QByteArray, body);
         QFETCH(int, status);
         QFETCH(int, code);
-        RawHttp http(m_server->port());
+        RawHttp http(m_fx.port());
         QVERIFY(http.isOpen());
         const RawHttp::Reply bad = http.post(where, body);
         QCOMPARE(bad.status, status);
