@@ -33,9 +33,14 @@ FieldDef flt(const QString& name)
 
 } // namespace
 
+std::unique_ptr<Transport> ScriptedServer::transport()
+{
+    return std::make_unique<ScriptedTransport>(this);
+}
+
 ScriptedServer::ScriptedServer()
 {
-    registerEmbeddedTransport([this] { return std::make_unique<ScriptedTransport>(this); });
+    registerEmbeddedTransport([this] { return transport(); });
 }
 
 ScriptedServer::~ScriptedServer()

@@ -7,6 +7,9 @@
 #include <QString>
 #include <QVariant>
 #include <functional>
+#include <memory>
+
+class Transport;
 
 // A stand-in for the application server in tests: registered as the embedded transport,
 // it records every call (method, arguments in order, by-reference positions) and answers
@@ -45,6 +48,8 @@ public:
 
     QVariant invoke(const QString& serverName, const QString& method, QVariantList& params,
                     const QList<int>& byRef);
+    // A transport that delivers every call to this server.
+    std::unique_ptr<Transport> transport();
 
 private:
     QList<Call> m_calls;

@@ -5,9 +5,9 @@
 #include "host/Zelkor.h"
 #include "host/widgets/HostWindow.h"
 #include "host/widgets/TfrmDadosGerRel.h"
+#include "rpc/Transport.h"
 #include "screen/PlanoAbastModule.h"
 #include "screen/TfrmPlanoAbast.h"
-#include "rpc/Transport.h"
 
 #include <QApplication>
 #include <QMainWindow>
@@ -21,21 +21,6 @@
 using namespace Qt::Literals::StringLiterals;
 
 namespace {
-
-// Delivers every call to the scripted server; one is made each time a connection opens.
-class CountingTransport : public Transport
-{
-public:
-    explicit CountingTransport(ScriptedServer* server) : m_server(server) {}
-    QVariant invoke(const QString& serverName, const QString& method, QVariantList& params,
-                    const QList<int>& byRef) override
-    {
-        return m_server->invoke(serverName, method, params, byRef);
-    }
-
-private:
-    ScriptedServer* m_server;
-};
 
 void exec(QSqlDatabase& db, const QString& sql, const QVariantList& values = {})
 {
@@ -95,7 +80,7 @@ ScreenFixture::ScreenFixture()
 
     registerEmbeddedTransport([this] {
         ++connections;
-        return std::make_unique<CountingTransport>(&server);
+        return server.transport();
     });
     installDefaultServer();
 
