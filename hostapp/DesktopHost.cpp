@@ -2,6 +2,7 @@
 
 #include "hostapp/HostMainWindow.h"
 #include "hostapp/HostSettings.h"
+#include "hostapp/QtTranslations.h"
 
 #include "appserver/EmbeddedAppServer.h"
 #include "host/MessageService.h"
@@ -45,6 +46,7 @@ int desktopMain(int argc, char* argv[])
     }
     QApplication app(argc, argv);
     QApplication::setApplicationDisplayName(u"Kiv"_s);
+    QtTranslations::install();
 
     // Qt's own options (-platform, -style...) are gone from the arguments by now.
     const QStringList arguments = QCoreApplication::arguments().mid(1);

@@ -6,6 +6,8 @@
 #include "batch/BatchRunner.h"
 #include "batch/DatasetJsonWriter.h"
 
+#include "hostapp/QtTranslations.h"
+
 #include "host/Consiste.h"
 #include "host/HostError.h"
 #include "host/MessageService.h"
@@ -68,6 +70,7 @@ int batchMain(int argc, char* argv[])
     int qtArgc = 1;
     char* qtArgv[] = {argv[0], nullptr};
     QApplication app(qtArgc, qtArgv);
+    QtTranslations::install();
 
     auto messages = std::make_shared<RecordingMessageService>();
     messages->setEchoToStderr(true);
