@@ -7,6 +7,8 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QSaveFile>
+#include <QStandardPaths>
+#include <algorithm>
 
 using namespace Qt::Literals::StringLiterals;
 
@@ -14,8 +16,9 @@ namespace {
 const QString suffix = u".json"_s;
 }
 
-ReportCatalog::ReportCatalog(QString reportsDirectory, QString reportCode)
-    : m_directory(std::move(reportsDirectory)), m_code(std::move(reportCode))
+ReportCatalog::ReportCatalog(QString reportsDirectory, QString reportCode, QString userDirectory)
+    : m_directory(std::move(reportsDirectory)), m_code(std::move(reportCode)),
+      m_userDirectory(std::move(userDirectory))
 {
 }
 
@@ -25,28 +28,60 @@ QString ReportCatalog::folder() const
     return QDir(m_directory).filePath(safeFileName(m_code));
 }
 
+QString ReportCatalog::userFolder() const
+{
+    return QDir(m_userDirectory).filePath(safeFileName(m_code));
+}
+
 QStringList ReportCatalog::names() const
 {
-    const QDir dir(folder());
-    if (m_directory.isEmpty() || !dir.exists())
-        return {};
     QStringList out;
-    const QFileInfoList files = dir.entryInfoList({u"*.json"_s}, QDir::Files | QDir::Readable,
-                                                  QDir::Name | QDir::IgnoreCase);
-    for (const QFileInfo& f : files)
-        out << f.fileName().chopped(suffix.size());
+    for (const auto& [base, dir] :
+         {std::pair{m_directory, folder()}, std::pair{m_userDirectory, userFolder()}}) {
+        if (base.isEmpty() || !QDir(dir).exists())
+            continue;
+        const QFileInfoList files =
+            QDir(dir).entryInfoList({u"*.json"_s}, QDir::Files | QDir::Readable);
+        for (const QFileInfo& f : files)
+            if (!out.contains(f.fileName().chopped(suffix.size())))
+                out << f.fileName().chopped(suffix.size());
+    }
+    std::sort(out.begin(), out.end(), [](const QString& a, const QString& b) {
+        return QString::compare(a, b, Qt::CaseInsensitive) < 0;
+    });
     return out;
 }
 
 bool ReportCatalog::contains(const QString& name) const
 {
-    const QString safe = safeFileName(name);
-    return !safe.isEmpty() && QFileInfo::exists(filePath(safe));
+    return hasUserCopy(name) || hasSharedCopy(name);
+}
+
+bool ReportCatalog::hasUserCopy(const QString& name) const
+{
+    return !m_userDirectory.isEmpty() && !safeFileName(name).isEmpty() &&
+           QFileInfo::exists(userFilePath(name));
+}
+
+bool ReportCatalog::hasSharedCopy(const QString& name) const
+{
+    return !m_directory.isEmpty() && !safeFileName(name).isEmpty() &&
+           QFileInfo::exists(sharedFilePath(name));
 }
 
 QString ReportCatalog::filePath(const QString& name) const
 {
+    return hasUserCopy(name) ? userFilePath(name) : sharedFilePath(name);
+}
+
+QString ReportCatalog::sharedFilePath(const QString& name) const
+{
     return QDir(folder()).filePath(safeFileName(name) + suffix);
+}
+
+QString ReportCatalog::userFilePath(const QString& name) const
+{
+    return QDir(userFolder()).filePath(safeFileName(name) + suffix);
 }
 
 ReportDefinition ReportCatalog::load(const QString& name) const
@@ -64,14 +99,32 @@ QString ReportCatalog::save(const QString& name, const ReportDefinition& definit
     const QString safe = safeFileName(name);
     if (safe.isEmpty())
         throw HostError(u"O nome de relatório '%1' não serve como nome de arquivo."_s.arg(name));
-    if (!QDir().mkpath(folder()))
+    // A user folder that is the shared one would let the designer overwrite what every user
+    // reads: refused, however writable the folder is.
+    if (m_userDirectory.isEmpty() || QDir::cleanPath(QDir(userFolder()).absolutePath()) ==
+                                         QDir::cleanPath(QDir(folder()).absolutePath()))
         throw HostError(
-            u"Não foi possível criar o diretório '%1'."_s.arg(QDir::toNativeSeparators(folder())));
-    QSaveFile file(filePath(safe));
+            u"Não há pasta do usuário para gravar a definição de relatório '%1'."_s.arg(safe));
+    const QString dir = userFolder();
+    if (!QDir().mkpath(dir))
+        throw HostError(
+            u"Não foi possível criar o diretório '%1'."_s.arg(QDir::toNativeSeparators(dir)));
+    QSaveFile file(userFilePath(safe));
     if (!file.open(QIODevice::WriteOnly) || file.write(definition.toJson()) < 0 || !file.commit())
         throw HostError(u"Não foi possível gravar a definição de relatório '%1': %2"_s.arg(
-            QDir::toNativeSeparators(filePath(safe)), file.errorString()));
+            QDir::toNativeSeparators(userFilePath(safe)), file.errorString()));
     return safe;
+}
+
+bool ReportCatalog::removeUserCopy(const QString& name) const
+{
+    if (!hasUserCopy(name))
+        return false;
+    QFile file(userFilePath(name));
+    if (!file.remove())
+        throw HostError(u"Não foi possível remover a definição de relatório '%1': %2"_s.arg(
+            QDir::toNativeSeparators(userFilePath(name)), file.errorString()));
+    return true;
 }
 
 QString ReportCatalog::safeFileName(const QString& name)
@@ -94,11 +147,17 @@ QString ReportCatalog::safeFileName(const QString& name)
     return out.trimmed();
 }
 
+QString ReportCatalog::defaultUserDirectory()
+{
+    const QString data = QStandardPaths::writableLocation(QStandardPaths::AppDataLocation);
+    return data.isEmpty() ? QString() : QDir(data).filePath(u"reports"_s);
+}
+
 QString defaultReportsDirectory()
 {
-    const QString installed = QDir(QCoreApplication::applicationDirPath())
-                                  .absoluteFilePath(u"../share/kiv33000/reports"_s);
-    if (QCoreApplication::instance() && QFileInfo(installed).isDir())
-        return QDir::cleanPath(installed);
-    return QStringLiteral(KIV_REPORTS_SOURCE_DIR);
+    // Found beside the program, never through a path of the machine it was built on.
+    if (!QCoreApplication::instance())
+        return {};
+    return QDir::cleanPath(QCoreApplication::applicationDirPath() +
+                           u"/../share/kiv33000/reports"_s);
 }

@@ -48,6 +48,26 @@ void ReportDesignSession::save()
         m_saved << m_name;
 }
 
+bool ReportDesignSession::canRestore() const
+{
+    return m_catalog.hasUserCopy(m_name) && m_catalog.hasSharedCopy(m_name);
+}
+
+bool ReportDesignSession::restoreDefault()
+{
+    if (!canRestore())
+        return false;
+    // Read first: a broken shared definition leaves the user's copy in place.
+    ReportDefinition shared =
+        ReportCatalog(m_catalog.reportsDirectory(), m_catalog.reportCode(), QString()).load(m_name);
+    m_catalog.removeUserCopy(m_name);
+    m_definition = std::move(shared);
+    m_modified = false;
+    if (!m_saved.contains(m_name))
+        m_saved << m_name;
+    return true;
+}
+
 bool ReportDesignSession::createNew()
 {
     const std::optional<QString> title = m_dialogs.askTitle(

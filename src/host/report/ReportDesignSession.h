@@ -15,7 +15,7 @@ class TMessages;
 
 // What the designer works on: one definition of the catalog over the current data. The
 // designer dialog edits definition() through setDefinition(), shows preview() live, and
-// calls save() and createNew(). No widgets here.
+// calls save(), createNew() and restoreDefault(). No widgets here.
 class ReportDesignSession
 {
 public:
@@ -34,12 +34,16 @@ public:
     QList<ReportClassGroup> classGroups() const; // the class groups found in the dataset
     ReportOutput preview() const;                // the current definition over the data
 
-    void save(); // writes the definition under name()
+    void save(); // writes the user's copy of the definition under name()
+    // "Restaurar padrão": drops the user's copy of name(), and the shared definition becomes
+    // the session's again. Only when both exist (canRestore); false otherwise.
+    bool canRestore() const;
+    bool restoreDefault();
     // "New": asks the title (caption "NovoCaption", prompt "NovoPrompt"); a definition made
     // from the current one with that title is saved under the title's safe name and becomes
     // the session's. False when the user cancels or gives a blank title.
     bool createNew();
-    // Names saved during the session (the caller refreshes its list when not empty).
+    // Names saved or restored during the session (the caller refreshes its list when not empty).
     const QStringList& savedNames() const { return m_saved; }
 
 private:

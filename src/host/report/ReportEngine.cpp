@@ -31,6 +31,16 @@ QString ReportEngine::reportsDirectory() const
     return m_directory.isEmpty() ? defaultReportsDirectory() : m_directory;
 }
 
+void ReportEngine::setUserReportsDirectory(const QString& directory)
+{
+    m_userDirectory = directory;
+}
+
+QString ReportEngine::userReportsDirectory() const
+{
+    return m_userDirectory.isEmpty() ? ReportCatalog::defaultUserDirectory() : m_userDirectory;
+}
+
 void ReportEngine::setReportCode(const QString& code)
 {
     m_code = code;
@@ -43,7 +53,7 @@ QString ReportEngine::reportCode() const
 
 ReportCatalog ReportEngine::catalog() const
 {
-    return ReportCatalog(reportsDirectory(), m_code);
+    return ReportCatalog(reportsDirectory(), m_code, userReportsDirectory());
 }
 
 void ReportEngine::setDataSet(ClientDataset* data)

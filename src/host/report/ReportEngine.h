@@ -43,6 +43,9 @@ public:
 
     void setReportsDirectory(const QString& directory); // default: defaultReportsDirectory()
     QString reportsDirectory() const;
+    // Where the designer writes the user's copies (default: ReportCatalog::defaultUserDirectory()).
+    void setUserReportsDirectory(const QString& directory);
+    QString userReportsDirectory() const;
     void setReportCode(const QString& code); // e.g. "Kiv330"
     QString reportCode() const;
     ReportCatalog catalog() const;
@@ -80,6 +83,7 @@ private:
     QString msg(const QString& key) const;
 
     QString m_directory;
+    QString m_userDirectory;
     QString m_code;
     QString m_reportName;
     ClientDataset* m_data = nullptr;

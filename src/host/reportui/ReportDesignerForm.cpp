@@ -124,10 +124,13 @@ ReportDesignerForm::ReportDesignerForm(ReportDesignSession& session, QWidget* pa
 
     auto* actions = new QHBoxLayout;
     QPushButton* save = button(u"sbtSalvar"_s, u"Salvar"_s, controls);
+    save->setToolTip(u"Grava a sua cópia do relatório; a definição compartilhada não muda"_s);
+    m_restore = button(u"sbtRestaurar"_s, u"Restaurar padrão"_s, controls);
+    m_restore->setToolTip(u"Descarta a sua cópia e volta à definição compartilhada"_s);
     QPushButton* make = button(u"sbtNovo"_s, u"Novo"_s, controls);
     QPushButton* close = button(u"sbtFechar"_s, u"Fechar"_s, controls);
     actions->addStretch();
-    for (QPushButton* b : {save, make, close})
+    for (QPushButton* b : {save, m_restore, make, close})
         actions->addWidget(b);
     form->addLayout(actions);
 
@@ -162,6 +165,8 @@ ReportDesignerForm::ReportDesignerForm(ReportDesignSession& session, QWidget* pa
         m_table->selectRow(row + 1);
     });
     connect(save, &QPushButton::clicked, this, [this] { guarded([this] { this->save(); }); });
+    connect(m_restore, &QPushButton::clicked, this,
+            [this] { guarded([this] { restoreDefault(); }); });
     connect(make, &QPushButton::clicked, this, [this] { guarded([this] { createNew(); }); });
     connect(close, &QPushButton::clicked, this, &QDialog::accept);
 
@@ -192,6 +197,7 @@ void ReportDesignerForm::load(const ReportDefinition& definition)
     const int group = m_group->findText(definition.group.field, Qt::MatchFixedString);
     m_group->setCurrentIndex(group < 0 ? 0 : group);
     m_loading = false;
+    m_restore->setEnabled(m_session.canRestore());
     m_preview->updatePreview();
 }
 
@@ -244,6 +250,13 @@ void ReportDesignerForm::save()
 {
     m_session.setDefinition(editedDefinition());
     m_session.save();
+    m_restore->setEnabled(m_session.canRestore());
+}
+
+void ReportDesignerForm::restoreDefault()
+{
+    if (m_session.restoreDefault())
+        load(m_session.definition());
 }
 
 void ReportDesignerForm::createNew()

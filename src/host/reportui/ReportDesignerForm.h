@@ -18,7 +18,8 @@ class ReportDesignSession;
 // The report designer: edits one definition of a design session - title, orientation, the
 // fixed columns (which, order, caption, width, alignment), the class-group columns, the
 // sort and the group field - with a live preview of the current data. "Salvar" writes the
-// definition; "Novo" asks a title and makes a new definition from the current one.
+// user's copy of the definition; "Restaurar padrão" drops that copy and shows the shared
+// definition again; "Novo" asks a title and makes a new definition from the current one.
 class ReportDesignerForm : public QDialog
 {
     Q_OBJECT
@@ -36,6 +37,7 @@ private:
     void edited(); // a control changed: the session takes the definition, the preview redraws
     void save();
     void createNew();
+    void restoreDefault();
     void addColumn();
 
     ReportDesignSession& m_session;
@@ -49,6 +51,7 @@ private:
     QList<QCheckBox*> m_classChecks;
     QLineEdit* m_sort = nullptr;
     QComboBox* m_group = nullptr;
+    QPushButton* m_restore = nullptr;
     QPrinter* m_printer = nullptr;
     QPrintPreviewWidget* m_preview = nullptr;
 };

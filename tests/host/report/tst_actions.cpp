@@ -58,6 +58,7 @@ private Q_SLOTS:
         QVERIFY(m_tmp.isValid());
         const QString folder = m_tmp.filePath(u"reports/Kiv330"_s);
         QDir(folder).removeRecursively();
+        QDir(m_tmp.filePath(u"user"_s)).removeRecursively();
         QDir().mkpath(folder);
         QVERIFY(QFile::copy(
             QStringLiteral(KIV_SOURCE_DIR "/reports/Kiv330/Plano de Abastecimento Global.json"),
@@ -71,6 +72,7 @@ private Q_SLOTS:
         m_data = fixture::dataset(fixture::standardClasses(), {});
         m_engine = std::make_unique<ReportEngine>();
         m_engine->setReportsDirectory(m_tmp.filePath(u"reports"_s));
+        m_engine->setUserReportsDirectory(m_tmp.filePath(u"user"_s));
         m_engine->setReportCode(u"Kiv330"_s);
         m_engine->setDataSet(m_data.get());
         m_engine->setMessages(&m_messages);
@@ -259,11 +261,12 @@ private Q_SLOTS:
     }
 
     // The designer's "new": asks the title with the table's texts; the file lands inside the
-    // report code's folder under the title's safe name, and the list is told to refresh.
+    // report code's folder of the user's copies under the title's safe name, and the list is
+    // told to refresh.
     void designerNew()
     {
         fill();
-        const ReportCatalog catalog(m_tmp.filePath(u"reports"_s), u"Kiv330"_s);
+        const ReportCatalog catalog = m_engine->catalog();
         ReportDesignSession session(catalog, u"Plano de Abastecimento Global"_s,
                                     catalog.load(u"Plano de Abastecimento Global"_s), *m_data, {},
                                     *m_dialogs, &m_messages);
@@ -279,6 +282,9 @@ private Q_SLOTS:
         QCOMPARE(catalog.names(),
                  (QStringList{u"Plano de Abastecimento Global"_s, u"Plano Sábado"_s}));
         QVERIFY(QDir(m_tmp.filePath(u"reports"_s)).entryList(QDir::Files).isEmpty());
+        QVERIFY(QFileInfo::exists(m_tmp.filePath(u"user/Kiv330/Plano Sábado.json"_s)));
+        QCOMPARE(QDir(m_tmp.filePath(u"reports/Kiv330"_s)).entryList(QDir::Files),
+                 QStringList{u"Plano de Abastecimento Global.json"_s});
         // A second "new" with the same name does not overwrite the first.
         QVERIFY_THROWS_EXCEPTION(HostError, session.createNew());
 

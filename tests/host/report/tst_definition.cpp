@@ -2,6 +2,7 @@
 #include "host/report/ReportCatalog.h"
 #include "tests/host/support/ErrorText.h"
 
+#include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QtTest>
 
@@ -25,6 +26,9 @@ class TestDefinition : public QObject
     Q_OBJECT
 
 private Q_SLOTS:
+    // The user's data folder of a test run is not the user's own.
+    void initTestCase() { QStandardPaths::setTestModeEnabled(true); }
+
     void shippedDefinitionLoads()
     {
         const ReportCatalog catalog(QStringLiteral(KIV_SOURCE_DIR "/reports"), u"Kiv330"_s);
@@ -109,28 +113,113 @@ private Q_SLOTS:
         QCOMPARE(ReportCatalog::safeFileName(name), safe);
     }
 
-    // A name with "../" is saved inside the report code's folder, never beside it.
+    // A name with "../" is saved inside the report code's folder of the user's copies, never
+    // beside it, and never in the shared folder.
     void saveStaysInsideFolder()
     {
         QTemporaryDir tmp;
-        const ReportCatalog catalog(tmp.filePath(u"reports"_s), u"Kiv330"_s);
+        const ReportCatalog catalog(tmp.filePath(u"reports"_s), u"Kiv330"_s,
+                                    tmp.filePath(u"user"_s));
         ReportDefinition d;
         d.title = u"Escapando"_s;
         const QString saved = catalog.save(u"../../Escapando"_s, d);
         QCOMPARE(saved, u"Escapando"_s);
-        QVERIFY(QFileInfo::exists(tmp.filePath(u"reports/Kiv330/Escapando.json"_s)));
+        QVERIFY(QFileInfo::exists(tmp.filePath(u"user/Kiv330/Escapando.json"_s)));
+        QVERIFY(!QFileInfo::exists(tmp.filePath(u"reports"_s)));
         QCOMPARE(QDir(tmp.path()).entryList(QDir::Files), QStringList());
-        QCOMPARE(QDir(tmp.filePath(u"reports"_s)).entryList(QDir::Files), QStringList());
+        QCOMPARE(QDir(tmp.filePath(u"user"_s)).entryList(QDir::Files), QStringList());
         QCOMPARE(catalog.names(), QStringList{u"Escapando"_s});
         QCOMPARE(catalog.load(u"Escapando"_s).title, u"Escapando"_s);
         QVERIFY(!errorOf([&] { catalog.save(u"../.."_s, d); }).isEmpty());
     }
 
-    void defaultDirectoryFindsTheSourceReports()
+    // The user's copy of a name stands in for the shared one; both folders' names are listed
+    // once; dropping the copy brings the shared definition back and leaves it in place.
+    void userCopyTakesPrecedence()
     {
+        QTemporaryDir tmp;
+        write(tmp.filePath(u"shared/Kiv330/Plano.json"_s), "{ \"title\": \"Compartilhado\" }");
+        write(tmp.filePath(u"shared/Kiv330/Semanal.json"_s), "{ \"title\": \"Semanal\" }");
+        write(tmp.filePath(u"user/Kiv330/Plano.json"_s), "{ \"title\": \"Meu\" }");
+        write(tmp.filePath(u"user/Kiv330/avulso.json"_s), "{ \"title\": \"Avulso\" }");
+        const ReportCatalog catalog(tmp.filePath(u"shared"_s), u"Kiv330"_s,
+                                    tmp.filePath(u"user"_s));
+
+        QCOMPARE(catalog.names(), (QStringList{u"avulso"_s, u"Plano"_s, u"Semanal"_s}));
+        QCOMPARE(catalog.load(u"Plano"_s).title, u"Meu"_s);
+        QCOMPARE(catalog.filePath(u"Plano"_s), tmp.filePath(u"user/Kiv330/Plano.json"_s));
+        QCOMPARE(catalog.load(u"Semanal"_s).title, u"Semanal"_s);
+
+        QVERIFY(catalog.removeUserCopy(u"Plano"_s));
+        QCOMPARE(catalog.load(u"Plano"_s).title, u"Compartilhado"_s);
+        QVERIFY(!catalog.removeUserCopy(u"Plano"_s));
+        QVERIFY(!catalog.removeUserCopy(u"Semanal"_s)); // a shared definition is never removed
+        QVERIFY(QFileInfo::exists(tmp.filePath(u"shared/Kiv330/Plano.json"_s)));
+        QVERIFY(QFileInfo::exists(tmp.filePath(u"shared/Kiv330/Semanal.json"_s)));
+    }
+
+    // Saving writes the user's copy whether or not the shared folder could be written; a user
+    // folder that is the shared folder is refused.
+    void saveNeverWritesShared_data()
+    {
+        QTest::addColumn<bool>("readOnly");
+        QTest::addColumn<bool>("userIsShared");
+        QTest::newRow("writable shared folder") << false << false;
+        QTest::newRow("read-only shared folder") << true << false;
+        QTest::newRow("user folder is the shared one") << false << true;
+    }
+    void saveNeverWritesShared()
+    {
+        QFETCH(bool, readOnly);
+        QFETCH(bool, userIsShared);
+        QTemporaryDir tmp;
+        const QByteArray original = "{ \"title\": \"Compartilhado\" }";
+        const QString shared = tmp.filePath(u"shared/Kiv330/Plano.json"_s);
+        write(shared, original);
+        const auto folderMode = QFile::ReadOwner | QFile::ExeOwner | QFile::ReadGroup |
+                                QFile::ExeGroup | QFile::ReadOther | QFile::ExeOther;
+        if (readOnly) {
+            QVERIFY(QFile::setPermissions(shared,
+                                          QFile::ReadOwner | QFile::ReadGroup | QFile::ReadOther));
+            QVERIFY(QFile::setPermissions(tmp.filePath(u"shared/Kiv330"_s), folderMode));
+        }
+        const QString user = userIsShared ? tmp.filePath(u"shared"_s) : tmp.filePath(u"user"_s);
+        const ReportCatalog catalog(tmp.filePath(u"shared"_s), u"Kiv330"_s, user);
+        ReportDefinition d = catalog.load(u"Plano"_s);
+        d.title = u"Meu"_s;
+
+        if (userIsShared) {
+            QVERIFY(!errorOf([&] { catalog.save(u"Plano"_s, d); }).isEmpty());
+        } else {
+            QCOMPARE(catalog.save(u"Plano"_s, d), u"Plano"_s);
+            QCOMPARE(catalog.load(u"Plano"_s).title, u"Meu"_s);
+            QVERIFY(QFileInfo::exists(tmp.filePath(u"user/Kiv330/Plano.json"_s)));
+        }
+        // Checked by content: as root, a read-only mode does not stop a write.
+        QFile f(shared);
+        QVERIFY(f.open(QIODevice::ReadOnly));
+        QCOMPARE(f.readAll(), original);
+        QCOMPARE(QDir(tmp.filePath(u"shared/Kiv330"_s)).entryList(QDir::Files),
+                 QStringList{u"Plano.json"_s});
+        QFile::setPermissions(tmp.filePath(u"shared/Kiv330"_s), folderMode | QFile::WriteOwner);
+    }
+
+    // The shared definitions are found beside the program (the build tree mirrors the
+    // installed layout), not through a path of the checkout.
+    void defaultDirectoryIsBesideTheProgram()
+    {
+        QCOMPARE(defaultReportsDirectory(), QDir::cleanPath(QCoreApplication::applicationDirPath() +
+                                                            u"/../share/kiv33000/reports"_s));
         QVERIFY(
             QFileInfo(defaultReportsDirectory() + u"/Kiv330/Plano de Abastecimento Global.json"_s)
                 .exists());
+    }
+
+    void defaultUserDirectoryIsTheUsersDataFolder()
+    {
+        QCOMPARE(ReportCatalog::defaultUserDirectory(),
+                 QStandardPaths::writableLocation(QStandardPaths::AppDataLocation) + u"/reports"_s);
+        QVERIFY(ReportCatalog(u"x"_s, u"Kiv330"_s).userFolder().endsWith(u"/reports/Kiv330"_s));
     }
 };
 

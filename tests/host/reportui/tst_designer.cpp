@@ -20,7 +20,8 @@
 using namespace Qt::Literals::StringLiterals;
 
 // The report designer, driven as a user does: edits reach the definition and the live
-// preview, "Salvar" writes the file, "Novo" asks a title and makes a new definition.
+// preview, "Salvar" writes the user's copy (never the shared definition), "Restaurar padrão"
+// drops it, "Novo" asks a title and makes a new definition.
 class TestDesigner : public QObject
 {
     Q_OBJECT
@@ -32,6 +33,21 @@ class TestDesigner : public QObject
     TMessages m_messages{QStringList{u"NovoCaption|Título do Relatório"_s,
                                      u"NovoPrompt|Informe o título do relatório:"_s}};
     std::shared_ptr<RecordingMessageService> m_shown;
+    QByteArray m_shared; // the shared definition as the test put it down
+
+    static QByteArray readAll(const QString& path)
+    {
+        QFile f(path);
+        return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+    }
+    QString sharedFile() const
+    {
+        return m_tmp.filePath(u"reports/Kiv330/Plano de Abastecimento Global.json"_s);
+    }
+    QString userFile() const
+    {
+        return m_tmp.filePath(u"user/Kiv330/Plano de Abastecimento Global.json"_s);
+    }
 
     std::unique_ptr<ReportDesignSession> session()
     {
@@ -53,19 +69,28 @@ private Q_SLOTS:
     void init()
     {
         const QString folder = m_tmp.filePath(u"reports/Kiv330"_s);
+        QFile::setPermissions(folder, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
         QDir(folder).removeRecursively();
+        QDir(m_tmp.filePath(u"user"_s)).removeRecursively();
         QDir().mkpath(folder);
         QVERIFY(QFile::copy(
             QStringLiteral(KIV_SOURCE_DIR "/reports/Kiv330/Plano de Abastecimento Global.json"),
             folder + u"/Plano de Abastecimento Global.json"_s));
-        m_catalog = std::make_unique<ReportCatalog>(m_tmp.filePath(u"reports"_s), u"Kiv330"_s);
+        m_shared = readAll(folder + u"/Plano de Abastecimento Global.json"_s);
+        m_catalog = std::make_unique<ReportCatalog>(m_tmp.filePath(u"reports"_s), u"Kiv330"_s,
+                                                    m_tmp.filePath(u"user"_s));
         fixture::Row row;
         row.classes = {fixture::services(u"EX"_s, 3), fixture::services(u"EC"_s, 2)};
         m_data = fixture::dataset(fixture::standardClasses(), {row});
         m_shown = std::make_shared<RecordingMessageService>();
         MessageService::install(m_shown);
     }
-    void cleanup() { MessageService::install(nullptr); }
+    void cleanup()
+    {
+        MessageService::install(nullptr);
+        QFile::setPermissions(m_tmp.filePath(u"reports/Kiv330"_s),
+                              QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    }
 
     void editsReachDefinitionAndFile()
     {
@@ -105,6 +130,53 @@ private Q_SLOTS:
         QCOMPARE(saved.orientation, QPageLayout::Portrait);
         QCOMPARE(saved.classColumns.size(), 3);
         QVERIFY(m_shown->entries().isEmpty());
+        QVERIFY(QFileInfo::exists(userFile()));
+        QCOMPARE(readAll(sharedFile()), m_shared);
+    }
+
+    // "Salvar" then "Restaurar padrão", over a writable and a read-only shared folder: the
+    // user's copy comes and goes, the shared file never changes. Read-only is set by mode; as
+    // root that mode does not stop a write, so the shared file's content is what is checked.
+    void saveAndRestore_data()
+    {
+        QTest::addColumn<bool>("readOnly");
+        QTest::newRow("writable shared folder") << false;
+        QTest::newRow("read-only shared folder") << true;
+    }
+    void saveAndRestore()
+    {
+        QFETCH(bool, readOnly);
+        if (readOnly) {
+            QVERIFY(QFile::setPermissions(sharedFile(), QFile::ReadOwner));
+            QVERIFY(QFile::setPermissions(m_tmp.filePath(u"reports/Kiv330"_s),
+                                          QFile::ReadOwner | QFile::ExeOwner));
+        }
+        auto s = session();
+        ReportDesignerForm form(*s);
+        form.show();
+        auto* restore = child<QPushButton>(form, u"sbtRestaurar"_s);
+        QVERIFY(!restore->isEnabled()); // nothing of the user's to drop yet
+
+        auto* title = child<QLineEdit>(form, u"edtTitulo"_s);
+        title->selectAll();
+        QTest::keyClicks(title, u"Meu Plano"_s);
+        QTest::mouseClick(child<QPushButton>(form, u"sbtSalvar"_s), Qt::LeftButton);
+        QVERIFY(m_shown->entries().isEmpty());
+        QCOMPARE(m_catalog->load(u"Plano de Abastecimento Global"_s).title, u"Meu Plano"_s);
+        QVERIFY(QFileInfo::exists(userFile()));
+        QCOMPARE(readAll(sharedFile()), m_shared);
+        QVERIFY(restore->isEnabled());
+
+        QTest::mouseClick(restore, Qt::LeftButton);
+        QVERIFY(m_shown->entries().isEmpty());
+        QVERIFY(!QFileInfo::exists(userFile()));
+        QCOMPARE(readAll(sharedFile()), m_shared);
+        const QString shippedTitle = ReportDefinition::fromJson(m_shared, u"x.json"_s).title;
+        QCOMPARE(title->text(), shippedTitle);
+        QCOMPARE(s->definition().title, shippedTitle);
+        QVERIFY(!s->modified());
+        QVERIFY(!restore->isEnabled());
+        QCOMPARE(s->savedNames(), QStringList{u"Plano de Abastecimento Global"_s});
     }
 
     void captionsEditInTheTable()
@@ -136,6 +208,11 @@ private Q_SLOTS:
         QTest::mouseClick(child<QPushButton>(form, u"sbtNovo"_s), Qt::LeftButton);
         QCOMPARE(m_shown->errors().size(), 1);
         QVERIFY(m_shown->errors().first().contains(u"PlanoNoturno"_s));
+        // A report of the user's own has no shared definition to go back to.
+        QVERIFY(QFileInfo::exists(m_tmp.filePath(u"user/Kiv330/PlanoNoturno.json"_s)));
+        QVERIFY(!child<QPushButton>(form, u"sbtRestaurar"_s)->isEnabled());
+        QCOMPARE(QDir(m_tmp.filePath(u"reports/Kiv330"_s)).entryList(QDir::Files),
+                 QStringList{u"Plano de Abastecimento Global.json"_s});
     }
 
     void componentUsesDesktopDialogs()
