@@ -18,6 +18,7 @@
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QPointer>
+#include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -131,6 +132,9 @@ class TestDadosGerRel : public QObject
 private Q_SLOTS:
     void initTestCase()
     {
+        // The user's copies of a test run live in a data folder of its own.
+        QStandardPaths::setTestModeEnabled(true);
+        QDir(ReportCatalog::defaultUserDirectory()).removeRecursively();
         writeDefinition(u"Plano"_s);
         writeDefinition(u"Anexo"_s);
         TfrmDadosGerRel::setReportsDirectory(reports.path());
@@ -201,6 +205,29 @@ private Q_SLOTS:
         QCOMPARE(log.count(u"create 2"_s), 1);
         QCOMPARE(screen->cbbReportNames->itemText(0), u"Anexo"_s);
         QCOMPARE(screen->cbbReportNames->itemText(1), u"Plano"_s);
+        QVERIFY(messages->entries().isEmpty());
+    }
+
+    // The user's copies join the shared names in the list, and a copy of a shared name is the
+    // definition the screen's actions read.
+    void userCopiesJoinTheList()
+    {
+        const QString user = ReportCatalog::defaultUserDirectory() + u"/Kiv330"_s;
+        QVERIFY(QDir().mkpath(user));
+        for (const auto& [name, title] :
+             {std::pair{u"Plano"_s, u"Meu"_s}, {u"Pessoal"_s, u"P"_s}}) {
+            QFile f(user + u"/"_s + name + u".json"_s);
+            QVERIFY(f.open(QIODevice::WriteOnly));
+            f.write(u"{ \"title\": \"%1\" }"_s.arg(title).toUtf8());
+        }
+        ReportScreen* screen = openScreen();
+        QStringList names;
+        for (int i = 0; i < screen->cbbReportNames->count(); ++i)
+            names << screen->cbbReportNames->itemText(i);
+        const QString title = screen->rpddPadrao->catalog().load(u"Plano"_s).title;
+        QDir(ReportCatalog::defaultUserDirectory()).removeRecursively();
+        QCOMPARE(names, (QStringList{u"Anexo"_s, u"Pessoal"_s, u"Plano"_s}));
+        QCOMPARE(title, u"Meu"_s);
         QVERIFY(messages->entries().isEmpty());
     }
 
