@@ -25,12 +25,15 @@ QStringList ModuleLoader::defaultSearchDirectories(const QString& configured)
     if (!configured.isEmpty())
         dirs << configured;
     if (QCoreApplication::instance()) {
+        // Installed and in the build tree alike, the module sits in ../lib/<multiarch>/kiv.
         const QString bin = QCoreApplication::applicationDirPath();
-        dirs << bin << bin + u"/../lib"_s << bin + u"/../lib/kiv"_s;
-    }
-#ifdef KIV_BUILD_LIB_DIR
-    dirs << QStringLiteral(KIV_BUILD_LIB_DIR);
+#ifdef KIV_MULTIARCH
+        dirs << bin + u"/../lib/"_s + QStringLiteral(KIV_MULTIARCH) + u"/kiv"_s;
 #endif
+        dirs << bin + u"/../lib/kiv"_s << bin + u"/../lib"_s << bin;
+    }
+    for (QString& dir : dirs)
+        dir = QDir::cleanPath(dir);
     dirs.removeDuplicates();
     return dirs;
 }

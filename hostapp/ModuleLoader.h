@@ -15,7 +15,7 @@ public:
     QString moduleName() const { return m_name; }
     void setModuleName(const QString& name); // before the module is loaded
     // Directories looked in, in order. Default: the configured module directory (when set),
-    // the program's directory, its ../lib and ../lib/kiv, and the build tree's lib directory.
+    // then, relative to the program, ../lib/<multiarch>/kiv, ../lib/kiv, ../lib and its own.
     void setSearchDirectories(const QStringList& dirs) { m_dirs = dirs; }
     QStringList searchDirectories() const { return m_dirs; }
     static QStringList defaultSearchDirectories(const QString& configured = QString());

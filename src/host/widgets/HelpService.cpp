@@ -47,9 +47,9 @@ QString HelpService::helpDirectory()
     QStringList candidates;
     if (QCoreApplication::instance()) {
         const QString bin = QCoreApplication::applicationDirPath();
+        // Installed and in the build tree alike: help pages live in ../share/kiv/help.
         candidates << bin + u"/../share/kiv/help"_s << bin + u"/help"_s;
     }
-    candidates << QStringLiteral(KIV_SOURCE_HELP_DIR);
     for (const QString& dir : std::as_const(candidates)) {
         if (QFileInfo(dir).isDir())
             return QDir::cleanPath(dir);
