@@ -12,6 +12,8 @@
 #include <QMenuBar>
 #include <QMessageBox>
 #include <QStatusBar>
+#include <QThread>
+#include <QTimer>
 
 using namespace Qt::Literals::StringLiterals;
 
@@ -34,9 +36,9 @@ HostMainWindow::HostMainWindow(const QString& moduleDirectory, QWidget* parent)
     m_planoAbast->setObjectName(u"actPlanoAbast"_s);
     connect(m_planoAbast, &QAction::triggered, this, &HostMainWindow::openPlanoAbast);
     reports->addSeparator();
-    reports->addAction(u"&Sair"_s, QKeySequence::Quit, this, &QWidget::close);
+    m_quit = reports->addAction(u"&Sair"_s, QKeySequence::Quit, this, &QWidget::close);
 
-    QMenu* windows = menuBar()->addMenu(u"&Janela"_s);
+    QMenu* windows = menuBar()->addMenu(u"Ja&nela"_s);
     windows->addAction(u"&Cascata"_s, m_area, &QMdiArea::cascadeSubWindows);
     windows->addAction(u"&Lado a lado"_s, m_area, &QMdiArea::tileSubWindows);
     windows->addAction(u"&Fechar todas"_s, m_area, &QMdiArea::closeAllSubWindows);
@@ -70,8 +72,43 @@ void HostMainWindow::openPlanoAbast()
     guarded([this] { m_planoModule.callEntry("IniProc"); });
 }
 
+bool HostMainWindow::closeModalDialogs()
+{
+    bool closed = false;
+    // Each dialog closed unveils the one under it, if any; a dialog that refuses to close
+    // does not hold the loop.
+    for (int guard = 0; guard < 16; ++guard) {
+        QWidget* modal = QApplication::activeModalWidget();
+        if (!modal || modal == this)
+            break;
+        modal->close();
+        closed = true;
+    }
+    return closed;
+}
+
+void HostMainWindow::closeOtherWindows()
+{
+    const QWidgetList windows = QApplication::topLevelWidgets();
+    for (QWidget* window : windows) {
+        if (window != this && window->isWindow() && window->isVisible())
+            window->close();
+    }
+}
+
 void HostMainWindow::closeEvent(QCloseEvent* event)
 {
+    const int loopLevel = QThread::currentThread()->loopLevel();
+    if (closeModalDialogs())
+        m_dialogLoopLevel = loopLevel;
+    if (m_dialogLoopLevel > 0 && loopLevel >= m_dialogLoopLevel) {
+        // Still inside the dialog's loop: asked again once the action has returned.
+        event->ignore();
+        QTimer::singleShot(0, this, &QWidget::close);
+        return;
+    }
+    m_dialogLoopLevel = 0;
+
     m_area->closeAllSubWindows();
     for (QMdiSubWindow* sub : m_area->subWindowList()) {
         if (sub->isVisible()) {
@@ -79,5 +116,6 @@ void HostMainWindow::closeEvent(QCloseEvent* event)
             return;
         }
     }
+    closeOtherWindows();
     event->accept();
 }

@@ -22,16 +22,29 @@ public:
     // The entry "Plano de Abastecimento Global" and the loader behind it.
     QAction* planoAbastAction() const { return m_planoAbast; }
     ModuleLoader& planoAbastModule() { return m_planoModule; }
+    // "Sair": closes the host as its window's close button does.
+    QAction* quitAction() const { return m_quit; }
 
 protected:
     // The screens are closed first, so each runs its close handling; one that refuses keeps
-    // the host open.
+    // the host open. Then every other window of the program goes too (the help window, a
+    // preview), so that leaving the host ends the process.
+    //
+    // A modal dialog (a preview, a print dialog) runs its own event loop inside a screen's
+    // action: it is closed, and the host closes once that action has returned, so that no
+    // screen is freed while its action is still running.
     void closeEvent(QCloseEvent* event) override;
 
 private:
     void openPlanoAbast();
+    // Closes the visible modal dialogs; whether there was one.
+    bool closeModalDialogs();
+    void closeOtherWindows();
+    // The event-loop level of the dialog that was closed; the host waits to be below it.
+    int m_dialogLoopLevel = 0;
 
     QMdiArea* m_area = nullptr;
     QAction* m_planoAbast = nullptr;
+    QAction* m_quit = nullptr;
     ModuleLoader m_planoModule;
 };

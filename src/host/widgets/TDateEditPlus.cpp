@@ -5,6 +5,7 @@
 #include "host/widgets/FocusExitWatcher.h"
 #include "host/widgets/WidgetImages.h"
 
+#include <QFocusEvent>
 #include <QKeyEvent>
 #include <QRegularExpressionValidator>
 #include <QToolButton>
@@ -102,15 +103,39 @@ void TDateEditPlus::keyPressEvent(QKeyEvent* event)
         openCalendar();
         return;
     }
-    // A digit typed after a complete day or month puts the slash in before it.
     const QString typed = event->text();
     const QString current = text();
+    const bool digit = typed.size() == 1 && typed.at(0).isDigit();
+    // Inside a whole date a digit takes the place of the one under the cursor (a slash is
+    // stepped over), as in a Qt date editor, rather than being refused for want of room.
+    if (digit && !hasSelectedText() && current.size() == maxLength() &&
+        cursorPosition() < current.size()) {
+        qsizetype at = cursorPosition();
+        if (current.at(at) == u'/')
+            ++at;
+        setSelection(int(at), 1);
+        QLineEdit::keyPressEvent(event);
+        return;
+    }
+    // A digit typed after a complete day or month puts the slash in before it.
     const qsizetype slashes = current.count(u'/');
     const QString segment = current.mid(current.lastIndexOf(u'/') + 1);
-    if (typed.size() == 1 && typed.at(0).isDigit() && !hasSelectedText() &&
-        cursorPosition() == current.size() && slashes < 2 && segment.size() == 2)
+    if (digit && !hasSelectedText() && cursorPosition() == current.size() && slashes < 2 &&
+        segment.size() == 2)
         insert(u"/"_s);
     QLineEdit::keyPressEvent(event);
+}
+
+void TDateEditPlus::focusInEvent(QFocusEvent* event)
+{
+    QLineEdit::focusInEvent(event);
+    // As a Qt date editor: entered by the program (a screen putting the focus back after
+    // "Data inválida.") the date is selected, so that typing replaces it. A click places
+    // the cursor, the calendar's return and a window's re-activation leave it where it was.
+    const Qt::FocusReason reason = event->reason();
+    if (reason != Qt::MouseFocusReason && reason != Qt::PopupFocusReason &&
+        reason != Qt::ActiveWindowFocusReason)
+        selectAll();
 }
 
 void TDateEditPlus::resizeEvent(QResizeEvent* event)

@@ -12,8 +12,9 @@
 class QToolButton;
 
 // The date entry of the host's screens: a text entry for DD/MM/AAAA with a drop-down
-// calendar button inside its right edge. The slashes are put in while typing; a blank text
-// stays possible (the screens' mandatory checks are what reject it). The text is drawn in
+// calendar button inside its right edge. The slashes are put in while typing; typing over a
+// selected or whole date replaces it; a blank text stays possible (the screens' mandatory
+// checks are what reject it). The text is drawn in
 // the valid-date colour while it holds a valid date. Only the date is kept, no time of day.
 //
 // Exit() is raised when the focus leaves the entry for another control of the same form;
@@ -50,6 +51,7 @@ Q_SIGNALS:
     void Exit();
 
 protected:
+    void focusInEvent(QFocusEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
 

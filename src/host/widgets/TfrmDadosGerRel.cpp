@@ -83,6 +83,19 @@ TfrmDadosGerRel::TfrmDadosGerRel(QWidget* parent) : QWidget(parent)
 
 TfrmDadosGerRel::~TfrmDadosGerRel() = default;
 
+void TfrmDadosGerRel::addActionShortcut(TButtonFlat* button, const QString& tip,
+                                        const QKeySequence& keys)
+{
+    // The screen's own shortcut, not the button's: the button's would be the whole main
+    // window's, and two report screens open side by side would take the same keys.
+    auto* shortcut = new QShortcut(keys, this);
+    shortcut->setObjectName(button->objectName() + u"Shortcut"_s);
+    shortcut->setContext(Qt::WidgetWithChildrenShortcut);
+    // click() does nothing on a disabled button: locked controls take no key either.
+    connect(shortcut, &QShortcut::activated, button, &QAbstractButton::click);
+    button->setToolTip(u"%1 (%2)"_s.arg(tip, keys.toString(QKeySequence::NativeText)));
+}
+
 void TfrmDadosGerRel::buildFrame()
 {
     panMenu = new QFrame(this);
@@ -97,10 +110,11 @@ void TfrmDadosGerRel::buildFrame()
                                  WidgetImages::saveGlyph(), QRect(179, 2, 96, 23));
     sbtReportEdit = actionButton(panMenu, u"sbtReportEdit"_s, u"Editar"_s,
                                  WidgetImages::editGlyph(), QRect(277, 2, 86, 23));
-    sbtPrint->setToolTip(u"Imprimir o relatório"_s);
-    sbtPreview->setToolTip(u"Visualizar o relatório"_s);
-    sbtSalvarComo->setToolTip(u"Salvar o relatório em arquivo"_s);
-    sbtReportEdit->setToolTip(u"Editar a definição do relatório"_s);
+    addActionShortcut(sbtPrint, u"Imprimir o relatório"_s, QKeySequence(u"Ctrl+P"_s));
+    addActionShortcut(sbtPreview, u"Visualizar o relatório"_s, QKeySequence(u"Ctrl+Shift+V"_s));
+    addActionShortcut(sbtSalvarComo, u"Salvar o relatório em arquivo"_s, QKeySequence(u"Ctrl+S"_s));
+    addActionShortcut(sbtReportEdit, u"Editar a definição do relatório"_s,
+                      QKeySequence(u"Ctrl+E"_s));
     sbtPrint->OnClick = [this](QObject* s) { sbtPrintClick(s); };
     sbtPreview->OnClick = [this](QObject* s) { sbtPreviewClick(s); };
     sbtSalvarComo->OnClick = [this](QObject* s) { sbtSalvarComoClick(s); };

@@ -8,6 +8,7 @@
 #include <memory>
 
 class QComboBox;
+class QKeySequence;
 class QFrame;
 class QGroupBox;
 class QLabel;
@@ -110,6 +111,8 @@ protected:
 
 private:
     void buildFrame();
+    // Ctrl+<key> for a report action while the focus is on this screen, shown in its tip.
+    void addActionShortcut(TButtonFlat* button, const QString& tip, const QKeySequence& keys);
     void buildMenu();
     void fillReportNames();
     void chooseReport();

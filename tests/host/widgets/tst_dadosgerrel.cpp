@@ -334,6 +334,46 @@ private Q_SLOTS:
         QCOMPARE(log.first(), u"preview by sbtPreview"_s);
     }
 
+    void actionKeys_data()
+    {
+        QTest::addColumn<QKeySequence>("keys");
+        QTest::addColumn<int>("button"); // print, preview, save as, edit
+        QTest::addColumn<QString>("logged");
+        QTest::newRow("print") << QKeySequence(u"Ctrl+P"_s) << 0 << u"print by sbtPrint"_s;
+        QTest::newRow("preview") << QKeySequence(u"Ctrl+Shift+V"_s) << 1
+                                 << u"preview by sbtPreview"_s;
+        QTest::newRow("save as") << QKeySequence(u"Ctrl+S"_s) << 2 << u"save by sbtSalvarComo"_s;
+        QTest::newRow("edit") << QKeySequence(u"Ctrl+E"_s) << 3 << u"edit by sbtReportEdit"_s;
+    }
+
+    // The keys work from any control of the screen, say so in the button's tip, and do
+    // nothing while the report controls are locked.
+    void actionKeys()
+    {
+        QFETCH(QKeySequence, keys);
+        QFETCH(int, button);
+        QFETCH(QString, logged);
+        ReportScreen* screen = openScreen();
+        TButtonFlat* flat = QList<TButtonFlat*>{screen->sbtPrint, screen->sbtPreview,
+                                                screen->sbtSalvarComo, screen->sbtReportEdit}
+                                .at(button);
+        QVERIFY2(flat->toolTip().endsWith(u" (%1)"_s.arg(keys.toString(QKeySequence::NativeText))),
+                 qPrintable(flat->toolTip()));
+
+        screen->edit->setFocus();
+        QVERIFY(QTest::qWaitForWindowActive(main));
+        screen->lockReportControls(true);
+        log.clear();
+        QTest::keySequence(screen->edit, keys);
+        QVERIFY(log.isEmpty());
+
+        screen->lockReportControls(false);
+        screen->edit->setFocus();
+        QTest::keySequence(screen->edit, keys);
+        QVERIFY(!log.isEmpty());
+        QCOMPARE(log.first(), logged);
+    }
+
     void f1AsksForTheScreensHelp()
     {
         ReportScreen* screen = openScreen();

@@ -71,6 +71,78 @@ private Q_SLOTS:
         QCOMPARE(dep->GetDate(), date);
     }
 
+    void typingReplacesTheSelection_data()
+    {
+        QTest::addColumn<int>("start");
+        QTest::addColumn<int>("length");
+        QTest::addColumn<QString>("keys");
+        QTest::addColumn<QString>("text");
+        QTest::newRow("whole date, digits") << 0 << 10 << u"25122027"_s << u"25/12/2027"_s;
+        QTest::newRow("whole date, slashes") << 0 << 10 << u"1/3/2027"_s << u"1/3/2027"_s;
+        QTest::newRow("day") << 0 << 2 << u"25"_s << u"25/12/2026"_s;
+        QTest::newRow("month") << 3 << 2 << u"01"_s << u"18/01/2026"_s;
+        QTest::newRow("year") << 6 << 4 << u"2027"_s << u"18/12/2027"_s;
+    }
+
+    // A selected date, or a selected part of it, gives way to what is typed over it.
+    void typingReplacesTheSelection()
+    {
+        QFETCH(int, start);
+        QFETCH(int, length);
+        QFETCH(QString, keys);
+        QFETCH(QString, text);
+        dep->SetDate(QDate(2026, 12, 18));
+        dep->setSelection(start, length);
+        QTest::keyClicks(dep, keys);
+        QCOMPARE(dep->text(), text);
+    }
+
+    // Entered by the keyboard or by the program, the date is selected: typing replaces it.
+    void typingAfterEnteringReplaces_data()
+    {
+        QTest::addColumn<int>("reason");
+        QTest::newRow("tab") << int(Qt::TabFocusReason);
+        QTest::newRow("shortcut") << int(Qt::ShortcutFocusReason);
+        QTest::newRow("program") << int(Qt::OtherFocusReason);
+    }
+
+    void typingAfterEnteringReplaces()
+    {
+        QFETCH(int, reason);
+        dep->SetDate(QDate(2026, 12, 18));
+        other->setFocus();
+        QVERIFY(other->hasFocus());
+        dep->setFocus(Qt::FocusReason(reason));
+        QVERIFY(dep->hasFocus());
+        QTest::keyClicks(dep, u"01022027"_s);
+        QCOMPARE(dep->text(), u"01/02/2027"_s);
+        QCOMPARE(dep->GetDate(), QDate(2027, 2, 1));
+    }
+
+    // A click leaves the cursor where it lands: a digit there overwrites, at the end it is
+    // refused (the date is whole).
+    void typingInsideAWholeDateOverwrites_data()
+    {
+        QTest::addColumn<int>("cursor");
+        QTest::addColumn<QString>("keys");
+        QTest::addColumn<QString>("text");
+        QTest::newRow("day") << 0 << u"25"_s << u"25/12/2026"_s;
+        QTest::newRow("month, over the slash") << 2 << u"01"_s << u"18/01/2026"_s;
+        QTest::newRow("day into the year") << 0 << u"010220"_s << u"01/02/2026"_s;
+        QTest::newRow("at the end") << 10 << u"3"_s << u"18/12/2026"_s;
+    }
+
+    void typingInsideAWholeDateOverwrites()
+    {
+        QFETCH(int, cursor);
+        QFETCH(QString, keys);
+        QFETCH(QString, text);
+        dep->SetDate(QDate(2026, 12, 18));
+        dep->setCursorPosition(cursor);
+        QTest::keyClicks(dep, keys);
+        QCOMPARE(dep->text(), text);
+    }
+
     void setDateShowsItAndBlankClears()
     {
         dep->SetDate(QDate(2026, 12, 18));
