@@ -2,6 +2,7 @@
 //
 //   kiv33000-server [--endereco 127.0.0.1] [--porta 8089] [--banco FILE]
 //   kiv33000-server --gerar-demo FILE [--trechos N]
+//   kiv33000-server --ajuda | --versao
 
 #include "appserver/DatabaseSetup.h"
 #include "appserver/DemoDatabase.h"
@@ -11,6 +12,7 @@
 #include "host/HostError.h"
 #include "host/LocalTimeZone.h"
 
+#include <QCommandLineParser>
 #include <QCoreApplication>
 #include <QStringList>
 
@@ -30,11 +32,51 @@ void say(FILE* to, const QString& text)
     std::fflush(to);
 }
 
-int usage()
+QString usage()
 {
-    say(stderr, u"uso: kiv33000-server [--endereco 127.0.0.1] [--porta 8089] [--banco ARQUIVO]\n"
-                "     kiv33000-server --gerar-demo ARQUIVO [--trechos N]"_s);
+    return u"uso: kiv33000-server [--endereco 127.0.0.1] [--porta 8089] [--banco ARQUIVO]\n"
+           u"     kiv33000-server --gerar-demo ARQUIVO [--trechos N]\n\n"
+           u"  --endereco ENDEREÇO   endereço em que escuta (padrão: 127.0.0.1)\n"
+           u"  --porta N             porta em que escuta (padrão: 8089; 0: uma livre)\n"
+           u"  --banco ARQUIVO       banco SQLite do servidor (padrão: o do usuário)\n"
+           u"  --gerar-demo ARQUIVO  grava um banco de demonstração e termina\n"
+           u"  --trechos N           trechos do banco de demonstração (padrão: 150)\n"
+           u"  --ajuda, --help, -h   mostra este texto\n"
+           u"  --versao, --version   mostra a versão do programa"_s;
+}
+
+// A wrong command line: one line saying what is wrong, and where the usage is.
+int refuse(const QString& why)
+{
+    say(stderr,
+        u"kiv33000-server: %1\nUse \"kiv33000-server --ajuda\" para ver as opções."_s.arg(why));
     return 2;
+}
+
+// The parser refused the command line: names the first argument at fault (the parser's own
+// text is neither Portuguese nor in the words of the other programs).
+QString whyRefused(const QStringList& arguments, const QStringList& valueOptions)
+{
+    static const QStringList flags = {u"ajuda"_s, u"help"_s, u"h"_s, u"versao"_s, u"version"_s};
+    for (int i = 1; i < arguments.size(); ++i) {
+        const QString& argument = arguments.at(i);
+        if (!argument.startsWith(u'-'))
+            continue;
+        const qsizetype eq = argument.indexOf(u'=');
+        const QString option = eq < 0 ? argument : argument.left(eq);
+        const QString name = option.mid(option.startsWith(u"--"_s) ? 2 : 1);
+        if (valueOptions.contains(name)) {
+            if (eq < 0 && i + 1 >= arguments.size())
+                return u"a opção %1 exige um valor"_s.arg(option);
+            if (eq < 0)
+                ++i;
+        } else if (!flags.contains(name)) {
+            return u"opção desconhecida: %1"_s.arg(option);
+        } else if (eq >= 0) {
+            return u"a opção %1 não recebe valor"_s.arg(option);
+        }
+    }
+    return u"linha de comando inválida"_s;
 }
 
 } // namespace
@@ -55,28 +97,47 @@ int main(int argc, char** argv)
     QCoreApplication app(argc, argv);
     QCoreApplication::setApplicationName(u"kiv33000"_s);
 
-    HttpRpcServer::Options options;
-    QString demoFile;
-    int legs = 150;
+    QCommandLineParser parser;
+    parser.setSingleDashWordOptionMode(QCommandLineParser::ParseAsLongOptions);
+    const QStringList valueOptions = {u"endereco"_s, u"porta"_s, u"banco"_s, u"gerar-demo"_s,
+                                      u"trechos"_s};
+    for (const QString& name : valueOptions)
+        parser.addOption(QCommandLineOption(name, QString(), u"valor"_s));
+    parser.addOption(QCommandLineOption(QStringList{u"ajuda"_s, u"help"_s, u"h"_s}));
+    parser.addOption(QCommandLineOption(QStringList{u"versao"_s, u"version"_s}));
     const QStringList args = app.arguments();
-    for (int i = 1; i < args.size(); ++i) {
-        const QString& a = args[i];
-        const bool hasValue = i + 1 < args.size();
-        bool ok = true;
-        if (a == u"--endereco" && hasValue)
-            options.address = args[++i];
-        else if (a == u"--porta" && hasValue)
-            options.port = args[++i].toInt(&ok);
-        else if (a == u"--banco" && hasValue)
-            options.databaseFile = args[++i];
-        else if (a == u"--gerar-demo" && hasValue)
-            demoFile = args[++i];
-        else if (a == u"--trechos" && hasValue)
-            legs = args[++i].toInt(&ok);
-        else
-            return usage();
-        if (!ok || options.port < 0 || options.port > 65535 || legs < 0)
-            return usage();
+    if (!parser.parse(args))
+        return refuse(whyRefused(args, valueOptions));
+    if (parser.isSet(u"ajuda"_s)) {
+        say(stdout, usage());
+        return 0;
+    }
+    if (parser.isSet(u"versao"_s)) {
+        say(stdout, u"kiv33000-server " KIV_VERSION ""_s);
+        return 0;
+    }
+    if (!parser.positionalArguments().isEmpty())
+        return refuse(u"argumento inesperado: \"%1\""_s.arg(parser.positionalArguments().first()));
+
+    HttpRpcServer::Options options;
+    QString demoFile = parser.value(u"gerar-demo"_s);
+    int legs = 150;
+    bool ok = true;
+    if (parser.isSet(u"endereco"_s))
+        options.address = parser.value(u"endereco"_s);
+    if (parser.isSet(u"banco"_s))
+        options.databaseFile = parser.value(u"banco"_s);
+    if (parser.isSet(u"porta"_s)) {
+        options.port = parser.value(u"porta"_s).toInt(&ok);
+        if (!ok || options.port < 0 || options.port > 65535)
+            return refuse(u"--porta espera um número de 0 a 65535, recebeu \"%1\""_s.arg(
+                parser.value(u"porta"_s)));
+    }
+    if (parser.isSet(u"trechos"_s)) {
+        legs = parser.value(u"trechos"_s).toInt(&ok);
+        if (!ok || legs < 0)
+            return refuse(u"--trechos espera um número (0 ou mais), recebeu \"%1\""_s.arg(
+                parser.value(u"trechos"_s)));
     }
 
     try {

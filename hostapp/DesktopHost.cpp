@@ -1,10 +1,13 @@
 #include "hostapp/DesktopHost.h"
 
+#include "hostapp/HostCommandLine.h"
 #include "hostapp/HostMainWindow.h"
 #include "hostapp/HostSettings.h"
+#include "hostapp/ModuleLoader.h"
 #include "hostapp/QtTranslations.h"
 
 #include "appserver/EmbeddedAppServer.h"
+#include "host/HostError.h"
 #include "host/MessageService.h"
 #include "host/UncaughtFailure.h"
 #include "host/widgets/BusyCursor.h"
@@ -12,53 +15,88 @@
 #include "host/widgets/QtMessageBoxService.h"
 
 #include <QApplication>
+#include <QDir>
 #include <QMessageBox>
 #include <cstdio>
-#include <cstring>
 
 using namespace Qt::Literals::StringLiterals;
 
 namespace {
-QString usage()
+void print(std::FILE* to, const QString& text)
 {
-    return u"Uso: kivhost [--Chave=valor ...]\n"
-           u"       kivhost batch --ajuda\n\n"
-           u"Chaves (também no arquivo %1):\n"
-           u"  --FiliProc       filial corrente do usuário\n"
-           u"  --ModuFili       S: o usuário não pode trocar de filial\n"
-           u"  --WebURL         servidor de aplicação (vazio: embutido neste processo)\n"
-           u"  --WebPort        porta do servidor de aplicação\n"
-           u"  --BancoServidor  banco do servidor embutido (vazio: banco de demonstração)\n"
-           u"  --BancoLocal     banco local com a tabela FILIAL (vazio: o padrão)\n"
-           u"  --Relatorios     diretório das definições de relatório\n"
-           u"  --Modulos        diretório dos módulos\n"_s.arg(HostSettings::defaultFile());
+    std::fputs(text.toLocal8Bit().constData(), to);
+}
+
+// The requests that need no window, answered before Qt opens the window system: with no
+// display, and no platform plugin, they still work.
+std::optional<int> answerWithoutWindow(const HostCommandLine& line)
+{
+    if (line.help) {
+        print(stdout, HostCommandLine::usage());
+        return 0;
+    }
+    if (line.version) {
+        print(stdout, u"kivhost " KIV_VERSION "\n"_s);
+        return 0;
+    }
+    if (line.showSettings) {
+        const QString user = HostSettings::defaultFile(), system = HostSettings::systemFile();
+        QString error;
+        const std::optional<HostSettings> settings =
+            HostSettings::load(user, system, line.overrides, &error);
+        if (!settings) {
+            print(stderr, u"kivhost: %1\n"_s.arg(error));
+            return 2;
+        }
+        print(stdout, u"# usuário: %1\n# sistema: %2\n%3"_s.arg(QDir::toNativeSeparators(user),
+                                                                QDir::toNativeSeparators(system),
+                                                                settings->report()));
+        return 0;
+    }
+    return std::nullopt;
 }
 } // namespace
 
+std::optional<HostSettings> prepareDesktop(const QString& userFile, const QString& systemFile,
+                                           const QList<std::pair<QString, QString>>& overrides,
+                                           ModuleLoader& module)
+{
+    const auto fail = [](const QString& reason) {
+        print(stderr, u"kivhost: %1\n"_s.arg(reason));
+        MessageService::current().showError(u"O Kiv não pôde ser iniciado.\n\n%1"_s.arg(reason));
+        return std::nullopt;
+    };
+    QString error;
+    std::optional<HostSettings> settings =
+        HostSettings::load(userFile, systemFile, overrides, &error);
+    if (!settings)
+        return fail(error);
+    module.setSearchDirectories(ModuleLoader::defaultSearchDirectories(settings->moduleDirectory));
+    try {
+        module.load();
+    } catch (const HostError& e) {
+        return fail(e.message());
+    }
+    return settings;
+}
+
 int desktopMain(int argc, char* argv[])
 {
-    // The usage needs no display: answered before the window system is opened.
-    for (int i = 1; i < argc; ++i) {
-        if (std::strcmp(argv[i], "--help") == 0 || std::strcmp(argv[i], "--ajuda") == 0) {
-            std::fputs(usage().toLocal8Bit().constData(), stdout);
-            return 0;
-        }
+    QStringList arguments;
+    for (int i = 1; i < argc; ++i)
+        arguments << QString::fromLocal8Bit(argv[i]);
+    QString error;
+    const std::optional<HostCommandLine> line = HostCommandLine::parse(arguments, &error);
+    if (!line) {
+        print(stderr, u"kivhost: %1\n%2"_s.arg(error, HostCommandLine::usageHint()));
+        return 2;
     }
+    if (const std::optional<int> status = answerWithoutWindow(*line))
+        return *status;
+
     QApplication app(argc, argv);
     QApplication::setApplicationDisplayName(u"Kiv"_s);
     QtTranslations::install();
-
-    // Qt's own options (-platform, -style...) are gone from the arguments by now.
-    const QStringList arguments = QCoreApplication::arguments().mid(1);
-    QString error;
-    const std::optional<HostSettings> settings =
-        HostSettings::load(HostSettings::defaultFile(), arguments, &error);
-    if (!settings) {
-        std::fprintf(stderr, "kivhost: %s\n\n%s", error.toLocal8Bit().constData(),
-                     usage().toLocal8Bit().constData());
-        return 2;
-    }
-    settings->apply();
 
     // The host's services: message boxes, the default failure handling (a box for an
     // ordinary failure, nothing for a silent stop or a failure already shown), the real
@@ -67,6 +105,15 @@ int desktopMain(int argc, char* argv[])
     setUncaughtFailureHandler(nullptr);
     BusyCursor::install(BusyCursor::overrideCursorApplier());
     HelpService::install(nullptr);
+
+    // Loaded here, before the window, so that a missing module stops the start with a
+    // message rather than at the first menu entry; it stays loaded for the window's loader.
+    ModuleLoader module;
+    const std::optional<HostSettings> settings = prepareDesktop(
+        HostSettings::defaultFile(), HostSettings::systemFile(), line->overrides, module);
+    if (!settings)
+        return 2;
+    settings->apply();
 
     HostMainWindow window(settings->moduleDirectory);
     window.show();

@@ -1,6 +1,24 @@
 #pragma once
 
-// The desktop host: `kivhost [--Key=value ...]`. Reads the settings, installs the host's
+#include "hostapp/HostSettings.h"
+
+#include <QList>
+#include <QString>
+#include <optional>
+#include <utility>
+
+class ModuleLoader;
+
+// The desktop host: `kivhost [--Key=value ...]`. Answers --ajuda, --versao and
+// --configuracoes without a display; otherwise reads the settings, installs the host's
 // services (message boxes, the uncaught-failure handling, the busy cursor, help), starts the
 // embedded application server when no server host is set, and runs the main window.
 int desktopMain(int argc, char* argv[]);
+
+// The start-up checks of the desktop host: reads the settings (the user's file over the
+// system-wide one, under `overrides`) and loads `module` from the directories they name. A
+// failure is told on standard error and in a message box (the current MessageService), so
+// a planner who started the program from a menu sees it too; it then gives nothing.
+std::optional<HostSettings> prepareDesktop(const QString& userFile, const QString& systemFile,
+                                           const QList<std::pair<QString, QString>>& overrides,
+                                           ModuleLoader& module);

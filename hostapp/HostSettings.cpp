@@ -1,5 +1,7 @@
 #include "hostapp/HostSettings.h"
 
+#include "hostapp/HostCommandLine.h"
+
 #include "host/TADOIBQuery.h"
 #include "host/Zelkor.h"
 #include "host/widgets/TfrmDadosGerRel.h"
@@ -93,51 +95,64 @@ QStringList HostSettings::keys()
             KeyServerDb, KeyLocalDb,  KeyReports, KeyModules};
 }
 
-std::optional<HostSettings> HostSettings::load(const QString& file, const QStringList& arguments,
+QString HostSettings::systemFile()
+{
+    const QString name = QCoreApplication::organizationName() + u'/' +
+                         QCoreApplication::applicationName() + u".ini"_s;
+    const QStringList dirs =
+        QString::fromLocal8Bit(qgetenv("XDG_CONFIG_DIRS")).split(u':', Qt::SkipEmptyParts);
+    for (const QString& dir : dirs) {
+        if (QFileInfo::exists(dir + u'/' + name))
+            return dir + u'/' + name;
+    }
+    if (!dirs.isEmpty())
+        return dirs.first() + u'/' + name;
+    return QSettings(QSettings::IniFormat, QSettings::SystemScope,
+                     QCoreApplication::organizationName(), QCoreApplication::applicationName())
+        .fileName();
+}
+
+std::optional<HostSettings> HostSettings::load(const QString& userFile, const QString& systemFile,
+                                               const QList<std::pair<QString, QString>>& overrides,
                                                QString* error)
 {
     HostSettings s;
     QString dummy;
     if (!error)
         error = &dummy;
-    if (QFileInfo::exists(file)) {
+    const auto readFile = [&](const QString& file, Origin origin) {
+        if (file.isEmpty() || !QFileInfo::exists(file))
+            return true;
+        const QFileInfo info(file);
         QSettings ini(file, QSettings::IniFormat);
+        if (!info.isFile() || !info.isReadable() || ini.status() != QSettings::NoError) {
+            *error =
+                u"%1: não foi possível ler as configurações."_s.arg(QDir::toNativeSeparators(file));
+            return false;
+        }
         for (const QString& key : keys()) {
-            if (ini.contains(key) && !assign(s, key, ini.value(key).toString(), error)) {
+            if (!ini.contains(key))
+                continue;
+            if (!assign(s, key, ini.value(key).toString(), error)) {
                 *error = u"%1: %2"_s.arg(QDir::toNativeSeparators(file), *error);
-                return std::nullopt;
+                return false;
             }
+            s.origins.insert(key, origin);
         }
-    } else {
-        s.save(file);
-    }
+        return true;
+    };
+    if (!readFile(systemFile, Origin::System) || !readFile(userFile, Origin::User))
+        return std::nullopt;
 
-    for (int i = 0; i < arguments.size(); ++i) {
-        const QString arg = arguments.at(i);
-        if (!arg.startsWith(u"--"_s)) {
-            *error = u"Argumento desconhecido: '%1'."_s.arg(arg);
-            return std::nullopt;
-        }
-        QString name = arg.mid(2);
-        QString value;
-        const qsizetype eq = name.indexOf(u'=');
-        if (eq >= 0) {
-            value = name.mid(eq + 1);
-            name = name.left(eq);
-        } else if (i + 1 < arguments.size()) {
-            value = arguments.at(++i);
-        } else {
-            *error = u"Falta o valor de --%1."_s.arg(name);
-            return std::nullopt;
-        }
+    for (const auto& [name, value] : overrides) {
         const QString key = canonicalKey(name);
         if (key.isEmpty()) {
-            *error =
-                u"Opção desconhecida: --%1 (opções: --%2)."_s.arg(name, keys().join(u", --"_s));
+            *error = u"Opção desconhecida: --%1."_s.arg(name);
             return std::nullopt;
         }
         if (!assign(s, key, value, error))
             return std::nullopt;
+        s.origins.insert(key, Origin::CommandLine);
     }
     // A local database named but absent would be created empty, without its branch table.
     if (!s.localDatabase.isEmpty() && !QFileInfo(s.localDatabase).isFile()) {
@@ -146,6 +161,48 @@ std::optional<HostSettings> HostSettings::load(const QString& file, const QStrin
         return std::nullopt;
     }
     return s;
+}
+
+std::optional<HostSettings> HostSettings::load(const QString& file, const QStringList& arguments,
+                                               QString* error)
+{
+    const std::optional<HostCommandLine> line = HostCommandLine::parse(arguments, error);
+    if (!line)
+        return std::nullopt;
+    return load(file, QString(), line->overrides, error);
+}
+
+QString HostSettings::text(const QString& key) const
+{
+    if (key == KeyFiliProc)
+        return filiProc;
+    if (key == KeyModuFili)
+        return moduFili ? u"S"_s : u"N"_s;
+    if (key == KeyWebURL)
+        return webURL;
+    if (key == KeyWebPort)
+        return QString::number(webPort);
+    if (key == KeyServerDb)
+        return serverDatabase;
+    if (key == KeyLocalDb)
+        return localDatabase;
+    if (key == KeyReports)
+        return reportsDirectory;
+    if (key == KeyModules)
+        return moduleDirectory;
+    return QString();
+}
+
+QString HostSettings::report() const
+{
+    static const QMap<Origin, QString> names = {{Origin::Default, u"padrão"_s},
+                                                {Origin::System, u"sistema"_s},
+                                                {Origin::User, u"usuário"_s},
+                                                {Origin::CommandLine, u"linha de comando"_s}};
+    QString out;
+    for (const QString& key : keys())
+        out += u"%1 = %2  (%3)\n"_s.arg(key, text(key), names.value(origin(key)));
+    return out;
 }
 
 void HostSettings::save(const QString& file) const

@@ -1,11 +1,15 @@
 #pragma once
 
+#include <QList>
+#include <QMap>
 #include <QString>
 #include <QStringList>
 #include <optional>
+#include <utility>
 
-// The desktop host's settings: an INI file in the user's configuration directory, every
-// value of which the command line can override (--Key=value or --Key value, same names).
+// The desktop host's settings. Each value comes from the first place that has it: the
+// command line (--Key=value or --Key value), the user's INI file, the system-wide INI file an
+// administrator sets for every user of the machine, the built-in default.
 //
 //   FiliProc       the user's current branch code (Zelkor)
 //   ModuFili       true when the user may not change the branch (Zelkor)
@@ -18,6 +22,9 @@
 //   Modulos        where the modules are looked for first (empty: beside the program)
 struct HostSettings
 {
+    // Where a value came from, in rising precedence.
+    enum class Origin { Default, System, User, CommandLine };
+
     // The first branch of the embedded local database, so a fresh installation opens on a
     // branch that has data; a real installation sets the user's own.
     QString filiProc = QStringLiteral("0001");
@@ -29,18 +36,36 @@ struct HostSettings
     QString reportsDirectory;
     QString moduleDirectory;
 
+    // Where each key's value came from; a key not in the map has its default.
+    QMap<QString, Origin> origins;
+
     // <user configuration dir>/Kiv/kivhost.ini (the application's organization and name).
     static QString defaultFile();
+    // The system-wide file, Kiv/kivhost.ini in the first directory of XDG_CONFIG_DIRS that
+    // has it (without XDG_CONFIG_DIRS: QSettings' system scope, /etc/xdg/Kiv/kivhost.ini).
+    static QString systemFile();
     // The keys, as written in the file and on the command line.
     static QStringList keys();
 
-    // Reads `file` (a missing file gives the defaults and is written with them, so the user
-    // finds every key to edit), then applies the overrides of `arguments` (the program's
-    // arguments without the program name; Qt's own options already removed). A wrong
-    // command line or value gives nothing and a one-line reason in `error`.
+    // Reads the defaults, then `systemFile`, then `userFile` over them (an absent file, or an
+    // empty name, adds nothing; no file is written, so a default or an administrator's value
+    // stays in force until the user sets the key), then `overrides` (canonical key, text).
+    // A file that cannot be read or a wrong value gives nothing and a one-line reason in
+    // `error`.
+    static std::optional<HostSettings> load(const QString& userFile, const QString& systemFile,
+                                            const QList<std::pair<QString, QString>>& overrides,
+                                            QString* error);
+    // The user's `file` alone under the command line `arguments` (the program's arguments
+    // without its name, parsed as HostCommandLine does).
     static std::optional<HostSettings> load(const QString& file, const QStringList& arguments,
                                             QString* error);
     void save(const QString& file) const;
+
+    // The value of `key` as written in the file.
+    QString text(const QString& key) const;
+    Origin origin(const QString& key) const { return origins.value(key, Origin::Default); }
+    // One line per key, "Chave = valor  (origem)", for kivhost --configuracoes.
+    QString report() const;
 
     // Hands the values to the host environment: Zelkor, the local database, the reports
     // directory of new report screens.

@@ -55,11 +55,15 @@ int batchMain(int argc, char* argv[])
     QString error;
     const std::optional<BatchOptions> options = BatchOptions::parse(arguments, &error);
     if (!options) {
-        printLine(stderr, u"kivhost batch: %1\n\n%2"_s.arg(error, BatchOptions::usage()));
+        printLine(stderr, u"kivhost batch: %1\n%2"_s.arg(error, BatchOptions::usageHint()));
         return exitCode(BatchExitStatus::Usage);
     }
     if (options->help) {
         printLine(stdout, BatchOptions::usage());
+        return exitCode(BatchExitStatus::Done);
+    }
+    if (options->version) {
+        printLine(stdout, u"kivhost " KIV_VERSION "\n"_s);
         return exitCode(BatchExitStatus::Done);
     }
 

@@ -1,5 +1,6 @@
 #include "batch/BatchOptions.h"
 
+#include <QCommandLineParser>
 #include <QFileInfo>
 #include <QRegularExpression>
 #include <QSet>
@@ -35,8 +36,36 @@ const QStringList& valueOptions()
 
 const QStringList& flagOptions()
 {
-    static const QStringList names = {u"--filial-fixa"_s, u"--ajuda"_s, u"-h"_s, u"--help"_s};
+    static const QStringList names = {u"--filial-fixa"_s, u"--ajuda"_s,  u"-h"_s,
+                                      u"--help"_s,        u"--versao"_s, u"--version"_s};
     return names;
+}
+
+// The parser refused the command line: names the first argument at fault, in the words of
+// the other refusals (the parser's own text is neither Portuguese nor this program's).
+QString whyRefused(const QStringList& arguments)
+{
+    for (int i = 0; i < arguments.size(); ++i) {
+        const QString& argument = arguments.at(i);
+        if (argument == u"--"_s)
+            break;
+        if (!argument.startsWith(QLatin1Char('-')))
+            continue;
+        const qsizetype eq = argument.indexOf(QLatin1Char('='));
+        const QString option = eq < 0 ? argument : argument.left(eq);
+        if (flagOptions().contains(option)) {
+            if (eq >= 0)
+                return u"a opção %1 não recebe valor"_s.arg(option);
+        } else if (valueOptions().contains(option)) {
+            if (eq < 0 && i + 1 >= arguments.size())
+                return u"a opção %1 exige um valor"_s.arg(option);
+            if (eq < 0)
+                ++i;
+        } else {
+            return u"opção desconhecida: %1"_s.arg(option);
+        }
+    }
+    return u"linha de comando inválida"_s;
 }
 
 // A comma-separated list whose items all belong to `allowed`; "nenhum" (or an empty value)
@@ -244,50 +273,44 @@ const QStringList& BatchOptions::weekdayNames()
 
 std::optional<BatchOptions> BatchOptions::parse(const QStringList& arguments, QString* error)
 {
+    QCommandLineParser parser;
+    parser.setSingleDashWordOptionMode(QCommandLineParser::ParseAsLongOptions);
+    parser.addOption(QCommandLineOption(u"filial-fixa"_s));
+    parser.addOption(QCommandLineOption(QStringList{u"ajuda"_s, u"help"_s, u"h"_s}));
+    parser.addOption(QCommandLineOption(QStringList{u"versao"_s, u"version"_s}));
+    for (const QString& name : valueOptions())
+        parser.addOption(QCommandLineOption(name.mid(2), QString(), u"valor"_s));
+    parser.addPositionalArgument(u"nada"_s, QString());
+
+    if (!parser.parse(QStringList{u"kivhost batch"_s} + arguments)) {
+        *error = whyRefused(arguments);
+        return std::nullopt;
+    }
     BatchOptions options;
+    options.help = parser.isSet(u"ajuda"_s);
+    options.version = parser.isSet(u"versao"_s);
+    options.fixedBranch = parser.isSet(u"filial-fixa"_s);
+    if (options.help || options.version)
+        return options;
+    if (!parser.positionalArguments().isEmpty()) {
+        *error = u"argumento inesperado: \"%1\""_s.arg(parser.positionalArguments().first());
+        return std::nullopt;
+    }
+    // In the order of the command line, so the first wrong one is the one named.
     QSet<QString> given;
-    for (int i = 0; i < arguments.size(); ++i) {
-        QString option = arguments.at(i);
-        std::optional<QString> value;
-        if (option.startsWith(u"--"_s) && option.contains(QLatin1Char('='))) {
-            const int eq = option.indexOf(QLatin1Char('='));
-            value = option.mid(eq + 1);
-            option.truncate(eq);
-        }
-        if (flagOptions().contains(option)) {
-            if (value) {
-                *error = u"a opção %1 não recebe valor"_s.arg(option);
-                return std::nullopt;
-            }
-            if (option == u"--filial-fixa")
-                options.fixedBranch = true;
-            else
-                options.help = true;
+    for (const QString& name : parser.optionNames()) {
+        const QString option = u"--"_s + name;
+        if (!valueOptions().contains(option) || given.contains(option))
             continue;
-        }
-        if (!valueOptions().contains(option)) {
-            *error = option.startsWith(QLatin1Char('-'))
-                         ? u"opção desconhecida: %1"_s.arg(option)
-                         : u"argumento inesperado: \"%1\""_s.arg(option);
-            return std::nullopt;
-        }
-        if (given.contains(option)) {
+        const QStringList values = parser.values(name);
+        if (values.size() > 1) {
             *error = u"a opção %1 foi informada mais de uma vez"_s.arg(option);
             return std::nullopt;
         }
-        if (!value) {
-            if (i + 1 >= arguments.size()) {
-                *error = u"a opção %1 exige um valor"_s.arg(option);
-                return std::nullopt;
-            }
-            value = arguments.at(++i);
-        }
         given.insert(option);
-        if (!applyValue(option, *value, options, error))
+        if (!applyValue(option, values.value(0), options, error))
             return std::nullopt;
     }
-    if (options.help)
-        return options;
     if (!checkCombination(options, given, error))
         return std::nullopt;
     return options;
@@ -334,7 +357,16 @@ Saída
                              a geração (barra de progresso em 1, 25, 50, 75 e 95)
 
 Mensagens da tela saem no erro padrão como "erro: <texto>" ou "aviso: <texto>".
+Outras opções
+  --ajuda, --help, -h        mostra este texto
+  --versao, --version        mostra a versão do programa
+
 Código de saída: 0 ação concluída; 1 ação terminada por falha; 2 linha de comando errada;
 3 execução cancelada.
 )"_s;
+}
+
+QString BatchOptions::usageHint()
+{
+    return u"Use \"kivhost batch --ajuda\" para ver as opções.\n"_s;
 }

@@ -44,7 +44,8 @@ struct BatchOptions
     QString screenshot;  // --captura: a PNG of the plan screen after the action
     QString runCapture;  // --captura-execucao: PNGs of the screen during the run, by prefix
 
-    bool help = false; // --ajuda: print the usage and stop
+    bool help = false;    // --ajuda: print the usage and stop
+    bool version = false; // --versao: print the program's version and stop
 
     bool usesRemoteServer() const { return !serverHost.isEmpty(); }
 
@@ -59,6 +60,8 @@ struct BatchOptions
     // sets `error` to a one-line Portuguese explanation.
     static std::optional<BatchOptions> parse(const QStringList& arguments, QString* error);
 
-    // The usage text printed with a wrong command line (Portuguese, ends with a newline).
+    // The usage text of --ajuda (Portuguese, ends with a newline).
     static QString usage();
+    // The hint that follows the one line of a wrong command line.
+    static QString usageHint();
 };

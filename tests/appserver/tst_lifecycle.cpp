@@ -1,12 +1,13 @@
 // Connection failures as the user meets them: a refused connection, a server stopped in
 // the middle of a session, the same server started again; plus the idle connection the
-// server dropped, clean shutdown and the failure log.
+// server dropped, clean shutdown and the failure log; and the program's command line.
 #include "FixtureDatabase.h"
 #include "FreePort.h"
 #include "ServedFixture.h"
 
 #include "rpc/TNetConnection.h"
 
+#include <QProcess>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QThread>
@@ -124,6 +125,57 @@ private Q_SLOTS:
         QCOMPARE(lines.size(), 1);
         QVERIFY2(lines[0].contains(u"-32601"_s), qPrintable(lines[0]));
         QVERIFY2(!lines[0].contains(u'\r'), qPrintable(lines[0]));
+    }
+
+    void commandLine_data()
+    {
+        QTest::addColumn<QStringList>("arguments");
+        QTest::addColumn<int>("status");
+        QTest::addColumn<QString>("firstLine"); // of the output for 0, of the errors for 2
+        const QString usage = u"uso: kiv33000-server [--endereco 127.0.0.1] [--porta 8089] "
+                              u"[--banco ARQUIVO]"_s;
+        QTest::newRow("--versao") << QStringList{u"--versao"_s} << 0
+                                  << u"kiv33000-server " KIV_VERSION ""_s;
+        QTest::newRow("--version")
+            << QStringList{u"--version"_s} << 0 << u"kiv33000-server " KIV_VERSION ""_s;
+        QTest::newRow("--ajuda") << QStringList{u"--ajuda"_s} << 0 << usage;
+        QTest::newRow("-h") << QStringList{u"-h"_s} << 0 << usage;
+        QTest::newRow("unknown") << QStringList{u"--bando"_s, u"x"_s} << 2
+                                 << u"kiv33000-server: opção desconhecida: --bando"_s;
+        QTest::newRow("no value") << QStringList{u"--porta"_s} << 2
+                                  << u"kiv33000-server: a opção --porta exige um valor"_s;
+        QTest::newRow("port out of range") << QStringList{u"--porta"_s, u"70000"_s} << 2
+                                           << u"kiv33000-server: --porta espera um número"_s;
+        QTest::newRow("legs not a number")
+            << QStringList{u"--gerar-demo"_s, u"f"_s, u"--trechos=dez"_s} << 2
+            << u"kiv33000-server: --trechos espera um número"_s;
+        QTest::newRow("positional")
+            << QStringList{u"banco.sqlite"_s} << 2 << u"kiv33000-server: argumento inesperado"_s;
+    }
+
+    void commandLine()
+    {
+        // Answered with no display and no platform: the server never needs either.
+        QFETCH(QStringList, arguments);
+        QFETCH(int, status);
+        QFETCH(QString, firstLine);
+        QProcess process;
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.remove(u"DISPLAY"_s);
+        process.setProcessEnvironment(env);
+        process.start(ServerProcess::binary(), arguments);
+        QVERIFY(process.waitForFinished(30000));
+        QCOMPARE(process.exitCode(), status);
+        const QStringList out = QString::fromUtf8(status == 0 ? process.readAllStandardOutput()
+                                                              : process.readAllStandardError())
+                                    .split(u'\n', Qt::SkipEmptyParts);
+        QVERIFY(!out.isEmpty());
+        QVERIFY2(out.first().startsWith(firstLine), qPrintable(out.first()));
+        // A wrong command line: one line and the hint, not the whole usage.
+        if (status != 0) {
+            QCOMPARE(out.size(), 2);
+            QCOMPARE(out.last(), u"Use \"kiv33000-server --ajuda\" para ver as opções."_s);
+        }
     }
 };
 

@@ -25,6 +25,8 @@ private Q_SLOTS:
     void rejected_data();
     void rejected();
     void usageInPortuguese();
+    void helpAndVersion_data();
+    void helpAndVersion();
     void exitStatus();
 };
 
@@ -175,6 +177,12 @@ void TestBatchOptions::rejected_data()
     const QString out = u"--saida"_s, pdf = u"p.pdf"_s;
     QTest::newRow("unknown option")
         << QStringList{u"--filiais"_s, u"1"_s, out, pdf} << u"opção desconhecida: --filiais"_s;
+    QTest::newRow("unknown short option")
+        << QStringList{out, pdf, u"-x"_s} << u"opção desconhecida: -x"_s;
+    QTest::newRow("unknown after a value")
+        << QStringList{u"--filial"_s, u"--saida"_s, u"--nada"_s} << u"opção desconhecida: --nada"_s;
+    QTest::newRow("help with value")
+        << QStringList{u"--ajuda=sim"_s} << u"--ajuda não recebe valor"_s;
     QTest::newRow("positional") << QStringList{u"0001"_s, out, pdf} << u"argumento inesperado"_s;
     QTest::newRow("missing value") << QStringList{out, pdf, u"--filial"_s} << u"exige um valor"_s;
     QTest::newRow("flag with value")
@@ -220,6 +228,7 @@ void TestBatchOptions::rejected()
     QString error;
     QVERIFY(!BatchOptions::parse(args, &error));
     QVERIFY2(error.contains(needle), qPrintable(error));
+    QVERIFY2(!error.contains(u'\n'), qPrintable(error));
 }
 
 void TestBatchOptions::usageInPortuguese()
@@ -239,6 +248,32 @@ void TestBatchOptions::usageInPortuguese()
     QString error;
     const auto help = BatchOptions::parse({u"--ajuda"_s}, &error);
     QVERIFY(help && help->help);
+}
+
+void TestBatchOptions::helpAndVersion_data()
+{
+    QTest::addColumn<QStringList>("args");
+    QTest::addColumn<bool>("help");
+    QTest::addColumn<bool>("version");
+    QTest::newRow("--ajuda") << QStringList{u"--ajuda"_s} << true << false;
+    QTest::newRow("--help") << QStringList{u"--help"_s} << true << false;
+    QTest::newRow("-h") << QStringList{u"-h"_s} << true << false;
+    QTest::newRow("--versao") << QStringList{u"--versao"_s} << false << true;
+    QTest::newRow("--version") << QStringList{u"--version"_s} << false << true;
+    // Neither asks for a run: the checks of a run's options do not apply.
+    QTest::newRow("with a wrong combination")
+        << QStringList{u"--acao"_s, u"imprimir"_s, u"--saida"_s, u"p.pdf"_s, u"--versao"_s} << false
+        << true;
+}
+
+void TestBatchOptions::helpAndVersion()
+{
+    QFETCH(QStringList, args);
+    QString error;
+    const auto o = BatchOptions::parse(args, &error);
+    QVERIFY2(o, qPrintable(error));
+    QTEST(o->help, "help");
+    QTEST(o->version, "version");
 }
 
 void TestBatchOptions::exitStatus()

@@ -377,8 +377,10 @@ void TestBatchRun::wrongCommandLine()
     QCOMPARE(run.stderrLines.first(),
              u"kivhost batch: --acao espera salvar, imprimir, visualizar ou editar, recebeu "
              u"\"exportar\""_s);
-    QVERIFY(run.stderrLines.contains(u"Código de saída: 0 ação concluída; 1 ação terminada por "
-                                     u"falha; 2 linha de comando errada;"_s));
+    // The reason and where the usage is, not the whole usage.
+    QCOMPARE(run.stderrLines,
+             QStringList({run.stderrLines.first(),
+                          u"Use \"kivhost batch --ajuda\" para ver as opções."_s}));
 }
 
 void TestBatchRun::cancelDuringTheSecondOfFiveLegs()

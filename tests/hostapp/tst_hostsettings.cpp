@@ -1,7 +1,11 @@
 #include "host/TADOIBQuery.h"
 #include "host/Zelkor.h"
 #include "host/widgets/TfrmDadosGerRel.h"
+#include "hostapp/HostCommandLine.h"
 #include "hostapp/HostSettings.h"
+
+#include <QCoreApplication>
+#include <QDir>
 
 #include <QFile>
 #include <QSettings>
@@ -10,7 +14,10 @@
 
 using namespace Qt::Literals::StringLiterals;
 
-// The host's settings: the INI file, the command line over it, and where the values go.
+Q_DECLARE_METATYPE(HostSettings::Origin)
+
+// The host's settings: the system-wide file, the user's over it, the command line over both,
+// and where the values go.
 class TestHostSettings : public QObject
 {
     Q_OBJECT
@@ -29,17 +36,120 @@ class TestHostSettings : public QObject
     int m_files = 0;
 
 private Q_SLOTS:
-    void firstUseWritesTheDefaults()
+    void firstUseGivesTheDefaultsAndWritesNothing()
     {
+        // A user file written with every default would hide the administrator's values
+        // for good: the file holds only what the user set.
         const QString file = dir.filePath(u"new/kivhost.ini"_s);
         QString error;
         const auto s = HostSettings::load(file, {}, &error);
         QVERIFY2(s, qPrintable(error));
         QVERIFY(s->usesEmbeddedServer());
         QVERIFY(!s->moduFili);
-        QSettings ini(file, QSettings::IniFormat);
-        QCOMPARE(ini.allKeys().size(), HostSettings::keys().size());
-        QCOMPARE(ini.value(u"ModuFili"_s).toString(), u"false"_s);
+        QCOMPARE(s->filiProc, u"0001"_s);
+        QVERIFY(!QFile::exists(file));
+        for (const QString& key : HostSettings::keys())
+            QCOMPARE(s->origin(key), HostSettings::Origin::Default);
+    }
+
+    void eachValueFromTheFirstPlaceThatHasIt_data()
+    {
+        using O = HostSettings::Origin;
+        QTest::addColumn<QVariant>("system"); // FiliProc in the system file (null: absent)
+        QTest::addColumn<QVariant>("user");   // FiliProc in the user's file (null: absent)
+        QTest::addColumn<QStringList>("arguments");
+        QTest::addColumn<QString>("filiProc");
+        QTest::addColumn<HostSettings::Origin>("origin");
+        QTest::newRow("default") << QVariant() << QVariant() << QStringList() << u"0001"_s
+                                 << O::Default;
+        QTest::newRow("system") << QVariant(u"SYS"_s) << QVariant() << QStringList() << u"SYS"_s
+                                << O::System;
+        QTest::newRow("user over system")
+            << QVariant(u"SYS"_s) << QVariant(u"USR"_s) << QStringList() << u"USR"_s << O::User;
+        QTest::newRow("user alone")
+            << QVariant() << QVariant(u"USR"_s) << QStringList() << u"USR"_s << O::User;
+        QTest::newRow("command line over both")
+            << QVariant(u"SYS"_s) << QVariant(u"USR"_s) << QStringList{u"--FiliProc=CMD"_s}
+            << u"CMD"_s << O::CommandLine;
+    }
+
+    void eachValueFromTheFirstPlaceThatHasIt()
+    {
+        QFETCH(QVariant, system);
+        QFETCH(QVariant, user);
+        QFETCH(QStringList, arguments);
+        // The system file also sets WebPort, which no other place overrides.
+        QList<std::pair<QString, QVariant>> systemValues = {{u"WebPort"_s, 8090}};
+        if (!system.isNull())
+            systemValues.append({u"FiliProc"_s, system});
+        const QString systemFile = iniWith(systemValues);
+        const QString userFile =
+            user.isNull() ? dir.filePath(u"absent.ini"_s) : iniWith({{u"FiliProc"_s, user}});
+        QString error;
+        const auto line = HostCommandLine::parse(arguments, &error);
+        QVERIFY2(line, qPrintable(error));
+        const auto s = HostSettings::load(userFile, systemFile, line->overrides, &error);
+        QVERIFY2(s, qPrintable(error));
+        QTEST(s->filiProc, "filiProc");
+        QTEST(s->origin(u"FiliProc"_s), "origin");
+        QCOMPARE(s->webPort, 8090);
+        QCOMPARE(s->origin(u"WebPort"_s), HostSettings::Origin::System);
+        QCOMPARE(s->origin(u"Modulos"_s), HostSettings::Origin::Default);
+    }
+
+    void reportSaysWhereEachValueCameFrom()
+    {
+        const auto s =
+            HostSettings::load(iniWith({{u"ModuFili"_s, true}}), iniWith({{u"WebURL"_s, u"srv"_s}}),
+                               {{u"WebPort"_s, u"81"_s}}, nullptr);
+        QVERIFY(s);
+        const QStringList lines = s->report().split(u'\n', Qt::SkipEmptyParts);
+        QCOMPARE(lines.size(), HostSettings::keys().size());
+        QVERIFY(lines.contains(u"FiliProc = 0001  (padrão)"_s));
+        QVERIFY(lines.contains(u"ModuFili = S  (usuário)"_s));
+        QVERIFY(lines.contains(u"WebURL = srv  (sistema)"_s));
+        QVERIFY(lines.contains(u"WebPort = 81  (linha de comando)"_s));
+    }
+
+    void systemFileFollowsXdgConfigDirs()
+    {
+        QCoreApplication::setOrganizationName(u"Kiv"_s);
+        QCoreApplication::setApplicationName(u"kivhost"_s);
+        const QByteArray saved = qgetenv("XDG_CONFIG_DIRS");
+        QDir(dir.path()).mkpath(u"second/Kiv"_s);
+        QFile marker(dir.filePath(u"second/Kiv/kivhost.ini"_s));
+        QVERIFY(marker.open(QIODevice::WriteOnly));
+        marker.close();
+        qputenv("XDG_CONFIG_DIRS",
+                (dir.filePath(u"first"_s) + u':' + dir.filePath(u"second"_s)).toLocal8Bit());
+        // The first directory that has the file.
+        QCOMPARE(HostSettings::systemFile(), dir.filePath(u"second/Kiv/kivhost.ini"_s));
+        qputenv("XDG_CONFIG_DIRS", dir.filePath(u"first"_s).toLocal8Bit());
+        QCOMPARE(HostSettings::systemFile(), dir.filePath(u"first/Kiv/kivhost.ini"_s));
+        qunsetenv("XDG_CONFIG_DIRS");
+        QCOMPARE(HostSettings::systemFile(), u"/etc/xdg/Kiv/kivhost.ini"_s);
+        if (!saved.isNull())
+            qputenv("XDG_CONFIG_DIRS", saved);
+    }
+
+    void unreadableFileIsRefused_data()
+    {
+        QTest::addColumn<bool>("system");
+        QTest::newRow("user's file") << false;
+        QTest::newRow("system file") << true;
+    }
+
+    void unreadableFileIsRefused()
+    {
+        QFETCH(bool, system);
+        // A directory where the file should be: unreadable whoever runs the test.
+        const QString bad = dir.filePath(u"unreadable-%1.ini"_s.arg(system));
+        QVERIFY(QDir().mkpath(bad));
+        QString error;
+        const QString other = dir.filePath(u"absent.ini"_s);
+        QVERIFY(!HostSettings::load(system ? other : bad, system ? bad : other, {}, &error));
+        QVERIFY2(error.contains(bad) && error.contains(u"não foi possível ler"_s),
+                 qPrintable(error));
     }
 
     void commandLineOverridesTheFile_data()
