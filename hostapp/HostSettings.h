@@ -61,7 +61,7 @@ struct HostSettings
                                             QString* error);
     void save(const QString& file) const;
 
-    // The value of `key` as written in the file.
+    // The value of `key` as text (ModuFili as S or N), for showing.
     QString text(const QString& key) const;
     Origin origin(const QString& key) const { return origins.value(key, Origin::Default); }
     // One line per key, "Chave = valor  (origem)", for kivhost --configuracoes.
