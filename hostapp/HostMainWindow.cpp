@@ -75,13 +75,13 @@ void HostMainWindow::openPlanoAbast()
 bool HostMainWindow::closeModalDialogs()
 {
     bool closed = false;
-    // Each dialog closed unveils the one under it, if any; a dialog that refuses to close
-    // does not hold the loop.
-    for (int guard = 0; guard < 16; ++guard) {
-        QWidget* modal = QApplication::activeModalWidget();
-        if (!modal || modal == this)
+    // Each dialog closed unveils the one under it, if any; one that refuses ends the round.
+    QWidget* previous = nullptr;
+    while (QWidget* modal = QApplication::activeModalWidget()) {
+        if (modal == this || modal == previous)
             break;
         modal->close();
+        previous = modal;
         closed = true;
     }
     return closed;
@@ -99,8 +99,16 @@ void HostMainWindow::closeOtherWindows()
 void HostMainWindow::closeEvent(QCloseEvent* event)
 {
     const int loopLevel = QThread::currentThread()->loopLevel();
-    if (closeModalDialogs())
+    if (closeModalDialogs()) {
         m_dialogLoopLevel = loopLevel;
+        // A dialog that refused (its user kept it) keeps the host open, as a screen does.
+        QWidget* modal = QApplication::activeModalWidget();
+        if (modal && modal != this) {
+            m_dialogLoopLevel = 0;
+            event->ignore();
+            return;
+        }
+    }
     if (m_dialogLoopLevel > 0 && loopLevel >= m_dialogLoopLevel) {
         // Still inside the dialog's loop: asked again once the action has returned.
         event->ignore();

@@ -37,7 +37,7 @@ protected:
 
 private:
     void openPlanoAbast();
-    // Closes the visible modal dialogs; whether there was one.
+    // Closes the visible modal dialogs; whether there was one. One that refuses stays.
     bool closeModalDialogs();
     void closeOtherWindows();
     // The event-loop level of the dialog that was closed; the host waits to be below it.

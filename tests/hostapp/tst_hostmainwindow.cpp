@@ -6,6 +6,8 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QCloseEvent>
+#include <QDialog>
 #include <QMenu>
 #include <QMenuBar>
 #include <QPrintPreviewDialog>
@@ -26,6 +28,21 @@ QList<QAction*> entries(const QWidget& menu)
     }
     return list;
 }
+
+// A dialog whose user keeps it open when asked to close.
+class KeptDialog : public QDialog
+{
+public:
+    using QDialog::QDialog;
+    int refusals = 0;
+
+protected:
+    void closeEvent(QCloseEvent* event) override
+    {
+        ++refusals;
+        event->ignore();
+    }
+};
 
 bool anyOtherWindowVisible(const QWidget* except)
 {
@@ -138,6 +155,20 @@ private Q_SLOTS:
         QVERIFY(!closedInsidePreview);
         QTRY_VERIFY(!window->isVisible());
         QVERIFY(!anyOtherWindowVisible(window));
+    }
+
+    // A dialog that stays open keeps the host open, and is asked once, not again and again.
+    void aKeptDialogKeepsTheHost()
+    {
+        KeptDialog dialog(window);
+        QTimer::singleShot(0, window, [&] {
+            window->close();
+            QTimer::singleShot(50, &dialog, &QDialog::accept);
+        });
+        dialog.exec();
+        QTest::qWait(20);
+        QCOMPARE(dialog.refusals, 1);
+        QVERIFY(window->isVisible());
     }
 };
 
