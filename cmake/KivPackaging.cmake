@@ -115,6 +115,8 @@ set(CPACK_DEBIAN_KIV33000-SERVER_PACKAGE_NAME ${KIV_SERVER})
 set(CPACK_DEBIAN_KIV33000-SERVER_PACKAGE_SECTION net)
 set(CPACK_DEBIAN_KIV33000-SERVER_PACKAGE_DEPENDS "libqt6sql6-sqlite")
 set(CPACK_DEBIAN_KIV33000-SERVER_PACKAGE_CONTROL_EXTRA ${pkg}/conffiles)
+# Control files get the modes Debian wants (0644) whatever the umask of the checkout.
+set(CPACK_DEBIAN_PACKAGE_CONTROL_STRICT_PERMISSION TRUE)
 set(CPACK_COMPONENT_KIV33000-SERVER_DESCRIPTION "plano de abastecimento de voos - servidor de aplicação
 O kiv33000-server atende as estações kivhost da rede a partir de um
 banco SQLite. Traz o serviço do systemd kiv33000-server.service, com

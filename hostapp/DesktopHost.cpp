@@ -1,6 +1,7 @@
 #include "hostapp/DesktopHost.h"
 
 #include "hostapp/HostCommandLine.h"
+#include "hostapp/HostIcon.h"
 #include "hostapp/HostMainWindow.h"
 #include "hostapp/HostSettings.h"
 #include "hostapp/ModuleLoader.h"
@@ -96,6 +97,7 @@ int desktopMain(int argc, char* argv[])
 
     QApplication app(argc, argv);
     QApplication::setApplicationDisplayName(u"Kiv"_s);
+    QApplication::setWindowIcon(hostIcon());
     QtTranslations::install();
 
     // The host's services: message boxes, the default failure handling (a box for an

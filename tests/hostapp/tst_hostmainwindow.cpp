@@ -1,3 +1,4 @@
+#include "hostapp/HostIcon.h"
 #include "hostapp/HostMainWindow.h"
 
 #include "host/MessageService.h"
@@ -85,6 +86,14 @@ private Q_SLOTS:
     }
 
     // Alt+letter reaches one menu, and one entry within each menu.
+    // The windows' icon: the theme's when installed, else the one built into the program.
+    void windowIconIsTheApplications()
+    {
+        const QIcon icon = hostIcon();
+        QVERIFY(!icon.isNull());
+        QVERIFY(!icon.pixmap(32, 32).isNull());
+    }
+
     void mnemonicsAreUnique()
     {
         QList<const QWidget*> menus{window->menuBar()};
