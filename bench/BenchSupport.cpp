@@ -55,16 +55,6 @@ int envInt(const char* name, int fallback)
     return ok && value > 0 ? value : fallback;
 }
 
-// sockaddr of 127.0.0.1:port.
-sockaddr_in loopback(int port)
-{
-    sockaddr_in address{};
-    address.sin_family = AF_INET;
-    address.sin_port = htons(quint16(port));
-    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    return address;
-}
-
 } // namespace
 
 QString ChildResult::describe() const
@@ -287,6 +277,15 @@ bool generateDemo(const QString& file, int legs, QString* error)
         return false;
     }
     return true;
+}
+
+sockaddr_in loopback(int port)
+{
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_port = htons(quint16(port));
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    return address;
 }
 
 int freeLoopbackPort()

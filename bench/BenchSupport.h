@@ -1,5 +1,7 @@
 #pragma once
 
+#include <netinet/in.h>
+
 #include <QByteArray>
 #include <QDate>
 #include <QList>
@@ -88,6 +90,8 @@ BatchRun runBatch(const QString& workDir, const QStringList& server, const QDate
 bool generateDemo(const QString& file, int legs, QString* error);
 
 // A loopback port free at the moment of the call.
+// The socket address of 127.0.0.1:port.
+sockaddr_in loopback(int port);
 int freeLoopbackPort();
 // True once 127.0.0.1:port accepts a connection, false when `timeoutMs` passes first.
 bool waitForPort(int port, int timeoutMs);

@@ -1,5 +1,7 @@
 #include "DelayProxy.h"
 
+#include "BenchSupport.h"
+
 #include <algorithm>
 #include <arpa/inet.h>
 #include <cerrno>
@@ -20,15 +22,6 @@ namespace {
 // A connection reads no more while this much waits to be written on its way: the proxy
 // holds what is in flight on the wire, not a whole download.
 constexpr size_t maxQueuedBytes = 8 << 20;
-
-sockaddr_in loopback(int port)
-{
-    sockaddr_in address{};
-    address.sin_family = AF_INET;
-    address.sin_port = htons(uint16_t(port));
-    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    return address;
-}
 
 // Small requests and replies go out at once, as they would from the client itself.
 void noDelay(int fd)
@@ -57,7 +50,7 @@ DelayProxy::~DelayProxy()
 int DelayProxy::start(QString* error)
 {
     m_listen = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
-    sockaddr_in address = loopback(0);
+    sockaddr_in address = BenchSupport::loopback(0);
     socklen_t length = sizeof address;
     if (m_listen < 0 ||
         bind(m_listen, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0 ||
@@ -99,7 +92,7 @@ void DelayProxy::accept()
             return;
         // The upstream is on loopback: a blocking connect returns at once.
         const int server = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-        const sockaddr_in address = loopback(m_upstreamPort);
+        const sockaddr_in address = BenchSupport::loopback(m_upstreamPort);
         if (server < 0 ||
             connect(server, reinterpret_cast<const sockaddr*>(&address), sizeof address) != 0) {
             close(client);
