@@ -7,23 +7,9 @@
 #include "plan/PlanoAbastView.h"
 #include "rpc/TNetConnection.h"
 
-#include <QLocale>
-
 using namespace Qt::Literals::StringLiterals;
 
 namespace {
-
-// The system's date separator: the first character of the short date format that is
-// neither a pattern letter nor a quote.
-QChar dateSeparator()
-{
-    const QString format = QLocale().dateFormat(QLocale::ShortFormat);
-    for (const QChar ch : format) {
-        if (!ch.isLetter() && ch != QLatin1Char('\'') && !ch.isSpace())
-            return ch;
-    }
-    return QLatin1Char('/');
-}
 
 // PrxCodigo's reply must read as a text: a number or a string, not a packet or an array.
 bool convertsToText(const QVariant& reply)
@@ -71,13 +57,10 @@ void WorkReport::setToday(std::function<QDate()> today)
 
 QString WorkReport::chaveTrab() const
 {
-    const QChar sep = dateSeparator();
-    const QDate day = dtTrab.date();
-    return u"RELPLANOVOORPSR_"_s + u"%1%2%3%4%5"_s.arg(day.day(), 2, 10, QLatin1Char('0'))
-                                       .arg(sep)
-                                       .arg(day.month(), 2, 10, QLatin1Char('0'))
-                                       .arg(sep)
-                                       .arg(day.year(), 4, 10, QLatin1Char('0'));
+    // One date form for every client, whatever its locale: the key names the server's
+    // counter, and clients that wrote the date differently would each get code 1 for the
+    // same day and then read and delete each other's scratch rows.
+    return u"RELPLANOVOORPSR_"_s + dtTrab.date().toString(u"dd/MM/yyyy"_s);
 }
 
 void WorkReport::ObtemChaveTrab()

@@ -35,8 +35,8 @@ public:
     void ObtemChaveTrab();
     // Second piece: loads the class list and lays out cdsTrabRelatorio, created empty.
     void MontaTrabRelatorio();
-    // The key text sent to PrxCodigo: "RELPLANOVOORPSR_" and dtTrab as DD/MM/YYYY joined
-    // by the system's date separator.
+    // The key text sent to PrxCodigo: "RELPLANOVOORPSR_" and dtTrab as DD/MM/YYYY, the
+    // same on every client.
     QString chaveTrab() const;
 
     // Display text of SGCLASSE: the message table's text for the abbreviation as a key.

@@ -246,6 +246,29 @@ private Q_SLOTS:
         MessageService::install(nullptr);
         QLocale::setDefault(QLocale::c());
     }
+
+    // Planners whose desktops write dates differently ask the server's one counter of the
+    // day: each gets a code of its own, so neither touches the other's scratch rows.
+    void clientsOfTwoLocalesGetTheirOwnCodes()
+    {
+        QStringList codes;
+        for (const QLocale& locale : {QLocale(QLocale::Portuguese, QLocale::Brazil),
+                                      QLocale(QLocale::German, QLocale::Germany)}) {
+            QLocale::setDefault(locale);
+            FakeScreen screen;
+            screen.cdFilial = branch;
+            screen.dataRef = today;
+            PlanoAbast plano(screen);
+            screen.wire(plano);
+            plano.report.setToday([this] { return today; });
+            plano.netPlanoAbast.Open();
+            plano.report.ObtemChaveTrab();
+            codes << plano.report.stCodTrab;
+        }
+        QLocale::setDefault(QLocale::c());
+        QCOMPARE(codes.size(), 2);
+        QVERIFY2(codes[0] != codes[1], qPrintable(codes.join(u", "_s)));
+    }
 };
 
 QTEST_GUILESS_MAIN(TestPlanEndToEnd)
