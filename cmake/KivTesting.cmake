@@ -1,11 +1,16 @@
-# kiv_add_tests(DIR <folder> LIBS <libs...> TESTS <names...>)
-# Registers one executable per test class: tests/<folder>/tst_<name>.cpp.
+# kiv_add_tests(DIR <folder> LIBS <libs...> TESTS <names...> [BOTH_ENGINES] [POSTGRES])
+# Registers one executable per test class: tests/<folder>/tst_<name>.cpp, as test <folder>.<name>.
+# BOTH_ENGINES registers each program a second time as <folder>.<name>.pg, run with
+# KIV_TEST_ENGINE=postgresql on the suite's PostgreSQL cluster; POSTGRES gives the one
+# registration the cluster. Either way the test requires the CTest fixture "postgres"
+# (tests/support) and finds the cluster through KIV_TEST_PG_INFO.
 # Qt wants a private runtime directory; tests share one made at configure time.
 file(MAKE_DIRECTORY ${CMAKE_BINARY_DIR}/testhome/runtime)
 file(CHMOD ${CMAKE_BINARY_DIR}/testhome/runtime DIRECTORY_PERMISSIONS OWNER_READ OWNER_WRITE OWNER_EXECUTE)
+set(KIV_TEST_PG_INFO ${CMAKE_BINARY_DIR}/postgres/info)
 
 function(kiv_add_tests)
-    cmake_parse_arguments(ARG "" "DIR" "LIBS;TESTS" ${ARGN})
+    cmake_parse_arguments(ARG "BOTH_ENGINES;POSTGRES" "DIR" "LIBS;TESTS" ${ARGN})
     foreach(name IN LISTS ARG_TESTS)
         set(target tst_${ARG_DIR}_${name})
         add_executable(${target} tst_${name}.cpp)
@@ -13,9 +18,31 @@ function(kiv_add_tests)
         target_compile_definitions(${target} PRIVATE
             KIV_SOURCE_DIR="${CMAKE_SOURCE_DIR}"
             KIV_BINARY_DIR="${CMAKE_BINARY_DIR}")
-        add_test(NAME ${ARG_DIR}.${name} COMMAND ${target})
-        set_tests_properties(${ARG_DIR}.${name} PROPERTIES
-            ENVIRONMENT "QT_QPA_PLATFORM=offscreen;LANG=C.UTF-8;LC_ALL=C.UTF-8;HOME=${CMAKE_BINARY_DIR}/testhome/${target};XDG_DATA_HOME=${CMAKE_BINARY_DIR}/testhome/${target}/data;XDG_CONFIG_HOME=${CMAKE_BINARY_DIR}/testhome/${target}/config;XDG_RUNTIME_DIR=${CMAKE_BINARY_DIR}/testhome/runtime"
-            TIMEOUT 300)
+        _kiv_register_test(${ARG_DIR}.${name} ${target} ${target} "")
+        if(ARG_POSTGRES)
+            _kiv_require_postgres(${ARG_DIR}.${name} "")
+        endif()
+        if(ARG_BOTH_ENGINES)
+            _kiv_register_test(${ARG_DIR}.${name}.pg ${target} ${target}.pg "")
+            _kiv_require_postgres(${ARG_DIR}.${name}.pg "KIV_TEST_ENGINE=postgresql")
+        endif()
     endforeach()
+endfunction()
+
+# One registration of a test program, with its own home folder.
+function(_kiv_register_test test target home)
+    set(h ${CMAKE_BINARY_DIR}/testhome/${home})
+    add_test(NAME ${test} COMMAND ${target})
+    set_tests_properties(${test} PROPERTIES
+        ENVIRONMENT "QT_QPA_PLATFORM=offscreen;LANG=C.UTF-8;LC_ALL=C.UTF-8;HOME=${h};XDG_DATA_HOME=${h}/data;XDG_CONFIG_HOME=${h}/config;XDG_RUNTIME_DIR=${CMAKE_BINARY_DIR}/testhome/runtime"
+        TIMEOUT 300)
+endfunction()
+
+# The test runs on the suite's PostgreSQL cluster (started by the fixture test postgres.start).
+function(_kiv_require_postgres test extra)
+    set_property(TEST ${test} APPEND PROPERTY FIXTURES_REQUIRED postgres)
+    set_property(TEST ${test} APPEND PROPERTY ENVIRONMENT "KIV_TEST_PG_INFO=${KIV_TEST_PG_INFO}")
+    if(extra)
+        set_property(TEST ${test} APPEND PROPERTY ENVIRONMENT "${extra}")
+    endif()
 endfunction()
