@@ -198,11 +198,12 @@ ReportDefinition ReportDefinition::fromJson(const QByteArray& json, const QStrin
     const QJsonObject root = doc.object();
     r.checkKeys(root,
                 {u"title"_s, u"page"_s, u"fonts"_s, u"header"_s, u"sort"_s, u"group"_s,
-                 u"columns"_s, u"classColumns"_s},
+                 u"columns"_s, u"classColumns"_s, u"dados"_s},
                 QString());
 
     ReportDefinition d;
     d.title = r.text(root, u"title"_s, QString(), QString());
+    d.dados = r.text(root, u"dados"_s, QString(), QString());
 
     const QJsonObject page = r.object(root, u"page"_s);
     r.checkKeys(page, {u"size"_s, u"orientation"_s, u"margins"_s}, u" em \"page\""_s);
@@ -268,6 +269,8 @@ QByteArray ReportDefinition::toJson() const
 {
     QJsonObject root;
     root.insert(u"title"_s, title);
+    if (!dados.isEmpty()) // the plan's own definitions keep their text without the key
+        root.insert(u"dados"_s, dados);
     root.insert(u"page"_s,
                 QJsonObject{{u"size"_s, QPageSize::key(pageSize)},
                             {u"orientation"_s,

@@ -80,6 +80,9 @@ struct ReportDefinition
     ReportGroup group;
     QList<ReportColumn> columns;      // the fixed columns, in printed order
     QList<ReportColumn> classColumns; // the columns of every class group, in printed order
+    // JSON "dados": the derived dataset the report prints, named as the report engine's
+    // sources are registered (ReportEngine::setDerivedSource); empty = the plan itself.
+    QString dados;
 
     bool operator==(const ReportDefinition&) const = default;
 

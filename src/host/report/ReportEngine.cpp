@@ -2,6 +2,7 @@
 
 #include "host/ClientDataset.h"
 #include "host/Consiste.h"
+#include "host/HostError.h"
 #include "host/MessageService.h"
 #include "host/TMessages.h"
 #include "host/report/ReportDesignSession.h"
@@ -76,6 +77,14 @@ void ReportEngine::setClock(std::function<QDateTime()> clock)
     m_clock = clock ? std::move(clock) : [] { return QDateTime::currentDateTime(); };
 }
 
+void ReportEngine::setDerivedSource(const QString& name, DerivedSource source)
+{
+    if (source)
+        m_sources.insert(name, std::move(source));
+    else
+        m_sources.remove(name);
+}
+
 void ReportEngine::setDialogs(std::shared_ptr<ReportDialogs> dialogs)
 {
     m_dialogs = dialogs ? std::move(dialogs) : std::make_shared<HeadlessReportDialogs>();
@@ -141,6 +150,10 @@ void ReportEngine::run(Action action)
     const ReportCatalog c = catalog();
     // Read before the plan is generated: a broken definition should not cost a whole run.
     ReportDefinition definition = c.load(m_reportName);
+    const DerivedSource source = m_sources.value(definition.dados);
+    if (!definition.dados.isEmpty() && !source)
+        throw HostError(u"O relatório '%1' usa a fonte de dados '%2', que esta tela não oferece."_s
+                            .arg(m_reportName, definition.dados));
 
     // Whatever the handler throws goes on to the caller as it is.
     QVariantList params;
@@ -158,29 +171,50 @@ void ReportEngine::run(Action action)
         return;
     }
 
+    // The source runs once per action, before any dialog: its failure leaves no output.
+    std::unique_ptr<ClientDataset> derived;
+    if (source) {
+        derived = source(*m_data);
+        if (!derived)
+            throw HostError(u"A fonte de dados '%1' não devolveu dados."_s.arg(definition.dados));
+        if (action != Action::Edit && (!derived->isActive() || derived->isEmpty())) {
+            MessageService::current().showInformation(msg(u"Qry_Vaz"_s));
+            return;
+        }
+    }
+    const ClientDataset& printed = derived ? *derived : *m_data;
+
     ReportContext context = m_header;
     context.printedAt = m_clock();
+    const auto written = [&] {
+        if (AfterOutput)
+            AfterOutput(definition, *m_data);
+    };
     switch (action) {
     case Action::Print: {
-        const ReportOutput output(definition, *m_data, context);
+        const ReportOutput output(definition, printed, context);
         QPrinter printer(QPrinter::HighResolution);
         printer.setDocName(definition.title);
-        if (m_dialogs->setupPrinter(printer))
+        if (m_dialogs->setupPrinter(printer)) {
             m_dialogs->print(output, printer);
+            written();
+        }
         break;
     }
     case Action::Preview:
-        m_dialogs->showPreview(ReportOutput(definition, *m_data, context));
+        m_dialogs->showPreview(ReportOutput(definition, printed, context));
         break;
     case Action::SaveAs: {
         const QString path =
             m_dialogs->askSaveFileName(ReportCatalog::safeFileName(m_reportName) + u".pdf"_s);
-        if (!path.isEmpty())
-            ReportOutput(definition, *m_data, context).writeFile(path);
+        if (!path.isEmpty()) {
+            ReportOutput(definition, printed, context).writeFile(path);
+            written();
+        }
         break;
     }
     case Action::Edit: {
-        ReportDesignSession session(c, m_reportName, definition, *m_data, context, *m_dialogs,
+        ReportDesignSession session(c, m_reportName, definition, printed, context, *m_dialogs,
                                     m_messages);
         m_dialogs->runDesigner(session);
         if (!session.savedNames().isEmpty()) {

@@ -4,6 +4,7 @@
 #include "host/report/ReportContext.h"
 
 #include <QDateTime>
+#include <QHash>
 #include <QObject>
 #include <QVariantList>
 #include <functional>
@@ -24,7 +25,10 @@ class TMessages;
 //     throws (a failure, SilentStop, ReportedError) passes through unchanged: no output and
 //     no message from the engine. Setting the flag to false ends the action quietly;
 //  4. an empty or closed dataset (or none): the text of "Qry_Vaz" as information, no output;
-//  5. print / preview / save as / edit through the ReportDialogs.
+//  5. a definition with "dados": its source makes the dataset printed from the plan (an
+//     unregistered source was refused at step 2, before the plan was generated);
+//  6. print / preview / save as / edit through the ReportDialogs; after a print or a save
+//     that wrote something, AfterOutput.
 // Messages come from the message table set by setMessages (keys "Arq_Rel_Err", "Erro",
 // "Qry_Vaz", "NovoCaption", "NovoPrompt"); without one the keys themselves are shown.
 class ReportEngine : public QObject
@@ -40,6 +44,15 @@ public:
     // Raised by every action before it reads the dataset. A plain callback, so that
     // exceptions reach the caller of the action.
     QueryParamsHandler BeforeGetQueryParams;
+
+    // A report definition may print a dataset made from the plan's dataset instead of the plan
+    // itself: its "dados" entry names a source registered here. A source's HostError reaches
+    // the user as the action's message; no output is made.
+    using DerivedSource = std::function<std::unique_ptr<ClientDataset>(const ClientDataset& plan)>;
+    void setDerivedSource(const QString& name, DerivedSource source);
+    // Raised after a print or a "Salvar como" has written the plan (not a preview, not an
+    // edit), with the definition used: the plan history records the plan there.
+    std::function<void(const ReportDefinition& definition, const ClientDataset& plan)> AfterOutput;
 
     void setReportsDirectory(const QString& directory); // default: defaultReportsDirectory()
     QString reportsDirectory() const;
@@ -91,4 +104,5 @@ private:
     ReportContext m_header;
     std::function<QDateTime()> m_clock;
     std::shared_ptr<ReportDialogs> m_dialogs;
+    QHash<QString, DerivedSource> m_sources;
 };
