@@ -161,7 +161,10 @@ qint64 referenceFold(const QList<std::pair<double, DataPacket>>& packets, int* r
     const auto start = std::chrono::steady_clock::now();
     QHash<QString, FoldRow> rows;
     int planRows = 0;
-    for (const auto& [day, packet] : packets) {
+    for (const auto& entry : packets) {
+        // Named, not a structured binding: the lambda below captures it.
+        const double day = entry.first;
+        const DataPacket& packet = entry.second;
         const QString dayText = QString::number(day);
         const auto col = [&](const char16_t* name) {
             return packet.fieldIndex(QString::fromUtf16(name));

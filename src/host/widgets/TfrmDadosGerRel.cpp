@@ -171,8 +171,11 @@ void TfrmDadosGerRel::buildMenu()
         guarded([this] { sbtSalvarComoClick(sbtSalvarComo); });
     });
     // The menus are the buttons' context menus.
-    for (auto [button, menu] :
+    for (const auto& entry :
          {std::pair{sbtReportEdit, ppmEditReport}, std::pair{sbtSalvarComo, ppmSalvarRelatorio}}) {
+        // Named, not a structured binding: the lambda below captures them.
+        TButtonFlat* button = entry.first;
+        QMenu* menu = entry.second;
         button->setContextMenuPolicy(Qt::CustomContextMenu);
         connect(button, &QWidget::customContextMenuRequested, menu,
                 [button, menu](const QPoint& at) { menu->popup(button->mapToGlobal(at)); });
