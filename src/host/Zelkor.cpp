@@ -9,6 +9,9 @@ struct Environment
     bool moduFili = false;
     QString webUrl;
     int webPort = 8089;
+    QString historicoPasta;
+    int historicoPlanos = 30;
+    QString compararCom;
 };
 
 Environment& env()
@@ -22,10 +25,16 @@ QString FiliProc() { return env().filiProc; }
 bool ModuFili() { return env().moduFili; }
 QString WebURL() { return env().webUrl; }
 int WebPort() { return env().webPort; }
+QString HistoricoPasta() { return env().historicoPasta; }
+int HistoricoPlanos() { return env().historicoPlanos; }
+QString CompararCom() { return env().compararCom; }
 
 void setFiliProc(const QString& code) { env().filiProc = code; }
 void setModuFili(bool fixed) { env().moduFili = fixed; }
 void setWebURL(const QString& host) { env().webUrl = host; }
 void setWebPort(int port) { env().webPort = port; }
+void setHistoricoPasta(const QString& folder) { env().historicoPasta = folder; }
+void setHistoricoPlanos(int count) { env().historicoPlanos = count; }
+void setCompararCom(const QString& file) { env().compararCom = file; }
 
 } // namespace Zelkor

@@ -10,10 +10,19 @@ QString FiliProc(); // the host's current branch code
 bool ModuFili();    // true when the user may not change the branch
 QString WebURL();   // application server host; empty means the embedded server
 int WebPort();
+// The plan history: the folder of its file (empty: the user's data folder), how many plans it
+// keeps per branch and reference date, and a plan file (kivhost batch --dados) that the
+// changes report compares with instead of the history (empty: the history).
+QString HistoricoPasta();
+int HistoricoPlanos();
+QString CompararCom();
 
 void setFiliProc(const QString& code);
 void setModuFili(bool fixed);
 void setWebURL(const QString& host);
 void setWebPort(int port);
+void setHistoricoPasta(const QString& folder);
+void setHistoricoPlanos(int count);
+void setCompararCom(const QString& file);
 
 } // namespace Zelkor

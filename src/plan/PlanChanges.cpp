@@ -1,0 +1,376 @@
+#include "plan/PlanChanges.h"
+
+#include "host/ClientDataset.h"
+#include "plan/LegRowWriter.h"
+#include "plan/PlanDataFile.h"
+#include "plan/PlanHistory.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <QHash>
+#include <QLocale>
+#include <QRegularExpression>
+#include <QSet>
+#include <algorithm>
+
+using namespace Qt::Literals::StringLiterals;
+
+namespace {
+
+const QString headingPrefix = u"SGCLASERV"_s;
+
+struct Service
+{
+    QString classCode;
+    QString classAbbreviation;
+    QString code;
+    QString description;
+    QString quantity;
+};
+
+// One leg and day of a plan, with its services class by class in the plan's order.
+struct Leg
+{
+    QString key;
+    QVariantList fixed; // the values of fixedColumns()
+    QList<Service> services;
+};
+
+// The leg's columns that the report shows, and that identify and order it.
+const QStringList& fixedColumns()
+{
+    static const QStringList names = {u"INDPERIODO"_s, u"DSPERIODO"_s, u"DTPREV"_s,   u"SGCIA"_s,
+                                      u"NRVOO"_s,      u"CDTRECHO"_s,  u"SGTRECHO"_s, u"CDCIA"_s,
+                                      u"CDFILIAL"_s,   u"DTREF"_s};
+    return names;
+}
+enum FixedAt { IndPeriodo, DsPeriodo, DtPrev, SgCia, NrVoo, CdTrecho, SgTrecho, CdCia };
+
+QStringList lines(const QString& text)
+{
+    static const QRegularExpression lineBreak(u"\r\n|\r|\n"_s);
+    return text.isEmpty() ? QStringList() : text.split(lineBreak);
+}
+
+QList<Leg> legsOf(const ClientDataset& data)
+{
+    struct Group
+    {
+        QString code;
+        int heading;
+        int columns[3]; // CDSERV, DSSERV, QTPAXSERV
+    };
+    QList<Group> groups;
+    const QList<FieldDef>& defs = data.fieldDefs();
+    for (int i = 0; i < defs.size(); ++i) {
+        if (!defs[i].name.startsWith(headingPrefix, Qt::CaseInsensitive))
+            continue;
+        const QString code = defs[i].name.mid(headingPrefix.size());
+        groups.append({code,
+                       i,
+                       {data.fieldIndex(u"CDSERV"_s + code), data.fieldIndex(u"DSSERV"_s + code),
+                        data.fieldIndex(u"QTPAXSERV"_s + code)}});
+    }
+    QList<int> fixed;
+    for (const QString& name : fixedColumns())
+        fixed << data.fieldIndex(name);
+    const auto text = [&data](int row, int column) {
+        return column < 0 ? QString() : data.valueAt(row, column).toString();
+    };
+
+    QList<Leg> legs;
+    const int count = data.isActive() ? data.recordCount() : 0;
+    legs.reserve(count);
+    for (int row = 0; row < count; ++row) {
+        Leg leg;
+        for (int column : std::as_const(fixed))
+            leg.fixed << (column < 0 ? QVariant() : data.valueAt(row, column));
+        leg.key = QStringList{leg.fixed[IndPeriodo].toString(), leg.fixed[CdCia].toString(),
+                              leg.fixed[NrVoo].toString(), leg.fixed[CdTrecho].toString()}
+                      .join(u'\x1f')
+                      .toCaseFolded();
+        for (const Group& g : std::as_const(groups)) {
+            const QStringList codes = lines(text(row, g.columns[0]));
+            const QStringList descriptions = lines(text(row, g.columns[1]));
+            const QStringList quantities = lines(text(row, g.columns[2]));
+            const QString abbreviation = text(row, g.heading).trimmed();
+            for (qsizetype k = 0; k < codes.size(); ++k)
+                leg.services.append({g.code, abbreviation.isEmpty() ? g.code : abbreviation,
+                                     codes[k], descriptions.value(k), quantities.value(k)});
+        }
+        legs << leg;
+    }
+    return legs;
+}
+
+// The printed order of the plan: day code, company, flight and leg, numbers as numbers.
+int compareText(const QString& a, const QString& b)
+{
+    bool na = false;
+    bool nb = false;
+    const qlonglong ia = a.trimmed().toLongLong(&na);
+    const qlonglong ib = b.trimmed().toLongLong(&nb);
+    if (na && nb)
+        return ia < ib ? -1 : (ia > ib ? 1 : 0);
+    return a.trimmed().compare(b.trimmed(), Qt::CaseInsensitive);
+}
+
+bool printedBefore(const Leg& a, const Leg& b)
+{
+    for (const int at : {IndPeriodo, SgCia, NrVoo, CdTrecho, CdCia})
+        if (const int c = compareText(a.fixed[at].toString(), b.fixed[at].toString()); c != 0)
+            return c < 0;
+    return false;
+}
+
+// A quantity as the plan wrote it: the system's decimal separator, no thousands separator.
+std::optional<double> quantityOf(const QString& text)
+{
+    QString t = text.trimmed();
+    const QString point = QLocale().decimalPoint();
+    if (point != u"."_s)
+        t.replace(point, u"."_s);
+    bool ok = false;
+    const double value = t.toDouble(&ok);
+    return ok ? std::optional<double>(value) : std::nullopt;
+}
+
+QString differenceText(double difference)
+{
+    const QString text = LegRowWriter::textoQuantidade(difference);
+    return difference > 0 ? u"+"_s + text : text;
+}
+
+// Writes the report's rows.
+class Writer
+{
+public:
+    explicit Writer(ClientDataset& out) : m_out(out) {}
+
+    void leg(const QString& kind, const Leg& leg)
+    {
+        begin(kind, leg);
+        m_out.post();
+    }
+    void service(const QString& kind, const Leg& leg, const Service& s, const QString& before,
+                 const QString& after)
+    {
+        begin(kind, leg);
+        m_out.setValue(u"SGCLASSE"_s, s.classAbbreviation);
+        m_out.setValue(u"CDSERV"_s, s.code);
+        m_out.setValue(u"DSSERV"_s, s.description);
+        m_out.setValue(u"QTANTERIOR"_s, before);
+        m_out.setValue(u"QTATUAL"_s, after);
+        const std::optional<double> a = quantityOf(before);
+        const std::optional<double> b = quantityOf(after);
+        if (!before.isEmpty() && !after.isEmpty() && a && b)
+            m_out.setValue(u"QTDIFERENCA"_s, differenceText(*b - *a));
+        m_out.post();
+    }
+    void sentence(const QString& text, const ClientDataset& plan)
+    {
+        m_out.append();
+        m_out.setValue(u"DSALTERACAO"_s, text);
+        // The branch and day of the page header, when the plan has rows to take them from.
+        if (plan.isActive() && plan.recordCount() > 0) {
+            for (const QString& name : {u"CDFILIAL"_s, u"DTREF"_s})
+                if (const int at = plan.fieldIndex(name); at >= 0)
+                    m_out.setValue(name, plan.valueAt(0, at));
+        }
+        m_out.post();
+    }
+    int written() const { return m_out.recordCount(); }
+
+private:
+    void begin(const QString& kind, const Leg& leg)
+    {
+        m_out.append();
+        for (qsizetype i = 0; i < fixedColumns().size(); ++i)
+            if (fixedColumns()[i] != u"CDCIA"_s)
+                m_out.setValue(fixedColumns()[i], leg.fixed[i]);
+        m_out.setValue(u"DSALTERACAO"_s, kind);
+    }
+
+    ClientDataset& m_out;
+};
+
+// A service's identity within its leg: class, code and which of that code's lines it is.
+QList<QString> serviceKeys(const QList<Service>& services)
+{
+    QHash<QString, int> seen;
+    QList<QString> keys;
+    keys.reserve(services.size());
+    for (const Service& s : services) {
+        const QString base = (s.classCode + u'\x1f' + s.code.trimmed()).toCaseFolded();
+        keys << base + u'\x1f' + QString::number(seen[base]++);
+    }
+    return keys;
+}
+
+void compareLeg(Writer& out, const Leg& now, const Leg& before)
+{
+    const QList<QString> nowKeys = serviceKeys(now.services);
+    const QList<QString> beforeKeys = serviceKeys(before.services);
+    QHash<QString, qsizetype> beforeAt;
+    for (qsizetype i = 0; i < beforeKeys.size(); ++i)
+        beforeAt.insert(beforeKeys[i], i);
+    const QSet<QString> nowSet(nowKeys.cbegin(), nowKeys.cend());
+
+    // Class by class in the current plan's order, classes only the earlier plan had last;
+    // within a class the current services in order, then those that went.
+    QStringList classes;
+    for (const Service& s : now.services)
+        if (!classes.contains(s.classCode))
+            classes << s.classCode;
+    for (const Service& s : before.services)
+        if (!classes.contains(s.classCode))
+            classes << s.classCode;
+    for (const QString& cls : std::as_const(classes)) {
+        for (qsizetype i = 0; i < now.services.size(); ++i) {
+            const Service& s = now.services[i];
+            if (s.classCode != cls)
+                continue;
+            const auto it = beforeAt.constFind(nowKeys[i]);
+            if (it == beforeAt.cend()) {
+                out.service(PlanChanges::serviceAdded(), now, s, QString(), s.quantity);
+                continue;
+            }
+            const QString& old = before.services[*it].quantity;
+            const std::optional<double> a = quantityOf(old);
+            const std::optional<double> b = quantityOf(s.quantity);
+            const bool changed = a && b ? *a != *b : old.trimmed() != s.quantity.trimmed();
+            if (changed)
+                out.service(PlanChanges::quantityChanged(), now, s, old, s.quantity);
+        }
+        for (qsizetype i = 0; i < before.services.size(); ++i)
+            if (before.services[i].classCode == cls && !nowSet.contains(beforeKeys[i]))
+                out.service(PlanChanges::serviceRemoved(), before, before.services[i],
+                            before.services[i].quantity, QString());
+    }
+}
+
+QString whenText(const QDateTime& at)
+{
+    return at.toString(u"dd/MM/yyyy HH:mm"_s);
+}
+
+} // namespace
+
+QList<FieldDef> PlanChanges::columns()
+{
+    return {
+        {u"INDPERIODO"_s, FieldType::String, 20},
+        {u"DSPERIODO"_s, FieldType::String, 20},
+        {u"DTPREV"_s, FieldType::Date},
+        {u"SGCIA"_s, FieldType::String, 20},
+        {u"NRVOO"_s, FieldType::String, 20},
+        {u"CDTRECHO"_s, FieldType::String, 20},
+        {u"SGTRECHO"_s, FieldType::String, 20},
+        {u"CDFILIAL"_s, FieldType::String, 20},
+        {u"DTREF"_s, FieldType::Date},
+        {u"DSALTERACAO"_s, FieldType::String},
+        {u"SGCLASSE"_s, FieldType::String, 32},
+        {u"CDSERV"_s, FieldType::String},
+        {u"DSSERV"_s, FieldType::String},
+        {u"QTANTERIOR"_s, FieldType::String},
+        {u"QTATUAL"_s, FieldType::String},
+        {u"QTDIFERENCA"_s, FieldType::String},
+    };
+}
+
+PlanBaseline PlanChanges::fromHistory(const PlanHistory& history, const QString& branch,
+                                      const QDate& referenceDate, const QString& criteria,
+                                      qint64 except)
+{
+    PlanBaseline baseline;
+    if (std::optional<RecordedPlan> same =
+            history.latest(branch, referenceDate, criteria, except)) {
+        baseline.kind = PlanBaseline::Kind::Plan;
+        baseline.origin = u"plano gravado em %1"_s.arg(whenText(same->recordedAt));
+        baseline.rows = std::move(same->rows);
+    } else if (std::optional<RecordedPlan> other =
+                   history.latest(branch, referenceDate, std::nullopt, except)) {
+        baseline.kind = PlanBaseline::Kind::OtherCriteria;
+        baseline.origin = u"plano gravado em %1"_s.arg(whenText(other->recordedAt));
+        baseline.differingCriteria = PlanHistory::differingParts(other->criteria, criteria);
+    }
+    return baseline;
+}
+
+PlanBaseline PlanChanges::fromFile(const QString& file)
+{
+    PlanBaseline baseline;
+    baseline.kind = PlanBaseline::Kind::Plan;
+    baseline.rows = PlanDataFile::read(file);
+    baseline.origin = u"plano do arquivo %1"_s.arg(QFileInfo(file).fileName());
+    return baseline;
+}
+
+std::unique_ptr<ClientDataset> PlanChanges::compare(const ClientDataset& plan,
+                                                    const PlanBaseline& baseline)
+{
+    auto out = std::make_unique<ClientDataset>(u"cdsAlteracoesPlano"_s);
+    out->setFieldDefs(columns());
+    out->createDataSet();
+    Writer writer(*out);
+    switch (baseline.kind) {
+    case PlanBaseline::Kind::None:
+        writer.sentence(u"Não há plano anterior desta filial e data de referência com que "
+                        "comparar."_s,
+                        plan);
+        return out;
+    case PlanBaseline::Kind::OtherCriteria:
+        writer.sentence(u"Não comparado: o %1 desta filial e data de referência foi gerado com "
+                        "outros critérios (%2)."_s.arg(baseline.origin,
+                                                       baseline.differingCriteria.join(u", "_s)),
+                        plan);
+        return out;
+    case PlanBaseline::Kind::Plan:
+        break;
+    }
+
+    ClientDataset earlier;
+    earlier.loadPacket(baseline.rows);
+    if (plan.filtered() && !plan.filter().isEmpty()) {
+        earlier.setFilter(plan.filter());
+        earlier.setFiltered(true);
+    }
+    const QList<Leg> now = legsOf(plan);
+    const QList<Leg> before = legsOf(earlier);
+
+    // Every leg of either plan, once, in the printed order; a leg of both compares services.
+    QHash<QString, qsizetype> beforeAt;
+    for (qsizetype i = 0; i < before.size(); ++i)
+        beforeAt.insert(before[i].key, i);
+    QSet<QString> nowKeys;
+    struct Pair
+    {
+        const Leg* now;
+        const Leg* before;
+        const Leg& shown() const { return now ? *now : *before; }
+    };
+    QList<Pair> pairs;
+    for (const Leg& leg : now) {
+        nowKeys.insert(leg.key);
+        const auto it = beforeAt.constFind(leg.key);
+        pairs.append(Pair{&leg, it == beforeAt.cend() ? nullptr : &before[*it]});
+    }
+    for (const Leg& leg : before)
+        if (!nowKeys.contains(leg.key))
+            pairs.append(Pair{nullptr, &leg});
+    std::stable_sort(pairs.begin(), pairs.end(), [](const Pair& a, const Pair& b) {
+        return printedBefore(a.shown(), b.shown());
+    });
+
+    for (const Pair& p : std::as_const(pairs)) {
+        if (!p.before)
+            writer.leg(legAdded(), *p.now);
+        else if (!p.now)
+            writer.leg(legRemoved(), *p.before);
+        else
+            compareLeg(writer, *p.now, *p.before);
+    }
+    if (writer.written() == 0)
+        writer.sentence(u"Nenhuma alteração em relação ao %1."_s.arg(baseline.origin), plan);
+    return out;
+}

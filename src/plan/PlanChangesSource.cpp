@@ -1,0 +1,50 @@
+#include "plan/PlanChangesSource.h"
+
+#include "host/ClientDataset.h"
+#include "host/Zelkor.h"
+#include "plan/PlanChanges.h"
+#include "plan/PlanHistory.h"
+#include "plan/PlanoAbastView.h"
+
+PlanChangesSource::PlanChangesSource(const PlanoAbastView& view, const ClientDataset& cdsCompanhia,
+                                     const ClientDataset& cdsTrabRelatorio)
+    : m_view(view), m_companies(cdsCompanhia), m_plan(cdsTrabRelatorio)
+{
+    setClock(nullptr);
+}
+
+void PlanChangesSource::setClock(std::function<QDateTime()> clock)
+{
+    m_clock = clock ? std::move(clock) : [] { return QDateTime::currentDateTime(); };
+}
+
+void PlanChangesSource::planGenerated()
+{
+    ++m_generation;
+    m_branch = m_view.medCdFilialText();
+    m_referenceDate = m_view.depDataRefDate();
+    m_criteria = PlanHistory::criteriaText(m_view, m_companies);
+}
+
+std::unique_ptr<ClientDataset> PlanChangesSource::changes(const ClientDataset& plan) const
+{
+    if (!Zelkor::CompararCom().isEmpty())
+        return PlanChanges::compare(plan, PlanChanges::fromFile(Zelkor::CompararCom()));
+    const PlanHistory history(PlanHistory::fileIn(Zelkor::HistoricoPasta()),
+                              Zelkor::HistoricoPlanos());
+    // The current generation's own record, when an earlier output made one, is no earlier plan.
+    const qint64 own = m_recordedGeneration == m_generation ? m_recordedId : 0;
+    return PlanChanges::compare(
+        plan, PlanChanges::fromHistory(history, m_branch, m_referenceDate, m_criteria, own));
+}
+
+void PlanChangesSource::afterOutput(const QString& source)
+{
+    if (source == QLatin1String(PlanChanges::sourceName) || m_generation == 0 ||
+        m_recordedGeneration == m_generation)
+        return;
+    PlanHistory history(PlanHistory::fileIn(Zelkor::HistoricoPasta()), Zelkor::HistoricoPlanos());
+    m_recordedId =
+        history.record(m_branch, m_referenceDate, m_criteria, m_plan.toPacket(), m_clock());
+    m_recordedGeneration = m_generation;
+}

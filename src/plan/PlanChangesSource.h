@@ -1,0 +1,49 @@
+#pragma once
+
+#include <QDate>
+#include <QDateTime>
+#include <QString>
+#include <functional>
+#include <memory>
+
+class ClientDataset;
+class PlanoAbastView;
+
+// The plan screen's side of the plan history: it notes for which branch, day and selection
+// each plan was generated, records a plan in the history once it has been printed or saved
+// (once per generation, however many outputs it has; not for the changes report itself,
+// which is no plan), and makes the dataset of the changes report (source
+// "alteracoesPlano") against the history or, when the host names one, a plan file.
+// Where the history lives, how much it keeps and the file to compare with come from the
+// host environment (Zelkor).
+class PlanChangesSource
+{
+public:
+    PlanChangesSource(const PlanoAbastView& view, const ClientDataset& cdsCompanhia,
+                      const ClientDataset& cdsTrabRelatorio);
+
+    // A run has generated the plan: its branch, day and selection are read now.
+    void planGenerated();
+    // The source "alteracoesPlano".
+    std::unique_ptr<ClientDataset> changes(const ClientDataset& plan) const;
+    // The engine's AfterOutput: the report named by `source` (its "dados") was written.
+    void afterOutput(const QString& source);
+
+    // The recording time; the system clock unless a test replaces it.
+    void setClock(std::function<QDateTime()> clock);
+
+private:
+    const PlanoAbastView& m_view;
+    const ClientDataset& m_companies;
+    const ClientDataset& m_plan;
+    std::function<QDateTime()> m_clock;
+
+    // What the current generation was made for.
+    int m_generation = 0;
+    QString m_branch;
+    QDate m_referenceDate;
+    QString m_criteria;
+    // The generation last recorded and its id in the history.
+    int m_recordedGeneration = 0;
+    qint64 m_recordedId = 0;
+};
