@@ -12,6 +12,7 @@
 #include "host/widgets/TMaskEdit.h"
 #include "host/widgets/TPanel.h"
 #include "plan/PlanoAbastMessages.h"
+#include "plan/ProductionSummary.h"
 #include "screen/PlanoAbastModule.h"
 
 #include <QCheckBox>
@@ -57,6 +58,8 @@ TfrmPlanoAbast::TfrmPlanoAbast(QWidget* parent) : TfrmDadosGerRel(parent)
     dbgCompanhia->setDataSource(dtsCompanhia);
 
     rpddPadrao->setDataSet(&m_logic->cdsTrabRelatorio);
+    // The reports made from the plan rather than printing it ("dados" of a definition).
+    rpddPadrao->setDerivedSource(ProductionSummary::sourceName(), &ProductionSummary::derive);
     bindEvents();
 }
 

@@ -1,0 +1,205 @@
+#include "plan/ProductionSummary.h"
+
+#include "host/ClientDataset.h"
+#include "host/HostError.h"
+
+#include <QHash>
+#include <QLocale>
+#include <QStringView>
+#include <algorithm>
+#include <climits>
+
+using namespace Qt::Literals::StringLiterals;
+
+namespace {
+
+const QString CRLF = u"\r\n"_s;
+
+// The columns of one class group of the work report dataset.
+struct ClassGroup
+{
+    QString code;
+    QString abbreviation;
+    int codes = -1;
+    int descriptions = -1;
+    int quantities = -1;
+};
+
+// A line being added up, and the last plan row counted in it (a leg is counted once).
+struct Tally
+{
+    ProductionSummary::Line line;
+    int classOrder = 0; // the class's place in the dataset; INT_MAX for the total
+    int lastRow = -1;
+};
+
+QStringList splitLines(const QVariant& value)
+{
+    const QString text = value.toString();
+    return text.isEmpty() ? QStringList() : text.split(CRLF);
+}
+
+int requiredField(const ClientDataset& plan, const QString& name)
+{
+    const int at = plan.fieldIndex(name);
+    if (at < 0)
+        throw HostError(u"Os dados do plano não têm o campo '%1'."_s.arg(name));
+    return at;
+}
+
+QList<ClassGroup> classGroups(const ClientDataset& plan)
+{
+    const QString head = u"SGCLASERV"_s;
+    QList<ClassGroup> groups;
+    const QList<FieldDef>& defs = plan.fieldDefs();
+    for (int f = 0; f < defs.size(); ++f) {
+        if (!defs[f].name.startsWith(head, Qt::CaseInsensitive))
+            continue;
+        ClassGroup g;
+        g.code = defs[f].name.mid(head.size());
+        g.codes = requiredField(plan, u"CDSERV"_s + g.code);
+        g.descriptions = requiredField(plan, u"DSSERV"_s + g.code);
+        g.quantities = requiredField(plan, u"QTPAXSERV"_s + g.code);
+        // Every row carries the abbreviation of the class list it was written with.
+        for (int row = 0; row < plan.recordCount() && g.abbreviation.isEmpty(); ++row)
+            g.abbreviation = plan.valueAt(row, f).toString().trimmed();
+        if (g.abbreviation.isEmpty())
+            g.abbreviation = g.code;
+        groups << g;
+    }
+    return groups;
+}
+
+} // namespace
+
+bool ProductionSummary::readQuantity(const QString& text, double* value)
+{
+    // The text is QString::number's 'g' form with the separator of the locale it was written
+    // in, which is this process's: putting the '.' back gives the C form, which toDouble reads
+    // strictly (no group separators, nothing after the number but blanks).
+    QString c = text;
+    const QString point = QLocale().decimalPoint();
+    if (point != u"."_s)
+        c.replace(point, u"."_s);
+    bool ok = false;
+    const double v = c.toDouble(&ok);
+    if (ok && value)
+        *value = v;
+    return ok;
+}
+
+ProductionSummary::ProductionSummary(const ClientDataset& plan)
+{
+    const QList<ClassGroup> groups = classGroups(plan);
+    const int day = requiredField(plan, u"INDPERIODO"_s);
+    const int dayName = requiredField(plan, u"DSPERIODO"_s);
+    const int date = requiredField(plan, u"DTPREV"_s);
+    const int company = requiredField(plan, u"SGCIA"_s);
+    const int flight = requiredField(plan, u"NRVOO"_s);
+    const int leg = requiredField(plan, u"CDTRECHO"_s);
+    if (plan.recordCount() > 0) {
+        if (const int f = plan.fieldIndex(u"DTREF"_s); f >= 0)
+            m_referenceDate = plan.valueAt(0, f);
+        if (const int f = plan.fieldIndex(u"CDFILIAL"_s); f >= 0)
+            m_branch = plan.valueAt(0, f);
+    }
+
+    QList<Tally> tallies;
+    QHash<QString, qsizetype> byKey;
+    const auto add = [&](int row, const QString& key, int classOrder, const Line& line,
+                         double quantity) {
+        auto it = byKey.constFind(key);
+        if (it == byKey.cend()) {
+            it = byKey.insert(key, tallies.size());
+            tallies.append({line, classOrder, -1});
+        }
+        Tally& t = tallies[*it];
+        t.line.quantity += quantity;
+        if (t.lastRow != row) {
+            ++t.line.legs;
+            t.lastRow = row;
+        }
+    };
+
+    for (int row = 0; row < plan.recordCount(); ++row) {
+        const QString dayCode = plan.valueAt(row, day).toString();
+        for (int g = 0; g < groups.size(); ++g) {
+            const ClassGroup& group = groups[g];
+            const QStringList codes = splitLines(plan.valueAt(row, group.codes));
+            if (codes.isEmpty())
+                continue;
+            const QStringList descriptions = splitLines(plan.valueAt(row, group.descriptions));
+            const QStringList quantities = splitLines(plan.valueAt(row, group.quantities));
+            const auto legName = [&] {
+                return u"%1%2/%3 (%4)"_s.arg(plan.valueAt(row, company).toString(),
+                                             plan.valueAt(row, flight).toString(),
+                                             plan.valueAt(row, leg).toString(),
+                                             plan.valueAt(row, dayName).toString());
+            };
+            for (qsizetype k = 0; k < codes.size(); ++k) {
+                double quantity = 0;
+                const QString text = quantities.value(k);
+                if (!readQuantity(text, &quantity))
+                    throw HostError(
+                        u"Quantidade \"%1\" do serviço %2 na classe %3 do trecho %4 não é um "
+                        "número."_s.arg(text, codes[k], group.abbreviation, legName()));
+                Line line;
+                line.day = dayCode;
+                line.dayName = plan.valueAt(row, dayName).toString();
+                line.date = plan.valueAt(row, date).toDate();
+                line.service = codes[k];
+                line.description = descriptions.value(k);
+                const QString service = dayCode + u'\x1f' + line.service + u'\x1f' +
+                                        line.description + u'\x1f';
+                Line total = line;
+                total.classAbbreviation = u"Total"_s;
+                add(row, service, INT_MAX, total, quantity);
+                line.classCode = group.code;
+                line.classAbbreviation = group.abbreviation;
+                add(row, service + group.code, g, line, quantity);
+            }
+        }
+    }
+
+    std::sort(tallies.begin(), tallies.end(), [](const Tally& a, const Tally& b) {
+        if (const int c = a.line.day.compare(b.line.day); c != 0)
+            return c < 0;
+        if (const int c = a.line.service.compare(b.line.service); c != 0)
+            return c < 0;
+        if (const int c = a.line.description.compare(b.line.description); c != 0)
+            return c < 0;
+        return a.classOrder < b.classOrder;
+    });
+    m_lines.reserve(tallies.size());
+    for (const Tally& t : std::as_const(tallies))
+        m_lines << t.line;
+}
+
+DataPacket ProductionSummary::packet() const
+{
+    DataPacket p;
+    p.fields = {{u"INDPERIODO"_s, FieldType::String, 20}, {u"DSPERIODO"_s, FieldType::String, 20},
+                {u"DTPREV"_s, FieldType::Date},           {u"CDSERV"_s, FieldType::String, 0},
+                {u"DSSERV"_s, FieldType::String, 0},      {u"CDCLASSE"_s, FieldType::String, 20},
+                {u"SGCLASSE"_s, FieldType::String, 32},   {u"QTSERV"_s, FieldType::Float},
+                {u"QTTRECHOS"_s, FieldType::Integer},     {u"DTREF"_s, FieldType::Date},
+                {u"CDFILIAL"_s, FieldType::String, 20}};
+    p.rows.reserve(m_lines.size());
+    for (const Line& l : m_lines)
+        p.rows.append({l.day, l.dayName, l.date, l.service, l.description,
+                       l.classCode.isEmpty() ? QVariant() : QVariant(l.classCode),
+                       l.classAbbreviation, l.quantity, l.legs, m_referenceDate, m_branch});
+    return p;
+}
+
+std::unique_ptr<ClientDataset> ProductionSummary::dataset() const
+{
+    auto out = std::make_unique<ClientDataset>(u"cdsResumoProducao"_s);
+    out->loadPacket(packet());
+    return out;
+}
+
+std::unique_ptr<ClientDataset> ProductionSummary::derive(const ClientDataset& plan)
+{
+    return ProductionSummary(plan).dataset();
+}
