@@ -113,7 +113,7 @@ bool parseServer(const QString& value, BatchOptions& options, QString* error)
 bool outputFormatKnown(const QString& file)
 {
     const QString suffix = QFileInfo(file).suffix().toLower();
-    return suffix == u"pdf" || suffix == u"csv";
+    return suffix == u"pdf" || suffix == u"csv" || suffix == u"xlsx";
 }
 
 bool applyValue(const QString& option, const QString& value, BatchOptions& o, QString* error)
@@ -226,7 +226,7 @@ bool checkCombination(const BatchOptions& o, const QSet<QString>& given, QString
     }
     const bool toFile = o.action != BatchOptions::Action::Imprimir;
     if (o.action == BatchOptions::Action::Salvar && o.output.isEmpty()) {
-        *error = u"--acao salvar exige --saida ARQUIVO (.pdf ou .csv)"_s;
+        *error = u"--acao salvar exige --saida ARQUIVO (.xlsx, .pdf ou .csv)"_s;
         return false;
     }
     if (given.contains(u"--saida"_s) && !toFile) {
@@ -234,7 +234,7 @@ bool checkCombination(const BatchOptions& o, const QSet<QString>& given, QString
         return false;
     }
     if (toFile && given.contains(u"--saida"_s) && !outputFormatKnown(o.output)) {
-        *error = u"--saida deve terminar em .pdf ou .csv, recebeu \"%1\""_s.arg(o.output);
+        *error = u"--saida deve terminar em .xlsx, .pdf ou .csv, recebeu \"%1\""_s.arg(o.output);
         return false;
     }
     if (given.contains(u"--impressora"_s) && toFile) {
@@ -348,7 +348,7 @@ Passos na tela (valor vazio "" apaga o campo; listas separadas por vírgula)
   --acao AÇÃO                salvar (padrão), imprimir, visualizar ou editar
 
 Saída
-  --saida ARQUIVO            arquivo .pdf ou .csv (obrigatório com salvar)
+  --saida ARQUIVO            arquivo .pdf, .csv ou .xlsx (obrigatório com salvar)
   --impressora NOME          impressora de imprimir (padrão: a impressora padrão)
   --dados ARQUIVO            grava em JSON os dados do relatório, qualquer que seja o resultado
   --cancelar-no-trecho N     diagnóstico: pressiona "Cancelar" durante o N-ésimo trecho

@@ -198,7 +198,7 @@ ReportDefinition ReportDefinition::fromJson(const QByteArray& json, const QStrin
     const QJsonObject root = doc.object();
     r.checkKeys(root,
                 {u"title"_s, u"page"_s, u"fonts"_s, u"header"_s, u"sort"_s, u"group"_s,
-                 u"columns"_s, u"classColumns"_s, u"dados"_s},
+                 u"columns"_s, u"classColumns"_s, u"csv"_s, u"dados"_s},
                 QString());
 
     ReportDefinition d;
@@ -260,6 +260,11 @@ ReportDefinition ReportDefinition::fromJson(const QByteArray& json, const QStrin
             r.problem(r.lineOf(c.field), u"coluna de classe desconhecida \"%1\" (use %2)"_s.arg(
                                              c.field, prefixes.join(u", ")));
 
+    const QJsonObject csv = r.object(root, u"csv"_s);
+    r.checkKeys(csv, {u"linhaPorServico"_s, u"planilha"_s}, u" em \"csv\""_s);
+    d.csv.linhaPorServico = r.flag(csv, u"linhaPorServico"_s, false);
+    d.csv.planilha = r.flag(csv, u"planilha"_s, false);
+
     if (r.failed())
         r.fail();
     return d;
@@ -293,5 +298,9 @@ QByteArray ReportDefinition::toJson() const
                                         {u"caption"_s, columnsToJson(group.captionColumns)}});
     root.insert(u"columns"_s, columnsToJson(columns));
     root.insert(u"classColumns"_s, columnsToJson(classColumns));
+    // Absent options keep the text of the definitions written before they existed.
+    if (csv != ReportCsvOptions())
+        root.insert(u"csv"_s, QJsonObject{{u"linhaPorServico"_s, csv.linhaPorServico},
+                                          {u"planilha"_s, csv.planilha}});
     return QJsonDocument(root).toJson(QJsonDocument::Indented);
 }

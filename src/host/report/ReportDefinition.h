@@ -67,6 +67,20 @@ struct ReportGroup
     bool operator==(const ReportGroup&) const = default;
 };
 
+// How "Salvar como" writes the report as CSV. Both off is the CSV as it has always been.
+//   linhaPorServico - one line per leg, day, class and service (the columns of the
+//                     spreadsheet's "Serviços" sheet) instead of the printed layout
+//   planilha        - for spreadsheets: UTF-8 byte-order mark, numbers with the locale's
+//                     decimal separator, ";" between fields when that separator is a comma
+//                     and "," otherwise
+struct ReportCsvOptions
+{
+    bool linhaPorServico = false;
+    bool planilha = false;
+
+    bool operator==(const ReportCsvOptions&) const = default;
+};
+
 // One report definition, as kept in reports/<report code>/<name>.json.
 struct ReportDefinition
 {
@@ -80,6 +94,7 @@ struct ReportDefinition
     ReportGroup group;
     QList<ReportColumn> columns;      // the fixed columns, in printed order
     QList<ReportColumn> classColumns; // the columns of every class group, in printed order
+    ReportCsvOptions csv;             // JSON "csv"; written only when an option is on
     // JSON "dados": the derived dataset the report prints, named as the report engine's
     // sources are registered (ReportEngine::setDerivedSource); empty = the plan itself.
     QString dados;

@@ -22,7 +22,7 @@ public:
     virtual void print(const ReportOutput& output, QPrinter& printer);
     // Preview: shows the pages (zoom, page navigation, print from the preview).
     virtual void showPreview(const ReportOutput& output) = 0;
-    // Save as (svdSaveReport): a PDF or CSV file name; empty when cancelled. The name
+    // Save as (svdSaveReport): a PDF, CSV or XLSX file name; empty when cancelled. The name
     // carries the suffix of its format.
     virtual QString askSaveFileName(const QString& suggestedName) = 0;
     // The title of a new definition; nothing when cancelled.
@@ -37,8 +37,8 @@ public:
 //   name but an output file, it prints to that file as PDF; with neither, to the system's
 //   default printer (no printer at all is a HostError);
 // - save as writes the output file (none set: cancelled);
-// - preview and edit write the output file when one is set (by its suffix: PDF, CSV, or the
-//   definition for ".json"), otherwise they do nothing;
+// - preview and edit write the output file when one is set (by its suffix: PDF, CSV, XLSX,
+//   or the definition for ".json"), otherwise they do nothing;
 // - askTitle answers the title set by setTitle (none: cancelled).
 // Every call is recorded by name ("setupPrinter", "print", "showPreview", "askSaveFileName",
 // "askTitle", "runDesigner") for the tests.

@@ -4,6 +4,7 @@
 #include "host/report/ReportCsvWriter.h"
 #include "host/report/ReportLayout.h"
 #include "host/report/ReportPainter.h"
+#include "host/report/ReportXlsxWriter.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -87,6 +88,11 @@ void ReportOutput::writeCsv(QIODevice& device) const
     ReportCsvWriter::write(m_definition, m_data, device);
 }
 
+void ReportOutput::writeXlsx(QIODevice& device) const
+{
+    ReportXlsxWriter::write(m_definition, m_data, m_context, device);
+}
+
 void ReportOutput::writeFile(const QString& path) const
 {
     const QString suffix = QFileInfo(path).suffix().toLower();
@@ -97,6 +103,8 @@ void ReportOutput::writeFile(const QString& path) const
     // Until commit() the file is a temporary one; a failure on the way leaves nothing behind.
     if (suffix == u"csv")
         writeCsv(file);
+    else if (suffix == u"xlsx")
+        writeXlsx(file);
     else if (suffix == u"json")
         file.write(m_definition.toJson());
     else

@@ -32,7 +32,9 @@ public:
 
     void writePdf(QIODevice& device) const;
     void writeCsv(QIODevice& device) const;
-    // By the file's suffix: ".csv" writes CSV, ".json" the definition, anything else PDF.
+    void writeXlsx(QIODevice& device) const; // the workbook (ReportXlsxWriter)
+    // By the file's suffix: ".csv" writes CSV, ".xlsx" a workbook, ".json" the definition,
+    // anything else PDF.
     void writeFile(const QString& path) const;
 
 private:

@@ -16,6 +16,17 @@ using namespace Qt::Literals::StringLiterals;
 namespace {
 const QString pdfFilter = u"Documento PDF (*.pdf)"_s;
 const QString csvFilter = u"Planilha CSV (*.csv)"_s;
+const QString xlsxFilter = u"Pasta de trabalho do Excel (*.xlsx)"_s;
+
+// The suffix a filter writes.
+QString suffixOf(const QString& filter)
+{
+    if (filter == csvFilter)
+        return u"csv"_s;
+    if (filter == xlsxFilter)
+        return u"xlsx"_s;
+    return u"pdf"_s;
+}
 } // namespace
 
 QtReportDialogs::QtReportDialogs(QWidget* parent) : m_parent(parent) {}
@@ -49,21 +60,20 @@ QString QtReportDialogs::askSaveFileName(const QString& suggestedName)
     QFileDialog dialog(m_parent, u"Salvar relatório"_s);
     dialog.setObjectName(u"svdSaveReport"_s);
     dialog.setAcceptMode(QFileDialog::AcceptSave);
-    dialog.setNameFilters({pdfFilter, csvFilter});
+    dialog.setNameFilters({pdfFilter, csvFilter, xlsxFilter});
     dialog.setDefaultSuffix(u"pdf"_s);
     dialog.selectFile(suggestedName);
     QObject::connect(&dialog, &QFileDialog::filterSelected, &dialog,
                      [&dialog](const QString& filter) {
-                         dialog.setDefaultSuffix(filter == csvFilter ? u"csv"_s : u"pdf"_s);
+                         dialog.setDefaultSuffix(suffixOf(filter));
                      });
     if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
         return {};
     QString path = dialog.selectedFiles().first();
     // The chosen filter decides the format when the name carries another suffix.
     const QString suffix = QFileInfo(path).suffix().toLower();
-    const QString wanted = dialog.selectedNameFilter() == csvFilter ? u"csv"_s : u"pdf"_s;
-    if (suffix != u"pdf" && suffix != u"csv")
-        path += u'.' + wanted;
+    if (suffix != u"pdf" && suffix != u"csv" && suffix != u"xlsx")
+        path += u'.' + suffixOf(dialog.selectedNameFilter());
     return path;
 }
 

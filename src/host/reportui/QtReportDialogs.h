@@ -7,7 +7,7 @@
 class QWidget;
 
 // The desktop's report dialogs: QPrintDialog, QPrintPreviewDialog (zoom, page navigation,
-// print), QFileDialog with the PDF and CSV filters (svdSaveReport), QInputDialog for a new
+// print), QFileDialog with the PDF, CSV and XLSX filters (svdSaveReport), QInputDialog for a new
 // title, and the report designer (ReportDesignerForm). `parent` is the screen that owns them.
 class QtReportDialogs : public ReportDialogs
 {
