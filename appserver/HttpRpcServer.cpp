@@ -42,11 +42,15 @@ void logFailure(const QString& method, int code, const QString& message)
     std::fflush(stderr);
 }
 
-QByteArray failure(bool log, std::optional<qint64> id, const QString& method, int code,
+// The error reply; none for a notification's failed call, which is only logged (a caller
+// that sends a notification asked for no reply, whatever the outcome).
+QByteArray failure(bool log, const std::optional<RequestId>& id, const QString& method, int code,
                    const QString& message, const QList<DBErrorEntry>* entries = nullptr)
 {
     if (log)
         logFailure(method, code, message);
+    if (id && id->isNotification() && code != JsonRpc::InvalidRequest)
+        return QByteArray();
     return JsonRpc::encodeError(id, code, message, entries);
 }
 
@@ -131,7 +135,9 @@ HttpRpcServer::HttpRpcServer(Options options)
         const QByteArray reply =
             handle(file, QString::fromStdString(req.path), body, over, &status, log);
         res.status = status;
-        res.set_content(reply.constData(), size_t(reply.size()), "application/json; charset=utf-8");
+        if (status != 204)
+            res.set_content(reply.constData(), size_t(reply.size()),
+                            "application/json; charset=utf-8");
     });
 }
 
@@ -175,17 +181,29 @@ QByteArray HttpRpcServer::handle(const QString& databaseFile, const QString& pat
     } catch (const JsonRpc::Fault& f) {
         return failure(log, f.id, QString(), f.code, f.message);
     }
-    if (doc.kind() != JsonValue::Kind::Array)
-        return serve(databaseFile, doc, log);
+    if (doc.kind() != JsonValue::Kind::Array) {
+        QByteArray reply = serve(databaseFile, doc, log);
+        if (reply.isEmpty())
+            *httpStatus = 204; // a notification: run, and nothing to answer
+        return reply;
+    }
     if (doc.items().isEmpty())
         return failure(log, std::nullopt, QString(), JsonRpc::InvalidRequest,
                        u"Lote de pedidos vazio."_s);
-    // A batch: its calls in order on this worker, their replies in the same order.
+    // A batch: its calls in order on this worker, their replies in the same order; its
+    // notifications have none, and a batch of notifications only is answered with no body.
     QByteArray replies = "[";
-    for (qsizetype i = 0; i < doc.items().size(); ++i) {
-        if (i)
+    for (const JsonValue& item : doc.items()) {
+        const QByteArray reply = serve(databaseFile, item, log);
+        if (reply.isEmpty())
+            continue;
+        if (replies.size() > 1)
             replies.append(',');
-        replies.append(serve(databaseFile, doc.items()[i], log));
+        replies.append(reply);
+    }
+    if (replies.size() == 1) {
+        *httpStatus = 204;
+        return QByteArray();
     }
     replies.append(']');
     return replies;
@@ -202,6 +220,8 @@ QByteArray HttpRpcServer::serve(const QString& databaseFile, const JsonValue& do
     try {
         const QVariant value = RdmPlanoAbast(ServerDatabase::connection(databaseFile))
                                    .call(request.method, request.params);
+        if (request.id.isNotification())
+            return QByteArray();
         return JsonRpc::encodeResult(request.id, value, request.params, request.byRef);
     } catch (const RemoteError& e) {
         return failure(log, request.id, request.method, e.code(), e.message());

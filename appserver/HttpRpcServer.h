@@ -34,8 +34,9 @@ public:
     void stop();
 
     // The reply to one request body posted to `path`: one request, or a batch of them (a
-    // JSON array) answered by an array of their replies in order. `httpStatus` is 200, or 404
-    // for a path that names no server. Never throws. With `log`, each failed call writes one
+    // JSON array) answered by an array of their replies in order. `httpStatus` is 200, 204
+    // with an empty reply when there is nothing to answer (notifications only), or 404 for a
+    // path that names no server. Never throws. With `log`, each failed call writes one
     // line to stderr.
     static QByteArray handle(const QString& databaseFile, const QString& path,
                              const QByteArray& body, bool overLimit, int* httpStatus,

@@ -14,11 +14,11 @@ namespace JsonRpc {
 
 namespace {
 
-void writeHead(JsonWriter& out, std::optional<qint64> id)
+void writeHead(JsonWriter& out, const std::optional<RequestId>& id)
 {
     out.raw("{\"jsonrpc\":\"2.0\",\"id\":");
     if (id)
-        out.integer(*id);
+        id->write(out);
     else
         out.null();
 }
@@ -61,6 +61,8 @@ QByteArray encodeRequest(qint64 id, const QString& method, const QVariantList& p
 
 JsonValue readRequestBody(const QByteArray& body, const JsonLimits& limits)
 {
+    if (!QByteArrayView(body).isValidUtf8())
+        throw Fault{ParseError, u"JSON ilegível: bytes que não são UTF-8 válido."_s, std::nullopt};
     JsonReadResult read = readJson(body, limits);
     if (read.status == JsonReadResult::Status::Syntax)
         throw Fault{ParseError, u"JSON ilegível: %1."_s.arg(read.error), std::nullopt};
@@ -97,11 +99,12 @@ Request requestFrom(const JsonValue& doc)
     if (doc.kind() != JsonValue::Kind::Object)
         throw Fault{InvalidRequest, u"O pedido não é um objeto JSON-RPC."_s, std::nullopt};
 
-    const JsonValue* id = doc.member(u"id"_s);
-    if (!id || id->kind() != JsonValue::Kind::Integer)
-        throw Fault{InvalidRequest, u"O pedido não tem \"id\" inteiro."_s, std::nullopt};
+    const std::optional<RequestId> id = RequestId::fromJson(doc.member(u"id"_s));
+    if (!id)
+        throw Fault{InvalidRequest, u"O \"id\" do pedido não é um número nem um texto."_s,
+                    std::nullopt};
     Request request;
-    request.id = id->toInteger();
+    request.id = *id;
     const auto invalid = [&](const QString& what) {
         return Fault{InvalidRequest, what, request.id};
     };
@@ -148,7 +151,7 @@ Request requestFrom(const JsonValue& doc)
     return request;
 }
 
-QByteArray encodeResult(qint64 id, const QVariant& value, const QVariantList& params,
+QByteArray encodeResult(const RequestId& id, const QVariant& value, const QVariantList& params,
                         const QList<int>& byRef)
 {
     JsonWriter out;
@@ -171,7 +174,7 @@ QByteArray encodeResult(qint64 id, const QVariant& value, const QVariantList& pa
     return out.take();
 }
 
-QByteArray encodeError(std::optional<qint64> id, int code, const QString& message,
+QByteArray encodeError(const std::optional<RequestId>& id, int code, const QString& message,
                        const QList<DBErrorEntry>* entries)
 {
     JsonWriter out;

@@ -2,6 +2,7 @@
 
 #include "host/HostError.h"
 #include "rpc/JsonValue.h"
+#include "rpc/RequestId.h"
 #include "rpc/Transport.h"
 
 #include <QByteArray>
@@ -26,12 +27,12 @@ struct Fault
 {
     int code = ServerFailure;
     QString message;
-    std::optional<qint64> id;
+    std::optional<RequestId> id; // nothing: answered with a null id
 };
 
 struct Request
 {
-    qint64 id = 0;
+    RequestId id; // none: a notification, run and never answered
     QString method;
     QVariantList params;
     QList<int> byRef; // 1-based positions
@@ -41,7 +42,8 @@ QByteArray encodeRequest(qint64 id, const QString& method, const QVariantList& p
                          const QList<int>& byRef);
 
 // Reads a request body: one request object, or a batch (an array of them). Throws Fault for
-// unreadable JSON (ParseError) or a body over a limit (InvalidRequest); the limits apply to
+// unreadable JSON (ParseError: bytes that are not UTF-8 included, so no text is ever stored
+// with replacement characters) or a body over a limit (InvalidRequest); the limits apply to
 // the whole body, batch or not.
 JsonValue readRequestBody(const QByteArray& body, const JsonLimits& limits = JsonLimits());
 
@@ -55,11 +57,11 @@ Request parseRequest(const QByteArray& body, const JsonLimits& limits = JsonLimi
 QByteArray encodeBatch(const QList<QByteArray>& requests);
 
 // The success reply: the method's value and the final value of every by-reference argument.
-QByteArray encodeResult(qint64 id, const QVariant& value, const QVariantList& params,
+QByteArray encodeResult(const RequestId& id, const QVariant& value, const QVariantList& params,
                         const QList<int>& byRef);
 
 // The failure reply; `entries` are the numbered entries of a database-engine failure.
-QByteArray encodeError(std::optional<qint64> id, int code, const QString& message,
+QByteArray encodeError(const std::optional<RequestId>& id, int code, const QString& message,
                        const QList<DBErrorEntry>* entries = nullptr);
 
 // Reads the reply to request `id`: writes the returned by-reference values into `params` and

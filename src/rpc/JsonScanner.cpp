@@ -119,11 +119,18 @@ bool JsonScanner::string(QString& out)
             int count = 1;
             if (!hex4(units[0]))
                 return false;
-            if (QChar::isHighSurrogate(units[0]) && m_end - m_p >= 6 && m_p[0] == '\\' &&
-                m_p[1] == 'u') {
+            // A surrogate escape must come as a pair: alone it is no character, and stored it
+            // would become a replacement character.
+            if (QChar::isLowSurrogate(units[0]))
+                return fail(u"surrogate UTF-16 sem par"_s);
+            if (QChar::isHighSurrogate(units[0])) {
+                if (m_end - m_p < 6 || m_p[0] != '\\' || m_p[1] != 'u')
+                    return fail(u"surrogate UTF-16 sem par"_s);
                 m_p += 2;
                 if (!hex4(units[1]))
                     return false;
+                if (!QChar::isLowSurrogate(units[1]))
+                    return fail(u"surrogate UTF-16 sem par"_s);
                 count = 2;
             }
             bytes.append(QString(reinterpret_cast<const QChar*>(units), count).toUtf8());

@@ -159,14 +159,10 @@ private Q_SLOTS:
                                        << QByteArray("{\"jsonrpc\":\"1.0\",\"id\":1,\"method\":"
                                                      "\"GetCountClasse\",\"params\":[\"T\"]}")
                                        << 200 << -32600;
-        QTest::newRow("no id")
-            << path
-            << QByteArray("{\"jsonrpc\":\"2.0\",\"method\":\"GetCountClasse\",\"params\":[\"T\"]}")
-            << 200 << -32600;
-        QTest::newRow("text id") << path
-                                 << QByteArray("{\"jsonrpc\":\"2.0\",\"id\":\"1\",\"method\":"
-                                               "\"GetCountClasse\",\"params\":[\"T\"]}")
-                                 << 200 << -32600;
+        QTest::newRow("array id") << path
+                                  << QByteArray("{\"jsonrpc\":\"2.0\",\"id\":[1],\"method\":"
+                                                "\"GetCountClasse\",\"params\":[\"T\"]}")
+                                  << 200 << -32600;
         QTest::newRow("method not text")
             << path << req("\"method\":5,\"params\":[]") << 200 << -32600;
         QTest::newRow("params not array")

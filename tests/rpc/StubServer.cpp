@@ -33,7 +33,7 @@ StubServer::StubServer(Batches batches)
                 QList<QByteArray> replies;
                 for (const JsonValue& item : batch.items()) {
                     const JsonRpc::Request r = JsonRpc::requestFrom(item);
-                    replies.append(replyTo(JsonRpc::encodeRequest(r.id, r.method, r.params, {})));
+                    replies.append(replyTo(JsonRpc::encodeRequest(r.id.integer(), r.method, r.params, {})));
                 }
                 reply = JsonRpc::encodeBatch(replies);
                 break;
@@ -52,7 +52,7 @@ StubServer::StubServer(Batches batches)
                 return;
             case Batches::NotAnArray: {
                 const JsonRpc::Request r = JsonRpc::requestFrom(batch.items().value(0));
-                reply = replyTo(JsonRpc::encodeRequest(r.id, r.method, r.params, {}));
+                reply = replyTo(JsonRpc::encodeRequest(r.id.integer(), r.method, r.params, {}));
                 break;
             }
             }

@@ -92,8 +92,10 @@ private Q_SLOTS:
             << QByteArray(" {\n\"id\" : 7 ,\t\"result\" : { \"value\" : [ 1 , 2 ] } } \r\n")
             << true;
         QTest::newRow("escapes and surrogates")
-            << success("[\"a\\\"b\\\\c\\/d\\n\\t\\u00e7\\ud834\\udd1e\",\"\\ud800x\",\"\\u0000\"]")
+            << success("[\"a\\\"b\\\\c\\/d\\n\\t\\u00e7\\ud834\\udd1e\",\"\\u0000\"]")
             << true;
+        // Half a surrogate pair is no character: unreadable on both paths.
+        QTest::newRow("lone surrogate") << success("[\"\\ud800x\"]") << false;
         QTest::newRow("UTF-8 text") << success("\"Econ\xc3\xb4mica\"") << true;
         QTest::newRow("integers and doubles")
             << success("[120,120.0,1e2,-0,2147483648,-9223372036854775808,"
