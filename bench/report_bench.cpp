@@ -8,8 +8,10 @@
 #include "host/report/ReportCatalog.h"
 #include "host/report/ReportLayout.h"
 #include "host/report/ReportOutput.h"
+#include "plan/ProductionSummary.h"
 
 #include <QBuffer>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
 #include <QGuiApplication>
@@ -272,8 +274,46 @@ void reportPeak(int rows, bool xlsx)
                 figures[0].constData(), figures[1].constData());
 }
 
+std::map<int, double> summarySecondsPerRow;
+
+// The production summary as "Salvar como" makes it: the source over the plan's dataset, then
+// the "Resumo de Produção" report written to a PDF file. Timed here rather than by the
+// reporter, so the time per leg of both sizes can be compared at the end.
+void BM_Summary(benchmark::State& state)
+{
+    const int rows = int(state.range(0));
+    ClientDataset data;
+    data.loadPacket(planPacket(rows));
+    const ReportDefinition definition =
+        ReportCatalog(defaultReportsDirectory(), u"Kiv330"_s).load(u"Resumo de Produção"_s);
+    const ReportContext context{u"0001"_s, u"CENTRAL"_s, QDate(2024, 3, 6),
+                                QDateTime(QDate(2024, 3, 6), QTime(8, 0))};
+    QTemporaryDir dir;
+    const QString path = dir.filePath(u"resumo.pdf"_s);
+    int lines = 0;
+    QElapsedTimer clock;
+    clock.start();
+    for (auto _ : state) {
+        const std::unique_ptr<ClientDataset> summary = ProductionSummary::derive(data);
+        lines = summary->recordCount();
+        ReportOutput(definition, *summary, context).writeFile(path);
+    }
+    const double seconds = double(clock.nsecsElapsed()) / 1e9;
+    if (state.iterations() > 0)
+        summarySecondsPerRow[rows] = seconds / double(state.iterations()) / rows;
+    state.counters["summary_lines"] = lines;
+    state.counters["per_row"] = benchmark::Counter(
+        double(rows), benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
+}
+
 } // namespace
 
+BENCHMARK(BM_Summary)
+    ->Arg(500)
+    ->Arg(5000)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime()
+    ->MinTime(1.0);
 BENCHMARK(BM_Layout)
     ->Arg(500)
     ->Arg(5000)
@@ -320,6 +360,11 @@ int main(int argc, char** argv)
     if (xlsxSecondsPerRow.count(500) && xlsxSecondsPerRow.count(5000))
         std::printf("xlsx ratio 5000/500: %.3f\n",
                     xlsxSecondsPerRow[5000] / xlsxSecondsPerRow[500]);
+    for (const auto& [rows, perRow] : summarySecondsPerRow)
+        std::printf("summary rows %d: time per row %.3f ms\n", rows, perRow * 1e3);
+    if (summarySecondsPerRow.count(500) && summarySecondsPerRow.count(5000))
+        std::printf("summary ratio 5000/500: %.3f\n",
+                    summarySecondsPerRow[5000] / summarySecondsPerRow[500]);
     reportPeak(5000, false);
     // The workbook in constant-memory mode: its peak should not grow with the plan.
     reportPeak(500, true);
