@@ -16,8 +16,8 @@
 
 #include "BenchSupport.h"
 #include "DatasetComparison.h"
+#include "HaproxyBalancer.h"
 #include "LegDayCycles.h"
-#include "TestBalancer.h"
 #include "TestPostgres.h"
 
 #include <QCoreApplication>
@@ -135,7 +135,7 @@ std::unique_ptr<ChildProcess> startServer(const QString& database, const QString
 int run()
 {
     QString reason;
-    if (!TestBalancer::available(&reason)) {
+    if (!HaproxyBalancer::available(&reason)) {
         std::printf("scale_bench: skipped: %s\n", reason.toLocal8Bit().constData());
         return 0;
     }
@@ -184,7 +184,7 @@ int run()
             ports[Sqlite1] = port;
     }
     ports[Pg1] = pgPorts.first();
-    TestBalancer balancer;
+    HaproxyBalancer balancer;
     if (!balancer.start(pgPorts, &error)) {
         std::fprintf(stderr, "scale_bench: %s\n", error.toLocal8Bit().constData());
         return 1;

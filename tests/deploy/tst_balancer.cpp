@@ -3,9 +3,9 @@
 // one SQLite server on the same demo; many planners at once get only their own legs and leave
 // no scratch row; a server stopped mid-load loses no call.
 #include "BatchProcess.h"
+#include "HaproxyBalancer.h"
 #include "LegDayCycles.h"
 #include "ServerProcess.h"
-#include "TestBalancer.h"
 #include "TestPostgres.h"
 
 #include <QDate>
@@ -49,7 +49,7 @@ QJsonObject readJson(const QString& path)
 
 } // namespace
 
-class TestBalancer_ : public QObject
+class TestBalancer : public QObject
 {
     Q_OBJECT
 
@@ -67,14 +67,14 @@ private:
     QString m_database;
     std::array<ServerProcess, 3> m_servers;
     ServerProcess m_sqliteServer;
-    TestBalancer m_balancer;
+    HaproxyBalancer m_balancer;
     QList<LegDayCycles::Leg> m_legs;
 };
 
-void TestBalancer_::initTestCase()
+void TestBalancer::initTestCase()
 {
     QString reason;
-    if (!TestPostgres::available(&reason) || !TestBalancer::available(&reason))
+    if (!TestPostgres::available(&reason) || !HaproxyBalancer::available(&reason))
         QSKIP(qPrintable(reason));
     m_database = TestPostgres::createDatabase(u"balancer"_s);
     QVERIFY(!m_database.isEmpty());
@@ -103,7 +103,7 @@ void TestBalancer_::initTestCase()
     QVERIFY(m_legs.size() >= 4);
 }
 
-int TestBalancer_::scratchRows() const
+int TestBalancer::scratchRows() const
 {
     QString error;
     const QVariant n =
@@ -113,7 +113,7 @@ int TestBalancer_::scratchRows() const
     return n.isValid() ? n.toInt() : -1;
 }
 
-void TestBalancer_::wholePlanIsTheSqliteServersPlan()
+void TestBalancer::wholePlanIsTheSqliteServersPlan()
 {
     const QString today = QDate::currentDate().toString(u"dd/MM/yyyy"_s);
     QJsonObject datasets[2];
@@ -124,7 +124,7 @@ void TestBalancer_::wholePlanIsTheSqliteServersPlan()
             runBatch({u"--servidor"_s, servers[i], u"--filial"_s, u"0001"_s, u"--data"_s, today,
                       u"--saida"_s, file(u"plano-%1.csv"_s.arg(i)), u"--dados"_s, data});
         QVERIFY(!run.crashed);
-        QCOMPARE(run.stderrLines, QStringList());
+        QVERIFY2(run.stderrLines.isEmpty(), qPrintable(run.stderrLines.join(u'\n')));
         QCOMPARE(run.exitCode, 0);
         datasets[i] = readJson(data);
     }
@@ -142,7 +142,7 @@ void TestBalancer_::wholePlanIsTheSqliteServersPlan()
     QCOMPARE(scratchRows(), 0);
 }
 
-void TestBalancer_::thirtyTwoPlannersAtOnce()
+void TestBalancer::thirtyTwoPlannersAtOnce()
 {
     const LegDayCycles::Outcome outcome = LegDayCycles::run(m_balancer.port(), m_legs, 32, 8);
     QVERIFY2(outcome.problems.isEmpty(), qPrintable(outcome.problems.join(u'\n')));
@@ -150,7 +150,7 @@ void TestBalancer_::thirtyTwoPlannersAtOnce()
     QCOMPARE(scratchRows(), 0);
 }
 
-void TestBalancer_::serverStoppedMidLoadLosesNoCall()
+void TestBalancer::serverStoppedMidLoadLosesNoCall()
 {
     constexpr int clients = 16, cycles = 30;
     std::atomic<int> done = 0;
@@ -171,5 +171,5 @@ void TestBalancer_::serverStoppedMidLoadLosesNoCall()
     QCOMPARE(scratchRows(), 0);
 }
 
-QTEST_GUILESS_MAIN(TestBalancer_)
+QTEST_GUILESS_MAIN(TestBalancer)
 #include "tst_balancer.moc"

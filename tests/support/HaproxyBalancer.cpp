@@ -1,4 +1,4 @@
-#include "TestBalancer.h"
+#include "HaproxyBalancer.h"
 
 #include "FreePort.h"
 
@@ -26,14 +26,14 @@ QString haproxyBinary()
 
 } // namespace
 
-TestBalancer::TestBalancer() = default;
+HaproxyBalancer::HaproxyBalancer() = default;
 
-TestBalancer::~TestBalancer()
+HaproxyBalancer::~HaproxyBalancer()
 {
     stop();
 }
 
-bool TestBalancer::available(QString* reason)
+bool HaproxyBalancer::available(QString* reason)
 {
     if (!haproxyBinary().isEmpty())
         return true;
@@ -42,8 +42,8 @@ bool TestBalancer::available(QString* reason)
     return false;
 }
 
-QByteArray TestBalancer::configuration(const QByteArray& guide, int port,
-                                       const QList<int>& serverPorts)
+QByteArray HaproxyBalancer::configuration(const QByteArray& guide, int port,
+                                          const QList<int>& serverPorts)
 {
     static const QRegularExpression bind(u"^(\\s*)bind\\s+\\S+(.*)$"_s);
     static const QRegularExpression server(u"^(\\s*)server\\s+\\S+\\s+\\S+(.*)$"_s);
@@ -70,7 +70,7 @@ QByteArray TestBalancer::configuration(const QByteArray& guide, int port,
     return out.join(u'\n').toUtf8();
 }
 
-bool TestBalancer::start(const QList<int>& serverPorts, QString* error)
+bool HaproxyBalancer::start(const QList<int>& serverPorts, QString* error)
 {
     stop();
     QFile guide(QStringLiteral(KIV_SOURCE_DIR "/docs/deploy/haproxy.cfg"));
@@ -108,7 +108,7 @@ bool TestBalancer::start(const QList<int>& serverPorts, QString* error)
     return true;
 }
 
-void TestBalancer::stop()
+void HaproxyBalancer::stop()
 {
     if (!m_process)
         return;
@@ -122,7 +122,7 @@ void TestBalancer::stop()
     m_process.reset();
 }
 
-bool TestBalancer::waitForServersUp(int count, int timeoutMs)
+bool HaproxyBalancer::waitForServersUp(int count, int timeoutMs)
 {
     QElapsedTimer clock;
     clock.start();
@@ -136,7 +136,7 @@ bool TestBalancer::waitForServersUp(int count, int timeoutMs)
     return false;
 }
 
-int TestBalancer::serversUp()
+int HaproxyBalancer::serversUp()
 {
     const int fd = socket(AF_UNIX, SOCK_STREAM, 0);
     sockaddr_un a{};
@@ -168,7 +168,7 @@ int TestBalancer::serversUp()
     return up;
 }
 
-QString TestBalancer::address() const
+QString HaproxyBalancer::address() const
 {
     return u"127.0.0.1:%1"_s.arg(m_port);
 }

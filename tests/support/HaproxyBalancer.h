@@ -10,11 +10,11 @@
 // haproxy started by a test or a benchmark in a temporary folder, from the deployment guide's
 // docs/deploy/haproxy.cfg with its `bind` on a free loopback port and one `server` line per
 // given loopback port; stopped when the object goes.
-class TestBalancer
+class HaproxyBalancer
 {
 public:
-    TestBalancer();
-    ~TestBalancer();
+    HaproxyBalancer();
+    ~HaproxyBalancer();
 
     // false: skip with `reason` (haproxy is not installed).
     static bool available(QString* reason);
