@@ -83,23 +83,19 @@ void TestBalancer::initTestCase()
         const QString error = generateDemo(name);
         QVERIFY2(error.isEmpty(), qPrintable(error));
     }
-    // The three start together on the one database.
-    std::array<std::future<QString>, 3> starts;
-    for (size_t i = 0; i < m_servers.size(); ++i)
-        starts[i] = std::async(std::launch::async, [this, i] {
-            QString error;
-            return m_servers[i].start(m_database, &error) ? QString() : error;
-        });
     QList<int> ports;
-    for (size_t i = 0; i < m_servers.size(); ++i) {
-        const QString error = starts[i].get();
-        QVERIFY2(error.isEmpty(), qPrintable(u"server %1: %2"_s.arg(i + 1).arg(error)));
-        ports << m_servers[i].port();
-    }
     QString error;
+    for (ServerProcess& server : m_servers) {
+        QVERIFY2(server.start(m_database, &error), qPrintable(error));
+        ports << server.port();
+    }
     QVERIFY2(m_sqliteServer.start(sqlite, &error), qPrintable(error));
     QVERIFY2(m_balancer.start(ports, &error), qPrintable(error));
-    m_legs = LegDayCycles::dailyLegs(m_balancer.port());
+    try {
+        m_legs = LegDayCycles::dailyLegs(m_balancer.port());
+    } catch (const std::exception& e) {
+        QFAIL(e.what());
+    }
     QVERIFY(m_legs.size() >= 4);
 }
 
@@ -122,7 +118,8 @@ void TestBalancer::wholePlanIsTheSqliteServersPlan()
         const QString data = file(u"plano-%1.json"_s.arg(i));
         const BatchResult run =
             runBatch({u"--servidor"_s, servers[i], u"--filial"_s, u"0001"_s, u"--data"_s, today,
-                      u"--saida"_s, file(u"plano-%1.csv"_s.arg(i)), u"--dados"_s, data});
+                      u"--relatorio"_s, u"Plano de Abastecimento Global"_s, u"--saida"_s,
+                      file(u"plano-%1.csv"_s.arg(i)), u"--dados"_s, data});
         QVERIFY(!run.crashed);
         QVERIFY2(run.stderrLines.isEmpty(), qPrintable(run.stderrLines.join(u'\n')));
         QCOMPARE(run.exitCode, 0);
