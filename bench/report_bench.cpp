@@ -1,17 +1,22 @@
 // The printed plan at scale: datasets shaped like the demo plan (17 fixed columns, four
 // class groups, 20 to 40 service lines per leg) laid out and written to PDF, and the peak
 // memory of a process that writes the PDF of 5,000 legs (measured in a child process, so
-// the benchmarks' own datasets stay out of it).
+// the benchmarks' own datasets stay out of it). Also "Salvar como" to a workbook (.xlsx)
+// beside the CSV writer on the same path, and the workbook's peak at 500 and 5,000 legs.
 
 #include "host/ClientDataset.h"
 #include "host/report/ReportCatalog.h"
 #include "host/report/ReportLayout.h"
 #include "host/report/ReportOutput.h"
+#include "plan/ProductionSummary.h"
 
 #include <QBuffer>
+#include <QElapsedTimer>
 #include <QFile>
+#include <QFileInfo>
 #include <QGuiApplication>
 #include <QProcess>
+#include <QTemporaryDir>
 #include <benchmark/benchmark.h>
 #include <cstdio>
 #include <cstdlib>
@@ -143,6 +148,38 @@ void BM_Layout(benchmark::State& state)
         double(rows), benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
 }
 
+std::map<int, double> xlsxSecondsPerRow;
+std::map<int, double> csvSecondsPerRow;
+
+// "Salvar como" to a workbook, the real path: ReportOutput::writeFile through its save file
+// to disk; beside it the bare CSV writer on the same path, as the reference.
+void saveAs(benchmark::State& state, const QString& suffix)
+{
+    const int rows = int(state.range(0));
+    ClientDataset data;
+    data.loadPacket(planPacket(rows));
+    const ReportDefinition definition = planDefinition();
+    const ReportContext context{u"0001"_s, u"CENTRAL"_s, QDate(2024, 3, 6),
+                                QDateTime(QDate(2024, 3, 6), QTime(8, 0))};
+    QTemporaryDir dir;
+    const QString path = dir.filePath(u"plano."_s + suffix);
+    for (auto _ : state)
+        ReportOutput(definition, data, context).writeFile(path);
+    state.counters["file_MB"] = double(QFileInfo(path).size()) / 1e6;
+    state.counters["per_row"] = benchmark::Counter(
+        double(rows), benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
+}
+
+void BM_Xlsx(benchmark::State& state)
+{
+    saveAs(state, u"xlsx"_s);
+}
+
+void BM_CsvReference(benchmark::State& state)
+{
+    saveAs(state, u"csv"_s);
+}
+
 // Keeps each run's time per row for the closing ratio.
 class RatioReporter : public benchmark::ConsoleReporter
 {
@@ -155,7 +192,12 @@ public:
                 continue;
             // "BM_LayoutAndPdf/500/..." : the argument is the number of rows.
             const std::string name = run.benchmark_name();
-            if (name.rfind("BM_LayoutAndPdf/", 0) != 0)
+            std::map<int, double>* target = name.rfind("BM_LayoutAndPdf/", 0) == 0 ? &secondsPerRow
+                                            : name.rfind("BM_Xlsx/", 0) == 0 ? &xlsxSecondsPerRow
+                                            : name.rfind("BM_CsvReference/", 0) == 0
+                                                ? &csvSecondsPerRow
+                                                : nullptr;
+            if (!target)
                 continue;
             const size_t slash = name.find('/');
             if (slash == std::string::npos)
@@ -164,7 +206,7 @@ public:
             if (count <= 0)
                 continue;
             const double seconds = run.real_accumulated_time / double(run.iterations);
-            secondsPerRow[count] = seconds / count;
+            (*target)[count] = seconds / count;
         }
     }
 };
@@ -190,7 +232,7 @@ double statusMiB(const char* key)
 
 // The child's run: the plan's dataset, then the PDF; prints the resident size before the
 // report and the peak while it was written.
-int peakChild(int rows)
+int peakChild(int rows, bool xlsx)
 {
     ClientDataset data;
     data.loadPacket(planPacket(rows));
@@ -203,30 +245,75 @@ int peakChild(int rows)
     clear.close();
     const ReportContext context{u"0001"_s, u"CENTRAL"_s, QDate(2024, 3, 6),
                                 QDateTime(QDate(2024, 3, 6), QTime(8, 0))};
-    DiscardDevice out;
-    out.open(QIODevice::WriteOnly);
-    ReportOutput(planDefinition(), data, context).writePdf(out);
+    if (xlsx) {
+        QTemporaryDir dir;
+        ReportOutput(planDefinition(), data, context).writeFile(dir.filePath(u"plano.xlsx"_s));
+    } else {
+        DiscardDevice out;
+        out.open(QIODevice::WriteOnly);
+        ReportOutput(planDefinition(), data, context).writePdf(out);
+    }
     std::printf("%.1f %.1f\n", statusMiB("VmHWM:"), before);
     return 0;
 }
 
-void reportPeak(int rows)
+void reportPeak(int rows, bool xlsx)
 {
+    const char* what = xlsx ? "xlsx" : "report";
     QProcess child;
-    child.start(QCoreApplication::applicationFilePath(), {u"--peak-child=%1"_s.arg(rows)});
+    child.start(QCoreApplication::applicationFilePath(),
+                {(xlsx ? u"--peak-child-xlsx=%1"_s : u"--peak-child=%1"_s).arg(rows)});
     if (!child.waitForFinished(600000) || child.exitCode() != 0) {
-        std::printf("report peak MiB %d: not measured\n", rows);
+        std::printf("%s peak MiB %d: not measured\n", what, rows);
         return;
     }
     const QList<QByteArray> figures = child.readAllStandardOutput().trimmed().split(' ');
     if (figures.size() != 2)
         return;
-    std::printf("report peak MiB %d: %s (process with the dataset before the report: %s)\n", rows,
+    std::printf("%s peak MiB %d: %s (process with the dataset before the report: %s)\n", what, rows,
                 figures[0].constData(), figures[1].constData());
+}
+
+std::map<int, double> summarySecondsPerRow;
+
+// The production summary as "Salvar como" makes it: the source over the plan's dataset, then
+// the "Resumo de Produção" report written to a PDF file. Timed here rather than by the
+// reporter, so the time per leg of both sizes can be compared at the end.
+void BM_Summary(benchmark::State& state)
+{
+    const int rows = int(state.range(0));
+    ClientDataset data;
+    data.loadPacket(planPacket(rows));
+    const ReportDefinition definition =
+        ReportCatalog(defaultReportsDirectory(), u"Kiv330"_s).load(u"Resumo de Produção"_s);
+    const ReportContext context{u"0001"_s, u"CENTRAL"_s, QDate(2024, 3, 6),
+                                QDateTime(QDate(2024, 3, 6), QTime(8, 0))};
+    QTemporaryDir dir;
+    const QString path = dir.filePath(u"resumo.pdf"_s);
+    int lines = 0;
+    QElapsedTimer clock;
+    clock.start();
+    for (auto _ : state) {
+        const std::unique_ptr<ClientDataset> summary = ProductionSummary::derive(data);
+        lines = summary->recordCount();
+        ReportOutput(definition, *summary, context).writeFile(path);
+    }
+    const double seconds = double(clock.nsecsElapsed()) / 1e9;
+    if (state.iterations() > 0)
+        summarySecondsPerRow[rows] = seconds / double(state.iterations()) / rows;
+    state.counters["summary_lines"] = lines;
+    state.counters["per_row"] = benchmark::Counter(
+        double(rows), benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
 }
 
 } // namespace
 
+BENCHMARK(BM_Summary)
+    ->Arg(500)
+    ->Arg(5000)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime()
+    ->MinTime(1.0);
 BENCHMARK(BM_Layout)
     ->Arg(500)
     ->Arg(5000)
@@ -239,6 +326,13 @@ BENCHMARK(BM_LayoutAndPdf)
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime()
     ->MinTime(2.0);
+BENCHMARK(BM_Xlsx)->Arg(500)->Arg(5000)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(2.0);
+BENCHMARK(BM_CsvReference)
+    ->Arg(500)
+    ->Arg(5000)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime()
+    ->MinTime(1.0);
 
 int main(int argc, char** argv)
 {
@@ -246,8 +340,11 @@ int main(int argc, char** argv)
                                                                     : qgetenv("QT_QPA_PLATFORM"));
     QGuiApplication app(argc, argv);
     const QByteArray childFlag = "--peak-child=";
+    const QByteArray xlsxChildFlag = "--peak-child-xlsx=";
     if (argc > 1 && QByteArray(argv[1]).startsWith(childFlag))
-        return peakChild(QByteArray(argv[1]).mid(childFlag.size()).toInt());
+        return peakChild(QByteArray(argv[1]).mid(childFlag.size()).toInt(), false);
+    if (argc > 1 && QByteArray(argv[1]).startsWith(xlsxChildFlag))
+        return peakChild(QByteArray(argv[1]).mid(xlsxChildFlag.size()).toInt(), true);
     benchmark::Initialize(&argc, argv);
     RatioReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
@@ -256,6 +353,21 @@ int main(int argc, char** argv)
         std::printf("rows %d: pages %d, time per row %.3f ms\n", rows, pagesOf[rows], perRow * 1e3);
     if (secondsPerRow.count(500) && secondsPerRow.count(5000))
         std::printf("ratio 5000/500: %.3f\n", secondsPerRow[5000] / secondsPerRow[500]);
-    reportPeak(5000);
+    for (const auto& [rows, perRow] : xlsxSecondsPerRow)
+        std::printf("xlsx rows %d: time per row %.3f ms (csv reference %.3f ms, %.1fx)\n", rows,
+                    perRow * 1e3, csvSecondsPerRow[rows] * 1e3,
+                    csvSecondsPerRow[rows] > 0 ? perRow / csvSecondsPerRow[rows] : 0.0);
+    if (xlsxSecondsPerRow.count(500) && xlsxSecondsPerRow.count(5000))
+        std::printf("xlsx ratio 5000/500: %.3f\n",
+                    xlsxSecondsPerRow[5000] / xlsxSecondsPerRow[500]);
+    for (const auto& [rows, perRow] : summarySecondsPerRow)
+        std::printf("summary rows %d: time per row %.3f ms\n", rows, perRow * 1e3);
+    if (summarySecondsPerRow.count(500) && summarySecondsPerRow.count(5000))
+        std::printf("summary ratio 5000/500: %.3f\n",
+                    summarySecondsPerRow[5000] / summarySecondsPerRow[500]);
+    reportPeak(5000, false);
+    // The workbook in constant-memory mode: its peak should not grow with the plan.
+    reportPeak(500, true);
+    reportPeak(5000, true);
     return 0;
 }

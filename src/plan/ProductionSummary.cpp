@@ -8,6 +8,7 @@
 #include <QStringView>
 #include <algorithm>
 #include <climits>
+#include <cmath>
 
 using namespace Qt::Literals::StringLiterals;
 
@@ -31,7 +32,31 @@ struct Tally
     ProductionSummary::Line line;
     int classOrder = 0; // the class's place in the dataset; INT_MAX for the total
     int lastRow = -1;
+    int decimals = 0; // the most digits after the separator among the texts added
 };
+
+// Digits after the decimal separator of a quantity text read by readQuantity; a text with an
+// exponent counts as the most a double carries.
+int decimalPlaces(const QString& text, const QString& point)
+{
+    const QString t = text.trimmed();
+    if (t.contains(u'e', Qt::CaseInsensitive))
+        return 15;
+    const qsizetype at = t.indexOf(point);
+    return at < 0 ? 0 : int(t.size() - (at + point.size()));
+}
+
+// A sum of texts with at most `decimals` decimal digits has no more than that: rounding it
+// there drops the binary noise of the additions (0,1 + 0,2 prints 0,3, not
+// 0,30000000000000004), as long as the scaled sum is an exact integer in a double.
+double decimalSum(double sum, int decimals)
+{
+    if (decimals > 15)
+        return sum;
+    const double scale = std::pow(10.0, decimals);
+    const double scaled = sum * scale;
+    return std::abs(scaled) < 9.0e15 ? std::round(scaled) / scale : sum;
+}
 
 QStringList splitLines(const QVariant& value)
 {
@@ -106,8 +131,9 @@ ProductionSummary::ProductionSummary(const ClientDataset& plan)
 
     QList<Tally> tallies;
     QHash<QString, qsizetype> byKey;
+    const QString point = QLocale().decimalPoint();
     const auto add = [&](int row, const QString& key, int classOrder, const Line& line,
-                         double quantity) {
+                         double quantity, int decimals) {
         auto it = byKey.constFind(key);
         if (it == byKey.cend()) {
             it = byKey.insert(key, tallies.size());
@@ -115,6 +141,7 @@ ProductionSummary::ProductionSummary(const ClientDataset& plan)
         }
         Tally& t = tallies[*it];
         t.line.quantity += quantity;
+        t.decimals = std::max(t.decimals, decimals);
         if (t.lastRow != row) {
             ++t.line.legs;
             t.lastRow = row;
@@ -143,6 +170,9 @@ ProductionSummary::ProductionSummary(const ClientDataset& plan)
                     throw HostError(
                         u"Quantidade \"%1\" do serviço %2 na classe %3 do trecho %4 não é um "
                         "número."_s.arg(text, codes[k], group.abbreviation, legName()));
+                // A text in the C form (readQuantity takes it too) counts its digits as well.
+                const int decimals = std::max(decimalPlaces(text, point),
+                                              decimalPlaces(text, u"."_s));
                 Line line;
                 line.day = dayCode;
                 line.dayName = plan.valueAt(row, dayName).toString();
@@ -153,10 +183,10 @@ ProductionSummary::ProductionSummary(const ClientDataset& plan)
                                         line.description + u'\x1f';
                 Line total = line;
                 total.classAbbreviation = u"Total"_s;
-                add(row, service, INT_MAX, total, quantity);
+                add(row, service, INT_MAX, total, quantity, decimals);
                 line.classCode = group.code;
                 line.classAbbreviation = group.abbreviation;
-                add(row, service + group.code, g, line, quantity);
+                add(row, service + group.code, g, line, quantity, decimals);
             }
         }
     }
@@ -171,8 +201,10 @@ ProductionSummary::ProductionSummary(const ClientDataset& plan)
         return a.classOrder < b.classOrder;
     });
     m_lines.reserve(tallies.size());
-    for (const Tally& t : std::as_const(tallies))
+    for (const Tally& t : std::as_const(tallies)) {
         m_lines << t.line;
+        m_lines.last().quantity = decimalSum(t.line.quantity, t.decimals);
+    }
 }
 
 DataPacket ProductionSummary::packet() const

@@ -9,14 +9,15 @@ using namespace Qt::Literals::StringLiterals;
 
 namespace {
 
-// A line as "day|service|class|quantity|legs".
+// A line as "day|service|class|quantity|legs", the quantity in its shortest exact form.
 QStringList texts(const ProductionSummary& summary)
 {
     QStringList out;
     for (const ProductionSummary::Line& l : summary.lines())
-        out << u"%1|%2|%3|%4|%5"_s.arg(l.day, l.service, l.classAbbreviation)
-                   .arg(l.quantity)
-                   .arg(l.legs);
+        out << u"%1|%2|%3|%4|%5"_s.arg(
+                   l.day, l.service, l.classAbbreviation,
+                   QLocale::c().toString(l.quantity, 'f', QLocale::FloatingPointShortest),
+                   QString::number(l.legs));
     return out;
 }
 
@@ -90,6 +91,24 @@ private Q_SLOTS:
         QCOMPARE(printed->value(u"QTSERV"_s).toDouble(), 2.5);
         QCOMPARE(printed->value(u"QTTRECHOS"_s).toInt(), 1);
         QCOMPARE(printed->value(u"DTPREV"_s).toDate(), QDate(2024, 3, 6));
+    }
+
+    // Decimal texts add up as decimals: no binary noise reaches the kitchen's sheet.
+    void decimalsAddExactly()
+    {
+        QLocale::setDefault(QLocale(u"pt_BR"_s));
+        fixture::Row first, second, third;
+        first.classes = {{service(u"SOB03"_s, u"0,1"_s)}};
+        second.flight = u"2"_s;
+        second.classes = {{service(u"SOB03"_s, u"0,2"_s)}};
+        third.flight = u"3"_s;
+        third.classes = {{}, {service(u"SOB03"_s, u"54,3"_s)}};
+        // Added in the plan's order: 0.1 + 0.2 is 0.30000000000000004 in binary, and
+        // 0.1 + 0.2 + 54.3 is 54.599999999999994.
+        const auto plan = fixture::dataset(fixture::standardClasses(), {first, second, third});
+        QCOMPARE(texts(ProductionSummary(*plan)),
+                 (QStringList{u"1|SOB03|EXEC|0.3|2"_s, u"1|SOB03|ECON|54.3|1"_s,
+                              u"1|SOB03|Total|54.6|3"_s}));
     }
 
     // A plan whose legs carry no service has nothing for the kitchen: the report engine then

@@ -64,19 +64,21 @@ public:
         QSqlDatabase::removeDatabase(m_name);
     }
 
-    bool exec(const QString& sql, QString* error)
+    // The first value of the first row (true when there is no row); invalid on a failure.
+    QVariant exec(const QString& sql, QString* error)
     {
         if (!m_open) {
             if (error)
                 *error = m_error;
-            return false;
+            return {};
         }
         QSqlQuery q(QSqlDatabase::database(m_name, false));
-        if (q.exec(sql))
-            return true;
-        if (error)
-            *error = q.lastError().text();
-        return false;
+        if (!q.exec(sql)) {
+            if (error)
+                *error = q.lastError().text();
+            return {};
+        }
+        return q.isSelect() && q.next() ? q.value(0) : QVariant(true);
     }
 
 private:
@@ -134,15 +136,19 @@ QString TestPostgres::createDatabase(const QString& prefix)
     stem.replace(QRegularExpression(u"[^a-z0-9_]"_s), u"_"_s);
     if (stem.isEmpty() || !stem.front().isLetter())
         stem.prepend(u"t_"_s);
-    const QString suffix =
-        u"_%1_%2"_s.arg(QCoreApplication::applicationPid()).arg(counter.fetchAndAddRelaxed(1));
-    const QString name = stem.left(63 - suffix.size()) + suffix;
-    QString error;
-    // An earlier run of the same process id may have left one behind.
-    if (!exec(adminUrl(), u"DROP DATABASE IF EXISTS %1"_s.arg(name), &error) ||
-        !exec(adminUrl(), u"CREATE DATABASE %1"_s.arg(name), &error)) {
-        qWarning().noquote() << u"TestPostgres: cannot create database %1: %2"_s.arg(name, error);
-        return {};
+    // A process id comes back in a long run: a name already taken is passed over.
+    QString name, error;
+    for (int attempt = 0;; ++attempt) {
+        const QString suffix =
+            u"_%1_%2"_s.arg(QCoreApplication::applicationPid()).arg(counter.fetchAndAddRelaxed(1));
+        name = stem.left(63 - suffix.size()) + suffix;
+        if (exec(adminUrl(), u"CREATE DATABASE %1"_s.arg(name), &error))
+            break;
+        if (attempt == 100 || !error.contains(u"already exists"_s)) {
+            qWarning().noquote() << u"TestPostgres: cannot create database %1: %2"_s.arg(name,
+                                                                                         error);
+            return {};
+        }
     }
     QUrl url(adminUrl());
     url.setPath(u"/"_s + name);
@@ -151,8 +157,12 @@ QString TestPostgres::createDatabase(const QString& prefix)
 
 bool TestPostgres::exec(const QString& url, const QString& sql, QString* error)
 {
-    Session session(url);
-    return session.exec(sql, error);
+    return Session(url).exec(sql, error).isValid();
+}
+
+QVariant TestPostgres::value(const QString& url, const QString& sql, QString* error)
+{
+    return Session(url).exec(sql, error);
 }
 
 bool TestPostgres::stop()

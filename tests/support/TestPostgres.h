@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QString>
+#include <QVariant>
 
 // The throwaway PostgreSQL cluster that the test suite starts (CTest fixture "postgres").
 // It is found through the info file named by KIV_TEST_PG_INFO, which tests/support/test-postgres
@@ -24,4 +25,6 @@ public:
     // Runs one statement on the database of `url` (one of this cluster's); false with the
     // database's words in `error`.
     static bool exec(const QString& url, const QString& sql, QString* error = nullptr);
+    // The first column of the first row of `sql` on that database; invalid on a failure.
+    static QVariant value(const QString& url, const QString& sql, QString* error = nullptr);
 };

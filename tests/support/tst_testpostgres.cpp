@@ -80,6 +80,19 @@ private Q_SLOTS:
         }
         QCOMPARE(distinct.size(), threads);
     }
+
+    // What the restart tests stand on: the cluster goes away and comes back with its data.
+    void stopAndStartKeepTheData()
+    {
+        const QString url = TestPostgres::createDatabase(u"restart"_s);
+        QString error;
+        QVERIFY2(TestPostgres::exec(url, u"CREATE TABLE KEPT (CODE CHAR(4))"_s, &error),
+                 qPrintable(error));
+        QVERIFY(TestPostgres::stop());
+        QVERIFY(!TestPostgres::exec(url, u"SELECT 1"_s));
+        QVERIFY(TestPostgres::start());
+        QVERIFY2(TestPostgres::exec(url, u"SELECT CODE FROM KEPT"_s, &error), qPrintable(error));
+    }
 };
 
 QTEST_GUILESS_MAIN(TestTestPostgres)

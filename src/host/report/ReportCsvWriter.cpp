@@ -63,6 +63,23 @@ QString sheetNumber(const QString& text, int decimals = -1)
     return v ? sheetNumber(*v, decimals) : text;
 }
 
+// A spreadsheet runs a field that starts like a formula ("=", "+", "-", "@"); a text of the
+// plan's data must stay a text there, so such a field that is no number gets the leading
+// apostrophe spreadsheets read as "text".
+QString defused(const QString& text)
+{
+    if (text.isEmpty() || !QStringView(u"=+-@\t\r").contains(text.front()) ||
+        ReportServiceLines::readNumber(text))
+        return text;
+    return u'\'' + text;
+}
+
+// A data field of the CSV: defused for the spreadsheet form, then quoted.
+QString field(const QString& text, QChar sep, bool sheet)
+{
+    return ReportCsvWriter::quoted(sheet ? defused(text) : text, sep);
+}
+
 void writeLayout(const ReportDefinition& definition, const ClientDataset& data, CsvSink& sink,
                  QChar sep)
 {
@@ -107,7 +124,7 @@ void writeLayout(const ReportDefinition& definition, const ClientDataset& data, 
         ReportRow row = rows.row(i);
         QStringList lead;
         if (grouped)
-            lead << ReportCsvWriter::quoted(row.groupCaption, sep);
+            lead << field(row.groupCaption, sep, sheet);
         for (qsizetype k = 0; k < row.fixed.size(); ++k) {
             QString text = row.fixed[k];
             if (numberFields[k] >= 0) {
@@ -118,15 +135,14 @@ void writeLayout(const ReportDefinition& definition, const ClientDataset& data, 
                            ? sheetNumber(v.toString(), decimals)
                            : sheetNumber(v.toDouble(), decimals);
             }
-            lead << ReportCsvWriter::quoted(text, sep);
+            lead << field(text, sep, sheet);
         }
         for (int k = 0, lines = row.lineCount(); k < lines; ++k) {
             QStringList fields = lead;
             for (const QList<QStringList>& group : row.groups)
                 for (qsizetype c = 0; c < group.size(); ++c) {
                     const QString text = group[c].value(k);
-                    fields << ReportCsvWriter::quoted(
-                        numberClassColumns[c] ? sheetNumber(text) : text, sep);
+                    fields << field(numberClassColumns[c] ? sheetNumber(text) : text, sep, sheet);
                 }
             sink.line(fields, sep);
         }
@@ -168,7 +184,7 @@ void writeServiceLines(const ReportDefinition& definition, const ClientDataset& 
                       quantity,
                       s.cycle};
             for (QString& f : fields)
-                f = ReportCsvWriter::quoted(f, sep);
+                f = field(f, sep, sheet);
             sink.line(fields, sep);
         });
     }

@@ -11,7 +11,8 @@ class QIODevice;
 // are quoted. The definition's csv options change this: one line per leg, day, class and
 // service (linhaPorServico), and the spreadsheet form (planilha: byte-order mark, numbers
 // with the locale's decimal separator and no group separator, "," between fields unless
-// that decimal separator is itself a comma).
+// that decimal separator is itself a comma, and a text of the data that a spreadsheet would
+// take for a formula led by an apostrophe).
 class ReportCsvWriter
 {
 public:

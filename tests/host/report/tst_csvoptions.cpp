@@ -130,6 +130,35 @@ private Q_SLOTS:
         QVERIFY2(all.contains(line), qPrintable(all.join(u'\n')));
     }
 
+    // In the spreadsheet form a text of the data never becomes a formula; numbers stay numbers.
+    void formulaLikeTexts_data()
+    {
+        QTest::addColumn<bool>("sheet");
+        QTest::addColumn<QString>("description");
+        QTest::addColumn<QString>("written");
+        QTest::newRow("formula, sheet")
+            << true << u"=HIPERLINK(\"x\")"_s << u"\"'=HIPERLINK(\"\"x\"\")\""_s;
+        QTest::newRow("at sign, sheet") << true << u"@bordo"_s << u"'@bordo"_s;
+        QTest::newRow("negative number, sheet") << true << u"-5"_s << u"-5"_s;
+        QTest::newRow("formula, plain") << false << u"=1+2"_s << u"=1+2"_s;
+    }
+    void formulaLikeTexts()
+    {
+        QFETCH(bool, sheet);
+        QFETCH(QString, description);
+        QFETCH(QString, written);
+        fixture::Row leg;
+        leg.classes = {{{u"REF01"_s, description, u"12"_s, u"I"_s}}, {}};
+        ReportDefinition d = plan();
+        d.csv = {true, sheet};
+        QByteArray out = csv(d, *fixture::dataset(fixture::standardClasses(), {leg}));
+        if (sheet)
+            out.remove(0, bom.size());
+        const QStringList lines = QString::fromUtf8(out).split(u"\r\n"_s, Qt::SkipEmptyParts);
+        QCOMPARE(lines.size(), 2);
+        QVERIFY2(lines[1].endsWith(u";REF01;"_s + written + u";12;I"_s), qPrintable(lines[1]));
+    }
+
     // The per-service form has one line per service of every class, and a header.
     void perServiceLineCount_data()
     {
