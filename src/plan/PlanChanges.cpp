@@ -186,8 +186,7 @@ private:
     {
         m_out.append();
         for (qsizetype i = 0; i < fixedColumns().size(); ++i)
-            if (fixedColumns()[i] != u"CDCIA"_s)
-                m_out.setValue(fixedColumns()[i], leg.fixed[i]);
+            m_out.setValue(fixedColumns()[i], leg.fixed[i]);
         m_out.setValue(u"DSALTERACAO"_s, kind);
     }
 
@@ -259,21 +258,14 @@ QString whenText(const QDateTime& at)
 QList<FieldDef> PlanChanges::columns()
 {
     return {
-        {u"INDPERIODO"_s, FieldType::String, 20},
-        {u"DSPERIODO"_s, FieldType::String, 20},
-        {u"DTPREV"_s, FieldType::Date},
-        {u"SGCIA"_s, FieldType::String, 20},
-        {u"NRVOO"_s, FieldType::String, 20},
-        {u"CDTRECHO"_s, FieldType::String, 20},
-        {u"SGTRECHO"_s, FieldType::String, 20},
-        {u"CDFILIAL"_s, FieldType::String, 20},
-        {u"DTREF"_s, FieldType::Date},
-        {u"DSALTERACAO"_s, FieldType::String},
-        {u"SGCLASSE"_s, FieldType::String, 32},
-        {u"CDSERV"_s, FieldType::String},
-        {u"DSSERV"_s, FieldType::String},
-        {u"QTANTERIOR"_s, FieldType::String},
-        {u"QTATUAL"_s, FieldType::String},
+        {u"INDPERIODO"_s, FieldType::String, 20}, {u"DSPERIODO"_s, FieldType::String, 20},
+        {u"DTPREV"_s, FieldType::Date},           {u"SGCIA"_s, FieldType::String, 20},
+        {u"CDCIA"_s, FieldType::String, 20},      {u"NRVOO"_s, FieldType::String, 20},
+        {u"CDTRECHO"_s, FieldType::String, 20},   {u"SGTRECHO"_s, FieldType::String, 20},
+        {u"CDFILIAL"_s, FieldType::String, 20},   {u"DTREF"_s, FieldType::Date},
+        {u"DSALTERACAO"_s, FieldType::String},    {u"SGCLASSE"_s, FieldType::String, 32},
+        {u"CDSERV"_s, FieldType::String},         {u"DSSERV"_s, FieldType::String},
+        {u"QTANTERIOR"_s, FieldType::String},     {u"QTATUAL"_s, FieldType::String},
         {u"QTDIFERENCA"_s, FieldType::String},
     };
 }
@@ -307,7 +299,8 @@ PlanBaseline PlanChanges::fromFile(const QString& file)
 }
 
 std::unique_ptr<ClientDataset> PlanChanges::compare(const ClientDataset& plan,
-                                                    const PlanBaseline& baseline)
+                                                    const PlanBaseline& baseline,
+                                                    bool planCompaniesOnly)
 {
     auto out = std::make_unique<ClientDataset>(u"cdsAlteracoesPlano"_s);
     out->setFieldDefs(columns());
@@ -336,7 +329,15 @@ std::unique_ptr<ClientDataset> PlanChanges::compare(const ClientDataset& plan,
         earlier.setFiltered(true);
     }
     const QList<Leg> now = legsOf(plan);
-    const QList<Leg> before = legsOf(earlier);
+    QList<Leg> before = legsOf(earlier);
+    if (planCompaniesOnly) {
+        QSet<QString> companies;
+        for (const Leg& leg : now)
+            companies.insert(leg.fixed[CdCia].toString().trimmed().toCaseFolded());
+        before.removeIf([&companies](const Leg& leg) {
+            return !companies.contains(leg.fixed[CdCia].toString().trimmed().toCaseFolded());
+        });
+    }
 
     // Every leg of either plan, once, in the printed order; a leg of both compares services.
     QHash<QString, qsizetype> beforeAt;

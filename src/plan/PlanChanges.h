@@ -45,10 +45,12 @@ public:
     // A plan written by `kivhost batch --dados` (a HostError when it is none).
     static PlanBaseline fromFile(const QString& file);
 
-    // The dataset of the report. While `plan` is filtered (one company's pages), the
-    // earlier plan is seen through the same filter.
+    // The dataset of the report. When `plan` holds only part of the plan (one company's
+    // pages), the earlier plan is narrowed alike: through the plan's filter while it is
+    // filtered, and to the companies `plan` has when `planCompaniesOnly` is set.
     static std::unique_ptr<ClientDataset> compare(const ClientDataset& plan,
-                                                  const PlanBaseline& baseline);
+                                                  const PlanBaseline& baseline,
+                                                  bool planCompaniesOnly = false);
 
     // The columns of that dataset, in order.
     static QList<FieldDef> columns();

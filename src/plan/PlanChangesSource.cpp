@@ -1,6 +1,8 @@
 #include "plan/PlanChangesSource.h"
 
 #include "host/ClientDataset.h"
+#include "host/HostError.h"
+#include "host/MessageService.h"
 #include "host/Zelkor.h"
 #include "plan/PlanChanges.h"
 #include "plan/PlanHistory.h"
@@ -28,14 +30,17 @@ void PlanChangesSource::planGenerated()
 
 std::unique_ptr<ClientDataset> PlanChangesSource::changes(const ClientDataset& plan) const
 {
+    // Any other dataset than the screen's own is a company's part of the plan (one file per
+    // company): the earlier plan is narrowed to the part's companies.
+    const bool part = &plan != &m_plan;
     if (!Zelkor::CompararCom().isEmpty())
-        return PlanChanges::compare(plan, PlanChanges::fromFile(Zelkor::CompararCom()));
+        return PlanChanges::compare(plan, PlanChanges::fromFile(Zelkor::CompararCom()), part);
     const PlanHistory history(PlanHistory::fileIn(Zelkor::HistoricoPasta()),
                               Zelkor::HistoricoPlanos());
     // The current generation's own record, when an earlier output made one, is no earlier plan.
     const qint64 own = m_recordedGeneration == m_generation ? m_recordedId : 0;
     return PlanChanges::compare(
-        plan, PlanChanges::fromHistory(history, m_branch, m_referenceDate, m_criteria, own));
+        plan, PlanChanges::fromHistory(history, m_branch, m_referenceDate, m_criteria, own), part);
 }
 
 void PlanChangesSource::afterOutput(const QString& source)
@@ -43,8 +48,14 @@ void PlanChangesSource::afterOutput(const QString& source)
     if (source == QLatin1String(PlanChanges::sourceName) || m_generation == 0 ||
         m_recordedGeneration == m_generation)
         return;
-    PlanHistory history(PlanHistory::fileIn(Zelkor::HistoricoPasta()), Zelkor::HistoricoPlanos());
-    m_recordedId =
-        history.record(m_branch, m_referenceDate, m_criteria, m_plan.toPacket(), m_clock());
-    m_recordedGeneration = m_generation;
+    // The output is made: a history that cannot take the plan is told, and ends nothing.
+    try {
+        PlanHistory history(PlanHistory::fileIn(Zelkor::HistoricoPasta()),
+                            Zelkor::HistoricoPlanos());
+        m_recordedId =
+            history.record(m_branch, m_referenceDate, m_criteria, m_plan.toPacket(), m_clock());
+        m_recordedGeneration = m_generation;
+    } catch (const HostError& e) {
+        MessageService::current().showInformation(e.message());
+    }
 }

@@ -26,7 +26,8 @@ public:
     void planGenerated();
     // The source "alteracoesPlano".
     std::unique_ptr<ClientDataset> changes(const ClientDataset& plan) const;
-    // The engine's AfterOutput: the report named by `source` (its "dados") was written.
+    // The engine's AfterOutput: the report named by `source` (its "dados") was written. A
+    // history that cannot take the plan is told as information: the output stands.
     void afterOutput(const QString& source);
 
     // The recording time; the system clock unless a test replaces it.

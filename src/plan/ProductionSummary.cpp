@@ -158,10 +158,9 @@ ProductionSummary::ProductionSummary(const ClientDataset& plan)
             const QStringList descriptions = splitLines(plan.valueAt(row, group.descriptions));
             const QStringList quantities = splitLines(plan.valueAt(row, group.quantities));
             const auto legName = [&] {
-                return u"%1%2/%3 (%4)"_s.arg(plan.valueAt(row, company).toString(),
-                                             plan.valueAt(row, flight).toString(),
-                                             plan.valueAt(row, leg).toString(),
-                                             plan.valueAt(row, dayName).toString());
+                return u"%1%2/%3 (%4)"_s.arg(
+                    plan.valueAt(row, company).toString(), plan.valueAt(row, flight).toString(),
+                    plan.valueAt(row, leg).toString(), plan.valueAt(row, dayName).toString());
             };
             for (qsizetype k = 0; k < codes.size(); ++k) {
                 double quantity = 0;
@@ -171,16 +170,16 @@ ProductionSummary::ProductionSummary(const ClientDataset& plan)
                         u"Quantidade \"%1\" do serviço %2 na classe %3 do trecho %4 não é um "
                         "número."_s.arg(text, codes[k], group.abbreviation, legName()));
                 // A text in the C form (readQuantity takes it too) counts its digits as well.
-                const int decimals = std::max(decimalPlaces(text, point),
-                                              decimalPlaces(text, u"."_s));
+                const int decimals =
+                    std::max(decimalPlaces(text, point), decimalPlaces(text, u"."_s));
                 Line line;
                 line.day = dayCode;
                 line.dayName = plan.valueAt(row, dayName).toString();
                 line.date = plan.valueAt(row, date).toDate();
                 line.service = codes[k];
                 line.description = descriptions.value(k);
-                const QString service = dayCode + u'\x1f' + line.service + u'\x1f' +
-                                        line.description + u'\x1f';
+                const QString service =
+                    dayCode + u'\x1f' + line.service + u'\x1f' + line.description + u'\x1f';
                 Line total = line;
                 total.classAbbreviation = u"Total"_s;
                 add(row, service, INT_MAX, total, quantity, decimals);

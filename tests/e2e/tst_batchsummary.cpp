@@ -66,11 +66,11 @@ private Q_SLOTS:
         const QString tag = QString::fromLatin1(QTest::currentDataTag());
         const QString csv = m_dir.filePath(tag + u".csv"_s);
         const QString data = m_dir.filePath(tag + u".json"_s);
-        const BatchResult run = runBatch(
-            {u"--banco-servidor"_s, m_dir.filePath(u"servidor.sqlite"_s), u"--filial"_s, u"0001"_s,
-             u"--data"_s, u"06/03/2024"_s, u"--relatorio"_s, u"Resumo de Produção"_s,
-             u"--saida"_s, csv, u"--dados"_s, data},
-            locale);
+        const BatchResult run =
+            runBatch({u"--banco-servidor"_s, m_dir.filePath(u"servidor.sqlite"_s), u"--filial"_s,
+                      u"0001"_s, u"--data"_s, u"06/03/2024"_s, u"--relatorio"_s,
+                      u"Resumo de Produção"_s, u"--saida"_s, csv, u"--dados"_s, data},
+                     locale);
         QVERIFY(!run.crashed);
         QCOMPARE(run.stderrLines, QStringList());
         QCOMPARE(run.exitCode, 0);

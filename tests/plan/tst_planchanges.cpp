@@ -1,6 +1,10 @@
+#include "FakeScreen.h"
+
 #include "host/ClientDataset.h"
 #include "host/HostError.h"
+#include "host/Zelkor.h"
 #include "plan/PlanChanges.h"
+#include "plan/PlanChangesSource.h"
 #include "plan/PlanDataFile.h"
 #include "plan/PlanHistory.h"
 
@@ -155,6 +159,14 @@ private Q_SLOTS:
         QCOMPARE(lines(*report), QStringList{u"Quantidade alterada 100 A1 2 1 -1"_s});
     }
 
+    void companyPartSeesOnlyItsCompanies()
+    {
+        const auto report =
+            PlanChanges::compare(*plan({u"1/AB/100/T1: A1=1"_s}),
+                                 earlier({u"1/AB/100/T1: A1=2"_s, u"1/CD/300/T1: A1=1"_s}), true);
+        QCOMPARE(lines(*report), QStringList{u"Quantidade alterada 100 A1 2 1 -1"_s});
+    }
+
     void baselineFromHistory_data()
     {
         QTest::addColumn<QString>("recordedCriteria");
@@ -201,6 +213,33 @@ private Q_SLOTS:
             PlanChanges::compare(*plan({u"1/AB/100/T1: A1=3"_s}),
                                  PlanChanges::fromHistory(history, u"0001"_s, day, c, own));
         QCOMPARE(lines(*report), QStringList{u"Quantidade alterada 100 A1 1 3 +2"_s});
+    }
+
+    // Printed, then saved: one generation, one record; the changes report records nothing.
+    void recordsEachGenerationOnce()
+    {
+        QTemporaryDir dir;
+        Zelkor::setHistoricoPasta(dir.path());
+        FakeScreen screen;
+        ClientDataset companies;
+        const auto current = plan({u"1/AB/100/T1: A1=1"_s});
+        PlanChangesSource source(screen, companies, *current);
+        const auto recorded = [&dir] {
+            return PlanHistory(PlanHistory::fileIn(dir.path())).count();
+        };
+
+        source.afterOutput(QString());
+        QCOMPARE(recorded(), 0);
+        source.planGenerated();
+        source.afterOutput(QString());
+        source.afterOutput(QString());
+        QCOMPARE(recorded(), 1);
+        source.planGenerated();
+        source.afterOutput(QString::fromLatin1(PlanChanges::sourceName));
+        QCOMPARE(recorded(), 1);
+        source.afterOutput(u"resumoProducao"_s);
+        QCOMPARE(recorded(), 2);
+        Zelkor::setHistoricoPasta(QString());
     }
 
     void dataFileRoundTrip()

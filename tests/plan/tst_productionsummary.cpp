@@ -15,9 +15,9 @@ QStringList texts(const ProductionSummary& summary)
     QStringList out;
     for (const ProductionSummary::Line& l : summary.lines())
         out << u"%1|%2|%3|%4|%5"_s.arg(
-                   l.day, l.service, l.classAbbreviation,
-                   QLocale::c().toString(l.quantity, 'f', QLocale::FloatingPointShortest),
-                   QString::number(l.legs));
+            l.day, l.service, l.classAbbreviation,
+            QLocale::c().toString(l.quantity, 'f', QLocale::FloatingPointShortest),
+            QString::number(l.legs));
     return out;
 }
 
@@ -65,8 +65,8 @@ private Q_SLOTS:
         sunday.day = u"2"_s;
         sunday.dayName = u"Domingo"_s;
         // Rows in the plan's order (newest first) need not be in the summary's.
-        const auto plan = fixture::dataset(fixture::standardClasses(),
-                                           {monday, second, sunday, first});
+        const auto plan =
+            fixture::dataset(fixture::standardClasses(), {monday, second, sunday, first});
         const ProductionSummary summary(*plan);
         QCOMPARE(texts(summary), (QStringList{
                                      u"1|BEB02|ECON|10|1"_s,
@@ -143,8 +143,8 @@ private Q_SLOTS:
             ProductionSummary summary(*plan);
             QFAIL("no error");
         } catch (const HostError& e) {
-            for (const QString& part : {u"KV1234/01"_s, u"SOB03"_s, u"EXEC"_s,
-                                        u"\"%1\""_s.arg(quantity)})
+            for (const QString& part :
+                 {u"KV1234/01"_s, u"SOB03"_s, u"EXEC"_s, u"\"%1\""_s.arg(quantity)})
                 QVERIFY2(e.message().contains(part), qPrintable(e.message()));
         }
     }

@@ -152,8 +152,9 @@ void ReportEngine::run(Action action)
     ReportDefinition definition = c.load(m_reportName);
     const DerivedSource source = m_sources.value(definition.dados);
     if (!definition.dados.isEmpty() && !source)
-        throw HostError(u"O relatório '%1' usa a fonte de dados '%2', que esta tela não oferece."_s
-                            .arg(m_reportName, definition.dados));
+        throw HostError(
+            u"O relatório '%1' usa a fonte de dados '%2', que esta tela não oferece."_s.arg(
+                m_reportName, definition.dados));
 
     // Whatever the handler throws goes on to the caller as it is.
     QVariantList params;

@@ -1,5 +1,6 @@
 #include "host/widgets/TfrmDadosGerRel.h"
 
+#include "host/HostError.h"
 #include "host/UncaughtFailure.h"
 #include "host/reportui/QtReportDialogs.h"
 #include "host/reportui/TReportDesignerDialog.h"
@@ -270,10 +271,20 @@ void TfrmDadosGerRel::fillReportNames()
 {
     // Keep the report in use: the engine's (a definition the designer just saved under a new
     // name), else the one shown.
-    const QString chosen = rpddPadrao->reportName().isEmpty() ? cbbReportNames->currentText()
-                                                              : rpddPadrao->reportName();
+    QString chosen = rpddPadrao->reportName().isEmpty() ? cbbReportNames->currentText()
+                                                        : rpddPadrao->reportName();
     cbbReportNames->clear();
     const QStringList names = rpddPadrao->reportNames();
+    // At first the first definition that prints the plan itself: a report made from the plan
+    // ("dados") never becomes the one a screen opens on by sorting first.
+    for (qsizetype i = 0; chosen.isEmpty() && i < names.size(); ++i) {
+        try {
+            if (rpddPadrao->catalog().load(names.at(i)).dados.isEmpty())
+                chosen = names.at(i);
+        } catch (const HostError&) {
+            // A broken definition is told when it is used.
+        }
+    }
     cbbReportNames->addItems(names);
     const int at = cbbReportNames->findText(chosen);
     cbbReportNames->setCurrentIndex(at >= 0 ? at : (names.isEmpty() ? -1 : 0));
