@@ -80,6 +80,39 @@ private Q_SLOTS:
         QTest::newRow("unknown page size")
             << QByteArray("{ \"page\": { \"size\": \"B99\" } }") << QStringList{u"B99"_s};
         QTest::newRow("not an object") << QByteArray("[1, 2]") << QStringList{u"objeto"_s};
+        // Values a hand may leave that no page can print: each refused with its own line,
+        // not the line where the same key first appears.
+        QTest::newRow("decimals beyond reason")
+            << QByteArray("{ \"columns\": [\n { \"field\": \"A\", \"decimals\": 2 },\n"
+                          " { \"field\": \"B\", \"decimals\": 2000000000 } ] }")
+            << QStringList{u"linha 3: \"decimals\""_s, u"de 0 a 17"_s};
+        QTest::newRow("fractional decimals")
+            << QByteArray("{ \"columns\": [ { \"field\": \"A\", \"decimals\": 2.5 } ] }")
+            << QStringList{u"\"decimals\""_s, u"inteiro"_s};
+        QTest::newRow("column wider than any paper")
+            << QByteArray("{ \"columns\": [\n { \"field\": \"A\", \"width\": 10 },\n"
+                          " { \"field\": \"B\", \"width\": 1e9 } ] }")
+            << QStringList{u"linha 3: \"width\""_s};
+        QTest::newRow("negative width")
+            << QByteArray("{ \"classColumns\": [ { \"field\": \"CDSERV\", \"width\": -4 } ] }")
+            << QStringList{u"\"width\""_s};
+        QTest::newRow("font of no size") << QByteArray("{ \"fonts\": {\n \"body\": 0 } }")
+                                         << QStringList{u"linha 2: \"body\""_s};
+        QTest::newRow("font taller than a page")
+            << QByteArray("{ \"fonts\": { \"title\": 5000 } }") << QStringList{u"\"title\""_s};
+        QTest::newRow("margin beyond reason")
+            << QByteArray("{ \"page\": { \"margins\": { \"left\": 1e300 } } }")
+            << QStringList{u"\"left\""_s};
+        QTest::newRow("margins that leave no room")
+            << QByteArray("{ \"page\": { \"size\": \"A4\", \"orientation\": \"portrait\",\n"
+                          " \"margins\": { \"left\": 110, \"right\": 100 } } }")
+            << QStringList{u"linha 2"_s, u"margens"_s, u"210 × 297"_s};
+        QTest::newRow("sort by something that is no field")
+            << QByteArray("{ \"sort\": [\"A\",\n {\"x\": 1}] }")
+            << QStringList{u"linha 2"_s, u"\"sort\""_s};
+        QTest::newRow("font family of a megabyte")
+            << "{ \"fonts\": { \"family\": \"" + QByteArray(1 << 20, 'x') + "\" } }"
+            << QStringList{u"\"family\""_s, u"100 caracteres"_s};
     }
     void badDefinitions()
     {
