@@ -33,6 +33,14 @@ template <typename T> T* present(T* control)
     return control;
 }
 
+// A step the screen did not take as given: the run stops before any plan, with a line
+// naming the option, the value asked for and what happened instead.
+[[noreturn]] void refuse(const QString& option, const QString& value, const QString& reason)
+{
+    const bool plain = !value.isEmpty() && !value.contains(u' ');
+    throw HostError(u"%1 %2: %3"_s.arg(option, plain ? value : u'"' + value + u'"', reason));
+}
+
 // Selects what the field holds and types over it, as a user does; an empty text deletes it.
 void typeOver(QLineEdit* field, const QString& text)
 {
@@ -45,17 +53,41 @@ void typeOver(QLineEdit* field, const QString& text)
         UserInput::type(field, text);
 }
 
-void setChecked(QCheckBox* box, bool checked)
+// What a box is called on the screen, for messages.
+QString caption(const QCheckBox* box)
 {
-    if (box->isChecked() != checked && box->isEnabled())
-        UserInput::clickIndicator(box);
+    return u'"' + box->text().remove(u'&') + u'"';
+}
+
+// Clicks the box when it is not as wanted; fails when it cannot be, or did not become so.
+void setChecked(QCheckBox* box, bool checked, const QString& option, const QString& value)
+{
+    if (box->isChecked() == checked)
+        return;
+    if (!box->isEnabled())
+        refuse(option, value, u"a caixa %1 está desabilitada"_s.arg(caption(box)));
+    UserInput::clickIndicator(box);
+    if (box->isChecked() != checked)
+        refuse(option, value,
+               u"a caixa %1 não ficou %2"_s.arg(caption(box),
+                                                checked ? u"marcada"_s : u"desmarcada"_s));
 }
 
 // The group's boxes checked as `wanted` names them (`names`: the boxes' names, in order).
-void setGroup(const QList<QCheckBox*>& group, const QStringList& names, const QStringList& wanted)
+void setGroup(const QList<QCheckBox*>& group, const QStringList& names, const QStringList& wanted,
+              const QString& option)
 {
+    const QString value = wanted.join(u',');
     for (qsizetype i = 0; i < group.size() && i < names.size(); ++i)
-        setChecked(present(group.at(i)), wanted.contains(names.at(i)));
+        setChecked(present(group.at(i)), wanted.contains(names.at(i)), option, value);
+    // A later click may undo an earlier one (a box that rules others): the whole group is
+    // looked at once all are done.
+    for (qsizetype i = 0; i < group.size() && i < names.size(); ++i)
+        if (group.at(i)->isChecked() != wanted.contains(names.at(i)))
+            refuse(option, value,
+                   u"a caixa %1 não ficou %2"_s.arg(
+                       caption(group.at(i)),
+                       wanted.contains(names.at(i)) ? u"marcada"_s : u"desmarcada"_s));
 }
 
 // --- The kinds of step: option → control → input ---
@@ -66,13 +98,54 @@ using Field = QLineEdit* (PlanoAbastDriver::*)() const;
 using Boxes = QList<QCheckBox*> (PlanoAbastDriver::*)() const;
 using Box = QCheckBox* (PlanoAbastDriver::*)() const;
 using Choice = QComboBox* (PlanoAbastDriver::*)() const;
+// Whether the field's text holds what was typed, as the field writes it.
+using Holds = bool (*)(const QString& text, const QString& typed);
 
-// The option's text typed over the field's.
-Step typed(TextOption option, Field field)
+// A code field: the text itself, in any letter case.
+bool sameCode(const QString& text, const QString& typed)
+{
+    return text.trimmed().compare(typed, Qt::CaseInsensitive) == 0;
+}
+
+// A date field with its mask: the same digits.
+bool sameDigits(const QString& text, const QString& typed)
+{
+    const auto digits = [](const QString& t) {
+        QString d;
+        for (const QChar c : t)
+            if (c.isDigit())
+                d += c;
+        return d;
+    };
+    return digits(text) == digits(typed);
+}
+
+// The option's text typed over the field's. The field must take it as it is: a disabled or
+// read-only field, a character no keyboard key gives, or one the field refuses or cuts is a
+// step not done.
+Step typed(const QString& name, TextOption option, Field field, Holds holds)
 {
     return [=](const PlanoAbastDriver& screen, const BatchOptions& options) {
-        if (options.*option)
-            typeOver(present((screen.*field)()), *(options.*option));
+        if (!(options.*option))
+            return;
+        const QString& value = *(options.*option);
+        QLineEdit* entry = present((screen.*field)());
+        // A field that takes no typing but already holds the value asked for is as asked.
+        if ((!entry->isEnabled() || entry->isReadOnly()) && holds(entry->text(), value))
+            return;
+        if (!entry->isEnabled() || entry->isReadOnly())
+            refuse(name, value,
+                   option != &BatchOptions::branch ? u"o campo não aceita digitação"_s
+                   // The branch field takes no typing only where the branch is fixed.
+                   : options.fixedBranch ? u"filial fixa (--filial-fixa)"_s
+                                         : u"filial fixa nas configurações (ModuFili)"_s);
+        for (const QChar c : value)
+            if (c.unicode() < 0x20 || c.unicode() > 0x7e)
+                refuse(name, value, u"o caractere \"%1\" não se digita no campo"_s.arg(c));
+        typeOver(entry, value);
+        if (!holds(entry->text(), value))
+            refuse(name, value,
+                   u"o campo recusou ou cortou caracteres e ficou com \"%1\""_s.arg(entry->text()));
     };
 }
 
@@ -87,15 +160,16 @@ Step leftFor(TextOption option, Field field)
 }
 
 // The group's boxes checked as the option names them.
-Step ticked(ListOption option, Boxes boxes, const QStringList& names)
+Step ticked(const QString& name, ListOption option, Boxes boxes, const QStringList& names)
 {
     return [=](const PlanoAbastDriver& screen, const BatchOptions& options) {
         if (options.*option)
-            setGroup((screen.*boxes)(), names, *(options.*option));
+            setGroup((screen.*boxes)(), names, *(options.*option), name);
     };
 }
 
-// --cias: one click on the pick column's title for all, one on each company's row otherwise.
+// --cias: one click on the pick column's title for all, one on each company's row otherwise;
+// each company asked for must end picked.
 Step picked(QTableView* (PlanoAbastDriver::*grid)() const)
 {
     return [=](const PlanoAbastDriver& screen, const BatchOptions& options) {
@@ -109,6 +183,7 @@ Step picked(QTableView* (PlanoAbastDriver::*grid)() const)
                                     header->height() / 2));
             return;
         }
+        const QString value = options.companyCodes.join(u',');
         for (const QString& code : std::as_const(options.companyCodes)) {
             const QModelIndex cell = screen.companyCell(code);
             if (!cell.isValid())
@@ -117,6 +192,9 @@ Step picked(QTableView* (PlanoAbastDriver::*grid)() const)
             view->scrollTo(cell);
             UserInput::click(view->viewport(), view->visualRect(cell).center());
         }
+        for (const QString& code : std::as_const(options.companyCodes))
+            if (!screen.companyPicked(code))
+                refuse(u"--cias"_s, value, u"a companhia %1 não ficou selecionada"_s.arg(code));
     };
 }
 
@@ -127,27 +205,31 @@ Step periodicity(Box every, Box daily, Boxes weekdays)
     return [=](const PlanoAbastDriver& screen, const BatchOptions& options) {
         if (!options.periodicity)
             return;
+        const QString name = u"--periodicidade"_s;
         QCheckBox* todas = present((screen.*every)());
         QCheckBox* diaria = present((screen.*daily)());
         switch (*options.periodicity) {
         case BatchOptions::Periodicity::Todas:
-            setChecked(diaria, false);
-            setChecked(todas, true);
+            setChecked(diaria, false, name, u"todas"_s);
+            setChecked(todas, true, name, u"todas"_s);
             break;
         case BatchOptions::Periodicity::Diaria:
-            setChecked(todas, false);
-            setChecked(diaria, true);
+            setChecked(todas, false, name, u"diaria"_s);
+            setChecked(diaria, true, name, u"diaria"_s);
             break;
-        case BatchOptions::Periodicity::DiasDaSemana:
-            setChecked(todas, false);
-            setChecked(diaria, false);
-            setGroup((screen.*weekdays)(), BatchOptions::weekdayNames(), options.weekdays);
+        case BatchOptions::Periodicity::DiasDaSemana: {
+            const QString value = options.weekdays.join(u',');
+            setChecked(todas, false, name, value);
+            setChecked(diaria, false, name, value);
+            setGroup((screen.*weekdays)(), BatchOptions::weekdayNames(), options.weekdays, name);
             break;
+        }
         }
     };
 }
 
-// --relatorio: into the box, to the first name, then down to the one asked for.
+// --relatorio: into the box, to the first name, then down to the one asked for, which must
+// end the one in use.
 Step chosen(TextOption option, Choice box)
 {
     return [=](const PlanoAbastDriver& screen, const BatchOptions& options) {
@@ -164,10 +246,16 @@ Step chosen(TextOption option, Choice box)
         }
         if (names->currentIndex() == wanted)
             return;
+        if (!names->isEnabled())
+            refuse(u"--relatorio"_s, *(options.*option),
+                   u"a lista de relatórios está desabilitada"_s);
         names->setFocus(Qt::TabFocusReason);
         UserInput::key(names, Qt::Key_Home);
         for (int i = 0; i < wanted; ++i)
             UserInput::key(names, Qt::Key_Down);
+        if (names->currentIndex() != wanted)
+            refuse(u"--relatorio"_s, *(options.*option),
+                   u"o relatório em uso ficou \"%1\""_s.arg(names->currentText()));
     };
 }
 
@@ -180,12 +268,13 @@ const std::vector<std::vector<Step>>& stages()
     using O = BatchOptions;
     static const std::vector<std::vector<Step>> all = {
         // Leaving the code field, and with it the branch panel, runs both exit rules.
-        {typed(&O::branch, &D::branchField), leftFor(&O::branch, &D::dateField)},
+        {typed(u"--filial"_s, &O::branch, &D::branchField, sameCode),
+         leftFor(&O::branch, &D::dateField)},
         // Typed even when a failed branch check took the focus back: the step is the date's.
-        {typed(&O::date, &D::dateField)},
-        {ticked(&O::companyTypes, &D::companyTypeBoxes, O::companyTypeNames()),
-         ticked(&O::profiles, &D::profileBoxes, O::profileNames()),
-         ticked(&O::services, &D::serviceBoxes, O::serviceNames())},
+        {typed(u"--data"_s, &O::date, &D::dateField, sameDigits)},
+        {ticked(u"--tipo"_s, &O::companyTypes, &D::companyTypeBoxes, O::companyTypeNames()),
+         ticked(u"--perfil"_s, &O::profiles, &D::profileBoxes, O::profileNames()),
+         ticked(u"--servicos"_s, &O::services, &D::serviceBoxes, O::serviceNames())},
         {picked(&D::companyGrid)},
         {periodicity(&D::everyPeriodBox, &D::dailyBox, &D::weekdayBoxes),
          chosen(&O::report, &D::reportBox)},

@@ -59,6 +59,7 @@ public:
     QList<QCheckBox*> weekdayBoxes() const override { return live(m_c.weekdayBoxes); }
     QTableView* companyGrid() const override { return live(m_c.companyGrid); }
     QModelIndex companyCell(const QString& code) const override;
+    bool companyPicked(const QString& code) const override;
     QComboBox* reportBox() const override { return live(m_c.reportBox); }
     QAbstractButton* saveAsButton() const override { return live(m_c.saveAsButton); }
     QAbstractButton* printButton() const override { return live(m_c.printButton); }
@@ -103,6 +104,21 @@ QModelIndex ScreenDriver::companyCell(const QString& code) const
         return cell;
     }
     return {};
+}
+
+bool ScreenDriver::companyPicked(const QString& code) const
+{
+    const TDataSource* source = m_form ? m_form->dtsCompanhia : nullptr;
+    if (!source)
+        return false;
+    for (int row = 0; row < source->rowCount(); ++row) {
+        if (source->fieldValue(row, u"CDCIA"_s)
+                .toString()
+                .trimmed()
+                .compare(code, Qt::CaseInsensitive) == 0)
+            return source->fieldValue(row, u"IDCHECK"_s).toString() == u"S"_s;
+    }
+    return false;
 }
 
 } // namespace

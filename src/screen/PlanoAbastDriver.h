@@ -44,6 +44,8 @@ public:
     // the company's code (case ignored); invalid when the branch's list lacks the company.
     virtual QTableView* companyGrid() const = 0;
     virtual QModelIndex companyCell(const QString& code) const = 0;
+    // Whether the company of that code is picked for the plan (false when the list lacks it).
+    virtual bool companyPicked(const QString& code) const = 0;
 
     // The report names and the four report actions.
     virtual QComboBox* reportBox() const = 0;

@@ -258,9 +258,11 @@ void TestBatchRun::checks_data()
     QTest::newRow("no company type, no profile: only the first check")
         << plan + QStringList{u"--tipo"_s, u"nenhum"_s, u"--perfil"_s, u"nenhum"_s} + toFile
         << QStringList{u"erro: Tipo de companhia deve ser informado."_s} << 1 << false;
+    // A second click unpicks the company again: the step did not take effect as asked.
     QTest::newRow("a company clicked twice is unpicked again")
         << plan + QStringList{u"--cias"_s, u"0105,0105"_s} + toFile
-        << QStringList{u"erro: Companhia deve ser informada."_s} << 1 << false;
+        << QStringList{u"erro: --cias 0105,0105: a companhia 0105 não ficou selecionada"_s} << 1
+        << false;
     QTest::newRow("no company picked")
         << plan + QStringList{u"--cias"_s, u"nenhuma"_s} + toFile
         << QStringList{u"erro: Companhia deve ser informada."_s} << 1 << false;
@@ -288,11 +290,13 @@ void TestBatchRun::checks_data()
     QTest::newRow("host branch, no typing")
         << QStringList{u"--filial-atual"_s, u"0001"_s, u"--data"_s, day} + toFile << QStringList()
         << 0 << true;
+    // The code field takes no typing: asking for another branch is refused, never a plan of
+    // the fixed one.
     QTest::newRow("fixed branch: the code field takes no typing")
         << QStringList{u"--filial-atual"_s, u"0002"_s, u"--filial-fixa"_s, u"--filial"_s, u"0001"_s,
                        u"--data"_s,         day} +
                toFile
-        << QStringList{u"aviso: Nenhum registro encontrado."_s} << 0 << false;
+        << QStringList{u"erro: --filial 0001: filial fixa (--filial-fixa)"_s} << 1 << false;
 
     // What the batch itself cannot do as asked.
     QTest::newRow("company not in the branch's list")
