@@ -51,6 +51,8 @@ void BatchHost::start()
     settings->webURL = m_options.serverHost;
     settings->webPort = m_options.serverPort;
     settings->serverDatabase = m_options.serverDatabase;
+    // Nor on the criteria a planner last generated with on the desktop.
+    settings->lembrarCriterios = false;
     settings->apply();
     m_moduleDirectory = settings->moduleDirectory;
 

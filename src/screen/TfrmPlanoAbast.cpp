@@ -188,6 +188,7 @@ void TfrmPlanoAbast::FormActivate(QObject* sender)
     medCdFilialExit();
     m_logic->report.MontaTrabRelatorio();
     boPrimVez = false;
+    restoreCriteria();
 }
 
 void TfrmPlanoAbast::FormClose(QObject* sender, CloseAction& action)
@@ -237,6 +238,7 @@ void TfrmPlanoAbast::sbtReportEditClick(QObject* sender)
 void TfrmPlanoAbast::rpddPadraoBeforeGetQueryParams(QVariantList& params, bool& flag)
 {
     m_logic->run.rpddPadraoBeforeGetQueryParams(params, flag);
+    rememberCriteria();
     // The printout's header names the branch and date the plan was generated for.
     ReportContext header = rpddPadrao->headerValues();
     header.branchCode = medCdFilialText();
