@@ -96,6 +96,8 @@ private Q_SLOTS:
             << QStringList{u"plano-0001-2026-12-18-AGV.pdf"_s, u"plano-0001-2026-12-18-IPE.pdf"_s};
         QTest::newRow("desktop name gets the company before its suffix")
             << u"plano.csv"_s << QStringList{u"plano-AGV.csv"_s, u"plano-IPE.csv"_s};
+        QTest::newRow("workbook") << u"plano.xlsx"_s
+                                  << QStringList{u"plano-AGV.xlsx"_s, u"plano-IPE.xlsx"_s};
         QTest::newRow("typed {cia}")
             << u"{cia} plano.csv"_s << QStringList{u"AGV plano.csv"_s, u"IPE plano.csv"_s};
     }
