@@ -1,12 +1,17 @@
 #include "appserver/DemoDatabase.h"
 
+#include "appserver/DatabaseLocation.h"
 #include "appserver/DemoCatalog.h"
 #include "appserver/SchemaMigrator.h"
 #include "appserver/ServerDatabase.h"
+#include "appserver/SetupLock.h"
+#include "appserver/SqlValues.h"
+#include "host/HostError.h"
 
 #include <QFile>
 #include <QHash>
 #include <QSet>
+#include <QSqlDriver>
 #include <QSqlQuery>
 #include <random>
 
@@ -71,14 +76,11 @@ QString hhmm(int minutes)
         .arg(minutes % 60, 2, 10, QLatin1Char('0'));
 }
 
+// Writes the demo rows inside the caller's transaction.
 void writeDemo(QSqlDatabase& db, int legs, const QDate& today)
 {
     Draw draw(33000);
-
-    if (!db.transaction())
-        throwDatabaseError(db.lastError(),
-                           u"Não foi possível iniciar a gravação da demonstração."_s);
-    try {
+    {
         Inserter filial(db, u"FILIAL"_s, {u"CDFILIAL"_s, u"NMFILIAL"_s});
         for (const DemoCatalog::Branch& b : DemoCatalog::branches())
             filial.row({b.code, b.name});
@@ -156,8 +158,8 @@ void writeDemo(QSqlDatabase& db, int legs, const QDate& today)
             for (int part = 1; part <= flightLegs; ++part, ++leg) {
                 const QString cdtrecho = code4(part);
                 const QString mask = draw.chance(40) ? u"1111111"_s : weekdayMask(draw);
-                trecho.row(
-                    {branch.code, cia, nrvoo, cdtrecho, branch.base, mask, validFrom, validTo});
+                trecho.row({branch.code, cia, nrvoo, cdtrecho, branch.base, mask,
+                            SqlValues::dateText(validFrom), SqlValues::dateText(validTo)});
 
                 QList<QString> legClasses{u"0000"_s, u"0002"_s, u"0003"_s};
                 if (wide)
@@ -209,13 +211,24 @@ void writeDemo(QSqlDatabase& db, int legs, const QDate& today)
                         for (const QString& c : legClasses) {
                             const int base = defaults.value(c);
                             const int pax = std::max(0, base + draw.between(-base / 5, base / 5));
-                            previsao.row(
-                                {branch.code, cia, nrvoo, cdtrecho, today.addDays(d), c, pax});
+                            previsao.row({branch.code, cia, nrvoo, cdtrecho,
+                                          SqlValues::dateText(today.addDays(d)), c, pax});
                         }
                     }
                 }
             }
         }
+    }
+}
+
+// Runs `write` in one transaction of `db`: all of it or nothing.
+template <typename Write> void inTransaction(QSqlDatabase& db, Write write)
+{
+    if (!db.transaction())
+        throwDatabaseError(db.lastError(),
+                           u"Não foi possível iniciar a gravação da demonstração."_s);
+    try {
+        write();
         if (!db.commit())
             throwDatabaseError(db.lastError(),
                                u"Não foi possível concluir a gravação da demonstração."_s);
@@ -225,10 +238,48 @@ void writeDemo(QSqlDatabase& db, int legs, const QDate& today)
     }
 }
 
+// A PostgreSQL database is written only while it holds no rows: it may be a real one.
+void refuseUnlessEmpty(QSqlDatabase& db, const QString& shown)
+{
+    for (const QString& table : db.tables()) {
+        if (table.compare(u"VERSAOESQUEMA"_s, Qt::CaseInsensitive) == 0)
+            continue;
+        QSqlQuery q(db);
+        const QString quoted = db.driver()->escapeIdentifier(table, QSqlDriver::TableName);
+        if (!q.exec(u"SELECT 1 FROM %1 LIMIT 1"_s.arg(quoted)))
+            throwDatabaseError(q.lastError(), u"Não foi possível ler a tabela %1."_s.arg(table));
+        if (q.next())
+            throw HostError(u"O banco %1 não está vazio (a tabela %2 tem linhas); a "
+                            u"demonstração só é gravada em um banco vazio."_s.arg(shown, table));
+    }
+}
+
 } // namespace
 
-void generateDemoDatabase(const QString& file, int legs, const QDate& today)
+void generateDemoDatabase(const QString& name, int legs, const QDate& today)
 {
+    const DatabaseLocation location = DatabaseLocation::parse(name);
+    if (location.isPostgres()) {
+        try {
+            QSqlDatabase db = ServerDatabase::connection(name);
+            inTransaction(db, [&] {
+                // A server starting meanwhile waits, then finds the schema made here.
+                QSqlQuery lock(db);
+                if (!lock.exec(u"SELECT pg_advisory_xact_lock(%1)"_s.arg(SetupLock::postgresKey)))
+                    throwDatabaseError(lock.lastError(),
+                                       u"Não foi possível obter a trava de preparação do banco."_s);
+                refuseUnlessEmpty(db, location.displayName());
+                SchemaMigrator::migrate(db, false);
+                writeDemo(db, legs, today);
+            });
+        } catch (...) {
+            ServerDatabase::closeConnection(name);
+            throw;
+        }
+        ServerDatabase::closeConnection(name);
+        return;
+    }
+    const QString& file = name;
     ServerDatabase::closeConnection(file);
     QFile::remove(file);
     QFile::remove(file + u"-wal"_s);
@@ -236,7 +287,7 @@ void generateDemoDatabase(const QString& file, int legs, const QDate& today)
     try {
         QSqlDatabase db = ServerDatabase::connection(file);
         SchemaMigrator::migrate(db);
-        writeDemo(db, legs, today);
+        inTransaction(db, [&] { writeDemo(db, legs, today); });
     } catch (...) {
         ServerDatabase::closeConnection(file);
         throw;

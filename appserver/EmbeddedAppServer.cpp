@@ -2,6 +2,7 @@
 
 #include "appserver/DatabaseSetup.h"
 #include "appserver/RdmPlanoAbast.h"
+#include "appserver/ScratchSweeper.h"
 #include "appserver/ServerDatabase.h"
 #include "rpc/JsonRpc.h"
 #include "rpc/TNetConnection.h"
@@ -20,7 +21,7 @@ namespace {
 class EmbeddedTransport : public Transport
 {
 public:
-    explicit EmbeddedTransport(QString file) : m_file(std::move(file)) {}
+    explicit EmbeddedTransport(QString name) : m_name(std::move(name)) {}
 
     QVariant invoke(const QString& serverName, const QString& method, QVariantList& params,
                     const QList<int>& byRef) override
@@ -29,15 +30,16 @@ public:
         if (serverName != RdmPlanoAbast::serverName())
             throw RemoteError(JsonRpc::MethodNotFound,
                               u"Servidor desconhecido: %1."_s.arg(serverName));
-        return RdmPlanoAbast(ServerDatabase::connection(m_file)).call(method, params);
+        return RdmPlanoAbast(ServerDatabase::connection(m_name)).call(method, params);
     }
 
 private:
-    QString m_file;
+    QString m_name;
 };
 
 std::mutex embeddedMutex;
-QString embeddedFile;
+QString embeddedName;
+std::unique_ptr<ScratchSweeper> embeddedSweeper; // the host may stay open for days
 
 } // namespace
 
@@ -52,20 +54,22 @@ QString defaultServerDatabaseFile()
     return dir + u"/kiv33000-demo.sqlite"_s;
 }
 
-void startEmbeddedAppServer(const QString& databaseFile)
+void startEmbeddedAppServer(const QString& databaseName)
 {
-    const QString file = databaseFile.isEmpty() ? defaultServerDatabaseFile() : databaseFile;
-    DatabaseSetup::prepare(file, true);
+    const QString name = databaseName.isEmpty() ? defaultServerDatabaseFile() : databaseName;
+    DatabaseSetup::prepare(name, true);
     std::lock_guard lock(embeddedMutex);
-    embeddedFile = file;
-    registerEmbeddedTransport([file] { return std::make_unique<EmbeddedTransport>(file); });
+    embeddedName = name;
+    embeddedSweeper = std::make_unique<ScratchSweeper>(name);
+    registerEmbeddedTransport([name] { return std::make_unique<EmbeddedTransport>(name); });
 }
 
 void stopEmbeddedAppServer()
 {
     registerEmbeddedTransport(nullptr);
     std::lock_guard lock(embeddedMutex);
-    if (!embeddedFile.isEmpty())
-        ServerDatabase::closeConnection(embeddedFile);
-    embeddedFile.clear();
+    embeddedSweeper.reset();
+    if (!embeddedName.isEmpty())
+        ServerDatabase::closeConnection(embeddedName);
+    embeddedName.clear();
 }

@@ -10,8 +10,10 @@
 // "kiv33000" when none is set); the directory is created.
 QString defaultServerDatabaseFile();
 
-// `databaseFile` empty: the default file. A file that does not exist is created with the
-// schema and the demo data. Throws DBEngineError when the database cannot be readied.
-void startEmbeddedAppServer(const QString& databaseFile = QString());
+// `databaseName`: a SQLite file or a postgresql:// URL (DatabaseLocation); empty: the default
+// file. A file that does not exist is created with the schema and the demo data; a
+// PostgreSQL database gets its schema. Throws HostError for a bad name, DBEngineError when
+// the database cannot be readied.
+void startEmbeddedAppServer(const QString& databaseName = QString());
 
 void stopEmbeddedAppServer();

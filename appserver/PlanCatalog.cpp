@@ -24,7 +24,7 @@ QVariant PlanCatalog::GetCompanhia(const QString& national, const QString& inter
     const QString nat = national.isEmpty() ? u"N"_s : national.left(1);
     const QString intl = international.isEmpty() ? u"N"_s : international.left(1);
     while (q.next()) {
-        const QString kind = q.value(0).toString();
+        const QString kind = SqlValues::chars(q.value(0));
         const QString check = kind == u"1" ? nat : kind == u"2" ? intl : u"N"_s;
         const QString label = (q.value(2).toString() + u" - "_s + q.value(3).toString()).left(57);
         packet.rows.append({check, kind, q.value(1).toString(), label});
@@ -36,6 +36,17 @@ QVariant PlanCatalog::GetCompanhia(const QString& national, const QString& inter
     return SqlValues::success(packet);
 }
 
+QStringList PlanCatalog::companyCodes(const QString& cias)
+{
+    QStringList codes;
+    for (const QString& part : cias.split(u'_', Qt::SkipEmptyParts)) {
+        const QString code = part.trimmed();
+        if (!code.isEmpty() && !codes.contains(code))
+            codes.append(code);
+    }
+    return codes;
+}
+
 QVariant PlanCatalog::GetVooTrecho(const QString& cias, const QString& perfil,
                                    const QString& periodo, const QString& branch)
 {
@@ -44,12 +55,7 @@ QVariant PlanCatalog::GetVooTrecho(const QString& cias, const QString& perfil,
     if (periodo.size() != 7)
         return SqlValues::reply(
             1, u"Periodicidade inválida: são sete posições, de domingo a sábado."_s);
-    QStringList codes;
-    for (const QString& part : cias.split(u'_', Qt::SkipEmptyParts)) {
-        const QString code = part.trimmed();
-        if (!code.isEmpty() && !codes.contains(code))
-            codes.append(code);
-    }
+    const QStringList codes = companyCodes(cias);
     if (codes.size() > maxCompanies)
         return SqlValues::reply(1, u"Companhias demais na lista (máximo %1)."_s.arg(maxCompanies));
 
@@ -71,7 +77,8 @@ QVariant PlanCatalog::GetVooTrecho(const QString& cias, const QString& perfil,
         sql += u" AND V.IDTIPVOO = ?"_s;
     if (daily)
         sql += u" AND T.PERIODICIDADE = ?"_s;
-    sql += u" ORDER BY C.SGCIA, T.NRVOO, T.CDTRECHO"_s;
+    // The plan walks the legs in this order: by bytes on every engine.
+    sql += u" ORDER BY C.SGCIA%1, T.NRVOO%1, T.CDTRECHO%1"_s.arg(SqlValues::byteOrder(m_db));
 
     Statement qUse(m_db);
     QSqlQuery& q = qUse.prepare(sql);
@@ -84,7 +91,7 @@ QVariant PlanCatalog::GetVooTrecho(const QString& cias, const QString& perfil,
         q.addBindValue(periodo);
     execOrThrow(q, u"Não foi possível ler os trechos da filial."_s);
     while (q.next()) {
-        const QString flies = q.value(4).toString();
+        const QString flies = SqlValues::chars(q.value(4));
         if (!anyDay && !daily) {
             bool match = false;
             for (int i = 0; i < 7 && !match; ++i)
@@ -105,11 +112,12 @@ QVariant PlanCatalog::GetCountClasse(const QString& trip)
         DataPacket packet;
         packet.fields = {text("IDCLASSE", 1), text("CDCLASSE", 4), text("SGCLASSE", 32)};
         Statement qUse(m_db);
-        QSqlQuery& q =
-            qUse.prepare(u"SELECT IDCLASSE, CDCLASSE, SGCLASSE FROM CLASSE ORDER BY CDCLASSE"_s);
+        QSqlQuery& q = qUse.prepare(
+            u"SELECT IDCLASSE, CDCLASSE, SGCLASSE FROM CLASSE ORDER BY CDCLASSE%1"_s.arg(
+                SqlValues::byteOrder(m_db)));
         execOrThrow(q, u"Não foi possível ler as classes de serviço."_s);
         while (q.next()) {
-            const QString kind = q.value(0).toString();
+            const QString kind = SqlValues::chars(q.value(0));
             packet.rows.append({kind, q.value(1).toString(),
                                 kind == u"4" ? trip.left(32) : q.value(2).toString()});
         }

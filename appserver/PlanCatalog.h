@@ -2,6 +2,7 @@
 
 #include <QSqlDatabase>
 #include <QString>
+#include <QStringList>
 #include <QVariant>
 
 // The read-only methods of the data module: the companies of a branch, its flight legs and
@@ -21,6 +22,9 @@ public:
     // of which the leg must fly at least one.
     QVariant GetVooTrecho(const QString& cias, const QString& perfil, const QString& periodo,
                           const QString& branch);
+
+    // The distinct company codes of a company list ("_" before each code).
+    static QStringList companyCodes(const QString& cias);
 
     // The classes by code; the crew class (kind "4") carries `trip` as its abbreviation.
     // Served from memory while the database is unchanged (ReferenceCache).

@@ -7,19 +7,31 @@
 #include <QHash>
 #include <QSqlQuery>
 
+#include <optional>
+
 using namespace Qt::Literals::StringLiterals;
 using SqlValues::text;
 
 namespace {
 
-// Commits on success and rolls back on any failure, so no lock outlives a call.
+// Commits on success and rolls back on any failure, so no lock outlives a call. `writes`:
+// the transaction takes the write lock at its start (SQLite's BEGIN IMMEDIATE), so that it
+// queues on the busy timeout instead of failing later on a read lock that cannot be upgraded;
+// PostgreSQL locks rows as it goes and needs no such start.
 class Transaction
 {
 public:
-    explicit Transaction(QSqlDatabase& db) : m_db(db)
+    Transaction(QSqlDatabase& db, bool writes) : m_db(db)
     {
-        if (!m_db.transaction())
+        bool begun = false;
+        if (writes && !ServerDatabase::isPostgres(db)) {
+            QSqlQuery begin(db);
+            begun = begin.exec(u"BEGIN IMMEDIATE"_s);
+            if (!begun)
+                throwDatabaseError(begin.lastError(), u"Não foi possível iniciar a transação."_s);
+        } else if (!m_db.transaction()) {
             throwDatabaseError(m_db.lastError(), u"Não foi possível iniciar a transação."_s);
+        }
     }
     ~Transaction()
     {
@@ -38,13 +50,6 @@ private:
     bool m_done = false;
 };
 
-// Date-times are bound as the ISO text that the driver would make of them anyway: made
-// once per call instead of once per row (each conversion consults the time zone).
-QString isoText(const QDateTime& dt)
-{
-    return dt.toString(Qt::ISODateWithMs);
-}
-
 void bindKey(QSqlQuery& q, const WorkKey& key, const QString& dtTrabText)
 {
     q.addBindValue(key.branch);
@@ -52,15 +57,44 @@ void bindKey(QSqlQuery& q, const WorkKey& key, const QString& dtTrabText)
     q.addBindValue(key.codTrab);
 }
 
+// One row of GetRelPlanoVoo's scratch query, read before any other statement runs: QPSQL
+// drops the rest of a forward-only result when the connection runs another statement.
+struct ScratchRow
+{
+    QString cia, voo, trecho;
+    QVariant planned;
+    QVariantList
+        values; // service, description, class, cycle, the five numbers, cycle and class kind
+};
+
 } // namespace
 
+// What a lost DelReg leaves. A leg-day's cycle is SetaSTP, GetRelPlanoVoo, DelReg, and DelReg
+// empties the key; so when SetaSTP finds any row under its key, of whatever leg or day, it is
+// the remainder of a cycle whose DelReg never arrived (a server or client killed between the
+// calls), and GetRelPlanoVoo would hand it out as part of this leg. SetaSTP therefore starts
+// each cycle on an empty key: it removes every row of the key before it writes the leg's. In
+// a normal cycle the key is already empty and nothing changes; a repeated preparation of one
+// leg and day replaces its rows as before.
+//
+// Concurrent SetaSTP of one key (two clients that came to share it) queue on one lock:
+// SQLite's write lock, taken at the transaction's start, or on PostgreSQL an advisory lock on
+// the key, held to the end of the transaction, so neither hits the other's rows' keys.
 QVariant PlanScratch::SetaSTP(const WorkKey& key, const QString& cia, const QString& voo,
                               const QString& trecho, const QDate& date)
 {
-    const QString dtTrab = isoText(key.dtTrab);
+    const bool postgres = ServerDatabase::isPostgres(m_db);
+    const QString dtTrab = SqlValues::dateTimeText(key.dtTrab);
+    const QString day = SqlValues::dateText(date);
+    // On PostgreSQL every preparation runs in one transaction that begins with the key's lock
+    // (taken by the lookup itself, which saves a round trip); SQLite's usual case is one
+    // INSERT on its own.
+    std::optional<Transaction> tx;
+    if (postgres)
+        tx.emplace(m_db, true);
     // One lookup for everything the leg's rows need: its days and validity, its take-off,
-    // its passengers (every cabin class, the crew left out) and whether the key already
-    // holds rows of the leg, which only a repeated preparation leaves.
+    // its passengers (every cabin class, the crew left out) and whether the key holds any
+    // rows, which only a repeated preparation or a lost DelReg leaves.
     Statement legUse(m_db);
     QSqlQuery& leg = legUse.prepare(
         u"SELECT T.PERIODICIDADE, T.DTINIVALID, T.DTFIMVALID, V.HRDECOLVOO, "
@@ -72,12 +106,15 @@ QVariant PlanScratch::SetaSTP(const WorkKey& key, const QString& cia, const QStr
         "WHERE TC.CDFILIAL = T.CDFILIAL AND TC.CDCIA = T.CDCIA AND TC.NRVOO = T.NRVOO "
         "AND TC.CDTRECHO = T.CDTRECHO AND K.IDCLASSE <> '4'), "
         "EXISTS (SELECT 1 FROM RELPLANOVOO R WHERE R.CDFILIAL = T.CDFILIAL AND R.DTTRAB = ? "
-        "AND R.CDTRAB = ? AND R.CDCIA = T.CDCIA AND R.NRVOO = T.NRVOO AND R.CDTRECHO = T.CDTRECHO) "
+        "AND R.CDTRAB = ?)%1 "
         "FROM TRECHO T JOIN VOO V ON V.CDCIA = T.CDCIA AND V.NRVOO = T.NRVOO "
-        "WHERE T.CDFILIAL = ? AND T.CDCIA = ? AND T.NRVOO = ? AND T.CDTRECHO = ?"_s);
-    leg.addBindValue(date);
+        "WHERE T.CDFILIAL = ? AND T.CDCIA = ? AND T.NRVOO = ? AND T.CDTRECHO = ?"_s.arg(
+            postgres ? u", pg_advisory_xact_lock(hashtext(?))"_s : QString()));
+    leg.addBindValue(day);
     leg.addBindValue(dtTrab);
     leg.addBindValue(key.codTrab);
+    if (postgres)
+        leg.addBindValue(key.branch + u'|' + dtTrab + u'|' + key.codTrab);
     leg.addBindValue(key.branch);
     leg.addBindValue(cia);
     leg.addBindValue(voo);
@@ -86,23 +123,26 @@ QVariant PlanScratch::SetaSTP(const WorkKey& key, const QString& cia, const QStr
     if (!leg.next())
         return SqlValues::reply(
             1, u"Trecho %1 %2/%3 não cadastrado na filial %4."_s.arg(cia, voo, trecho, key.branch));
-    const QString flies = leg.value(0).toString();
+    const QString flies = SqlValues::chars(leg.value(0));
     const QDate from = SqlValues::toDate(leg.value(1));
     const QDate to = SqlValues::toDate(leg.value(2));
-    const QTime takeOff = QTime::fromString(leg.value(3).toString(), u"HHmm"_s);
+    const QTime takeOff = QTime::fromString(SqlValues::chars(leg.value(3)), u"HHmm"_s);
     const double totalPax = leg.value(4).toDouble();
-    const bool prepared = leg.value(5).toBool();
+    const bool holdsRows = leg.value(5).toBool();
     leg.finish();
     if (!date.isValid())
         return SqlValues::reply(1, u"Data do plano inválida."_s);
     const int weekday = date.dayOfWeek() % 7; // Sunday first, as in the periodicity
-    if (date < from || date > to || weekday >= flies.size() || flies[weekday] != u'1')
+    const bool writes =
+        date >= from && date <= to && weekday < flies.size() && flies[weekday] == u'1';
+    if (!writes && !holdsRows && !postgres)
         return SqlValues::reply(0, QString());
 
-    const QString planned = isoText(QDateTime(date, takeOff.isValid() ? takeOff : QTime(0, 0)));
-    const QString now = isoText(QDateTime::currentDateTime());
+    const QString planned =
+        SqlValues::dateTimeText(QDateTime(date, takeOff.isValid() ? takeOff : QTime(0, 0)));
     // One row per load of the leg, computed by the engine in a single statement; the
-    // passengers of a class are the forecast of the date, else the leg's default.
+    // passengers of a class are the forecast of the date, else the leg's default. The rows
+    // are dated by the engine's clock, by which stale ones are told (removeStale).
     Statement insertUse(m_db);
     QSqlQuery& insert = insertUse.prepare(
         u"INSERT INTO RELPLANOVOO (CDFILIAL, DTTRAB, CDTRAB, CDCIA, NRVOO, CDTRECHO, DTHRPLAREL, "
@@ -110,53 +150,49 @@ QVariant PlanScratch::SetaSTP(const WorkKey& key, const QString& cia, const QStr
         "DTHRCRIACAO) "
         "SELECT ?, ?, ?, C.CDCIA, C.NRVOO, C.CDTRECHO, ?, C.CDCLASSE, C.CDSERVICO, C.CDCICLO, "
         "COALESCE(P.QTPAX, TC.QTPAXPADRAO, 0), C.QTSERVFIX, C.QTSERVPAX, "
-        "COALESCE(P.QTPAX, TC.QTPAXPADRAO, 0) * C.QTSERVPAX + C.QTSERVFIX, ?, ? "
+        "COALESCE(P.QTPAX, TC.QTPAXPADRAO, 0) * C.QTSERVPAX + C.QTSERVFIX, ?, %1 "
         "FROM CARGATRECHO C "
         "LEFT JOIN PREVISAOPAX P ON P.CDFILIAL = C.CDFILIAL AND P.CDCIA = C.CDCIA AND P.NRVOO = "
         "C.NRVOO "
         "AND P.CDTRECHO = C.CDTRECHO AND P.CDCLASSE = C.CDCLASSE AND P.DTPREV = ? "
         "LEFT JOIN TRECHOCLASSE TC ON TC.CDFILIAL = C.CDFILIAL AND TC.CDCIA = C.CDCIA "
         "AND TC.NRVOO = C.NRVOO AND TC.CDTRECHO = C.CDTRECHO AND TC.CDCLASSE = C.CDCLASSE "
-        "WHERE C.CDFILIAL = ? AND C.CDCIA = ? AND C.NRVOO = ? AND C.CDTRECHO = ?"_s);
+        "WHERE C.CDFILIAL = ? AND C.CDCIA = ? AND C.NRVOO = ? AND C.CDTRECHO = ?"_s.arg(
+            SqlValues::utcClock(m_db)));
     const auto bindInsert = [&] {
         bindKey(insert, key, dtTrab);
         insert.addBindValue(planned);
         insert.addBindValue(totalPax);
-        insert.addBindValue(now);
-        insert.addBindValue(date);
+        insert.addBindValue(day);
         insert.addBindValue(key.branch);
         insert.addBindValue(cia);
         insert.addBindValue(voo);
         insert.addBindValue(trecho);
     };
-    if (!prepared) {
-        // The usual case: the key holds no rows of the leg, so the insert alone is the whole
+    if (!holdsRows && !postgres) {
+        // SQLite's usual case: the key holds no rows, so the insert alone is the whole
         // change, and as one statement it commits on its own.
         bindInsert();
         if (insert.exec())
             return SqlValues::reply(0, QString());
-        // Rows of the leg written meanwhile under the same key: replace them as below.
+        // Rows written meanwhile under the same key: replace them as below.
         if (!isConstraintViolation(insert.lastError()))
             throwDatabaseError(insert.lastError(),
                                u"Não foi possível gravar as linhas de trabalho do trecho."_s);
     }
-    // A repeated preparation replaces the leg's rows of that day. The transaction starts
-    // with a write, so concurrent writers queue on the busy timeout instead of failing on a
-    // read lock that cannot be upgraded.
-    Transaction tx(m_db);
+    if (!tx)
+        tx.emplace(m_db, true);
     Statement clearUse(m_db);
     QSqlQuery& clear = clearUse.prepare(
-        u"DELETE FROM RELPLANOVOO WHERE CDFILIAL = ? AND DTTRAB = ? AND CDTRAB = ? "
-        "AND CDCIA = ? AND NRVOO = ? AND CDTRECHO = ? AND DTHRPLAREL = ?"_s);
+        u"DELETE FROM RELPLANOVOO WHERE CDFILIAL = ? AND DTTRAB = ? AND CDTRAB = ?"_s);
+    // Always, on PostgreSQL: the lookup's view of the key predates the lock it waited for.
     bindKey(clear, key, dtTrab);
-    clear.addBindValue(cia);
-    clear.addBindValue(voo);
-    clear.addBindValue(trecho);
-    clear.addBindValue(planned);
-    execOrThrow(clear, u"Não foi possível limpar as linhas de trabalho do trecho."_s);
-    bindInsert();
-    execOrThrow(insert, u"Não foi possível gravar as linhas de trabalho do trecho."_s);
-    tx.commit();
+    execOrThrow(clear, u"Não foi possível limpar as linhas de trabalho da chave."_s);
+    if (writes) {
+        bindInsert();
+        execOrThrow(insert, u"Não foi possível gravar as linhas de trabalho do trecho."_s);
+    }
+    tx->commit();
     return SqlValues::reply(0, QString());
 }
 
@@ -189,7 +225,9 @@ QVariant PlanScratch::GetRelPlanoVoo(const WorkKey& key, const QStringList& type
         return SqlValues::success(packet);
 
     // The rows with their service, class and cycle; what belongs to the leg (company,
-    // flight, aircraft, base) is read once per leg below, not joined into every row.
+    // flight, aircraft, base) is read once per leg below, not joined into every row. The
+    // order is by bytes on every engine: it is the plan's order.
+    const QString c = SqlValues::byteOrder(m_db);
     Statement qUse(m_db);
     QSqlQuery& q = qUse.prepare(
         u"SELECT R.CDCIA, R.NRVOO, R.CDTRECHO, R.DTHRPLAREL, R.CDSERVICO, S.DSSERVICO, R.CDCLASSE, "
@@ -200,12 +238,24 @@ QVariant PlanScratch::GetRelPlanoVoo(const WorkKey& key, const QStringList& type
         "JOIN CLASSE K ON K.CDCLASSE = R.CDCLASSE "
         "JOIN CICLO CY ON CY.CDCICLO = R.CDCICLO "
         "WHERE R.CDFILIAL = ? AND R.DTTRAB = ? AND R.CDTRAB = ? AND S.IDTIPSERV IN (%1) "
-        "ORDER BY R.CDCLASSE, R.CDSERVICO, R.CDCIA, R.NRVOO, R.CDTRECHO, R.DTHRPLAREL"_s.arg(
-            SqlValues::placeholders(types.size())));
-    bindKey(q, key, isoText(key.dtTrab));
+        "ORDER BY R.CDCLASSE%2, R.CDSERVICO%2, R.CDCIA%2, R.NRVOO%2, R.CDTRECHO%2, R.DTHRPLAREL"_s
+            .arg(SqlValues::placeholders(types.size()), c));
+    bindKey(q, key, SqlValues::dateTimeText(key.dtTrab));
     for (const QString& t : types)
         q.addBindValue(t);
     execOrThrow(q, u"Não foi possível ler as linhas de trabalho."_s);
+    QList<ScratchRow> rows;
+    while (q.next()) {
+        rows.append({q.value(0).toString(),
+                     q.value(1).toString(),
+                     q.value(2).toString(),
+                     q.value(3),
+                     {q.value(4).toString(), q.value(5).toString(), q.value(6).toString(),
+                      q.value(7).toString(), q.value(8).toDouble(), q.value(9).toDouble(),
+                      q.value(10).toDouble(), q.value(11).toDouble(), q.value(12).toDouble(),
+                      q.value(13).toString(), SqlValues::chars(q.value(14))}});
+    }
+    q.finish();
 
     Statement legUse(m_db);
     QSqlQuery& leg = legUse.prepare(
@@ -215,68 +265,46 @@ QVariant PlanScratch::GetRelPlanoVoo(const WorkKey& key, const QStringList& type
         "JOIN VOO V ON V.CDCIA = T.CDCIA AND V.NRVOO = T.NRVOO "
         "JOIN EQUIPAMENTO E ON E.CDEQUIP = V.CDEQUIP "
         "WHERE T.CDFILIAL = ? AND T.CDCIA = ? AND T.NRVOO = ? AND T.CDTRECHO = ?"_s);
-    QHash<QString, QVariantList> legs;    // "cia|voo|trecho" -> its columns; empty when unknown
-    QString lastCia, lastVoo, lastTrecho; // the rows of one leg usually come together
+    QHash<QString, QVariantList> legs;   // "cia|voo|trecho" -> its columns; empty when unknown
+    const ScratchRow* lastRow = nullptr; // the rows of one leg usually come together
     const QVariantList* lastLeg = nullptr;
 
     QString lastPlannedText; // the rows of one leg and day share their date-time
     QDateTime lastPlanned;
-    while (q.next()) {
-        const QString cia = q.value(0).toString(), voo = q.value(1).toString(),
-                      trecho = q.value(2).toString();
-        if (!lastLeg || cia != lastCia || voo != lastVoo || trecho != lastTrecho) {
-            const QString legKey = cia + u'|' + voo + u'|' + trecho;
+    for (const ScratchRow& row : std::as_const(rows)) {
+        if (!lastRow || row.cia != lastRow->cia || row.voo != lastRow->voo ||
+            row.trecho != lastRow->trecho) {
+            const QString legKey = row.cia + u'|' + row.voo + u'|' + row.trecho;
             auto found = legs.find(legKey);
             if (found == legs.end()) {
                 QVariantList columns;
                 leg.addBindValue(key.branch);
-                leg.addBindValue(cia);
-                leg.addBindValue(voo);
-                leg.addBindValue(trecho);
+                leg.addBindValue(row.cia);
+                leg.addBindValue(row.voo);
+                leg.addBindValue(row.trecho);
                 execOrThrow(leg, u"Não foi possível ler o trecho das linhas de trabalho."_s);
                 if (leg.next()) {
                     for (int i = 0; i < 7; ++i)
-                        columns.append(leg.value(i).toString());
+                        columns.append(SqlValues::chars(leg.value(i)));
                 }
                 leg.finish();
                 found = legs.insert(legKey, columns);
             }
             lastLeg = &*found;
-            lastCia = cia;
-            lastVoo = voo;
-            lastTrecho = trecho;
         }
+        lastRow = &row;
         const QVariantList& l = *lastLeg;
         if (l.isEmpty())
             continue; // a leg removed since its rows were written
 
-        const QVariant planned = q.value(3);
-        if (planned.toString() != lastPlannedText) {
-            lastPlannedText = planned.toString();
-            lastPlanned = SqlValues::toDateTime(planned);
+        if (row.planned.toString() != lastPlannedText) {
+            lastPlannedText = row.planned.toString();
+            lastPlanned = SqlValues::toDateTime(row.planned);
         }
-        packet.rows.append({l[0],
-                            l[1],
-                            l[2],
-                            l[3],
-                            lastPlanned,
-                            q.value(4).toString(),
-                            q.value(5).toString(),
-                            q.value(6).toString(),
-                            q.value(7).toString(),
-                            q.value(8).toDouble(),
-                            q.value(9).toDouble(),
-                            q.value(10).toDouble(),
-                            q.value(11).toDouble(),
-                            q.value(12).toDouble(),
-                            l[4],
-                            l[5],
-                            q.value(13).toString(),
-                            q.value(14).toString(),
-                            l[6],
-                            cia,
-                            voo,
-                            trecho});
+        const QVariantList& v = row.values;
+        packet.rows.append({l[0], l[1],  l[2], l[3],    lastPlanned, v[0],      v[1], v[2],
+                            v[3], v[4],  v[5], v[6],    v[7],        v[8],      l[4], l[5],
+                            v[9], v[10], l[6], row.cia, row.voo,     row.trecho});
     }
     return SqlValues::success(packet);
 }
@@ -286,42 +314,34 @@ QVariant PlanScratch::DelReg(const WorkKey& key)
     Statement qUse(m_db);
     QSqlQuery& q =
         qUse.prepare(u"DELETE FROM RELPLANOVOO WHERE CDFILIAL = ? AND DTTRAB = ? AND CDTRAB = ?"_s);
-    bindKey(q, key, isoText(key.dtTrab));
+    bindKey(q, key, SqlValues::dateTimeText(key.dtTrab));
     execOrThrow(q, u"Não foi possível apagar as linhas de trabalho."_s);
     return SqlValues::reply(0, QString());
 }
 
 int PlanScratch::PrxCodigo(const QString& key)
 {
-    Transaction tx(m_db);
+    // One statement that creates or advances the counter: the engine's unique key decides
+    // between the two, so concurrent first callers on any number of servers neither collide
+    // nor share a value (SQLite 3.35 or later, PostgreSQL 9.5 or later).
     Statement bumpUse(m_db);
-    QSqlQuery& bump =
-        bumpUse.prepare(u"UPDATE CONTADOR SET NRCONTADOR = NRCONTADOR + 1 WHERE CHCONTADOR = ?"_s);
+    QSqlQuery& bump = bumpUse.prepare(
+        u"INSERT INTO CONTADOR (CHCONTADOR, NRCONTADOR) VALUES (?, 1) ON CONFLICT (CHCONTADOR) "
+        "DO UPDATE SET NRCONTADOR = CONTADOR.NRCONTADOR + 1 RETURNING NRCONTADOR"_s);
     bump.addBindValue(key);
     execOrThrow(bump, u"Não foi possível avançar o contador."_s);
-    if (bump.numRowsAffected() == 0) {
-        // The UPDATE already holds the write lock, so no other caller can insert the key now.
-        Statement firstUse(m_db);
-        QSqlQuery& first =
-            firstUse.prepare(u"INSERT INTO CONTADOR (CHCONTADOR, NRCONTADOR) VALUES (?, 1)"_s);
-        first.addBindValue(key);
-        execOrThrow(first, u"Não foi possível criar o contador."_s);
-    }
-    Statement readUse(m_db);
-    QSqlQuery& read = readUse.prepare(u"SELECT NRCONTADOR FROM CONTADOR WHERE CHCONTADOR = ?"_s);
-    read.addBindValue(key);
-    execOrThrow(read, u"Não foi possível ler o contador."_s);
-    const int value = read.next() ? read.value(0).toInt() : 0;
-    read.finish();
-    tx.commit();
+    if (!bump.next())
+        throwDatabaseError(bump.lastError(), u"Não foi possível ler o contador."_s);
+    const int value = bump.value(0).toInt();
+    bump.finish(); // SQLite commits the statement when it is reset
     return value;
 }
 
 int PlanScratch::removeStale()
 {
     Statement qUse(m_db);
-    QSqlQuery& q = qUse.prepare(u"DELETE FROM RELPLANOVOO WHERE DTHRCRIACAO < ?"_s);
-    q.addBindValue(isoText(QDateTime::currentDateTime().addDays(-1)));
+    QSqlQuery& q = qUse.prepare(u"DELETE FROM RELPLANOVOO WHERE DTHRCRIACAO < %1"_s.arg(
+        SqlValues::utcClock(m_db, -staleAfterSeconds)));
     execOrThrow(q, u"Não foi possível remover as linhas de trabalho antigas."_s);
     return q.numRowsAffected();
 }

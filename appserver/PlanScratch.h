@@ -22,7 +22,8 @@ class PlanScratch
 public:
     explicit PlanScratch(QSqlDatabase db) : m_db(std::move(db)) {}
 
-    // Writes one scratch row per service and class that the leg loads, for `date`:
+    // Empties the key (what a lost DelReg left), then writes one scratch row per service and
+    // class that the leg loads, for `date`:
     // quantity = passengers of the class (forecast of the date, else the leg's default)
     // x ratio + fixed quantity. No rows when the leg does not fly on that date.
     QVariant SetaSTP(const WorkKey& key, const QString& cia, const QString& voo,
@@ -37,10 +38,12 @@ public:
     // The next value of the key's counter; concurrent callers never get the same one.
     int PrxCodigo(const QString& key);
 
-    // Drops scratch rows created more than a day ago (clients that died mid-leg).
+    // Drops scratch rows created more than a day ago by the engine's clock (clients that
+    // died mid-leg); gives how many.
     int removeStale();
 
     static constexpr int maxKeyLength = 80;
+    static constexpr int staleAfterSeconds = 24 * 60 * 60;
 
 private:
     QSqlDatabase m_db;

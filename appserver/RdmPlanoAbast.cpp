@@ -2,6 +2,7 @@
 
 #include "appserver/PlanCatalog.h"
 #include "appserver/PlanScratch.h"
+#include "appserver/ServerDatabase.h"
 #include "appserver/ServerStats.h"
 #include "host/DayCount.h"
 #include "rpc/JsonRpc.h"
@@ -13,6 +14,18 @@
 using namespace Qt::Literals::StringLiterals;
 
 namespace {
+
+// The column an argument goes into, and its length (appserver/sql/001_esquema.sql).
+struct Limit
+{
+    const char* column;
+    int characters;
+};
+constexpr Limit branchCode{"CDFILIAL", 4};
+constexpr Limit companyCode{"CDCIA", 4};
+constexpr Limit flightNumber{"NRVOO", 5};
+constexpr Limit legCode{"CDTRECHO", 4};
+constexpr Limit workCode{"CDTRAB", 20};
 
 // Typed access to the positional arguments of one call.
 class Args
@@ -34,6 +47,26 @@ public:
         if (v.typeId() != QMetaType::QString)
             wrong(at, u"texto"_s);
         return v.toString();
+    }
+
+    // A text that goes into (or is compared with) a column of `limit` characters: refused
+    // before any statement runs, so that both engines answer alike (PostgreSQL would refuse
+    // the write, SQLite would store the long text).
+    QString text(int at, const Limit& limit) const
+    {
+        const QString value = text(at);
+        check(value, limit);
+        return value;
+    }
+
+    void check(const QString& value, const Limit& limit) const
+    {
+        if (value.size() > limit.characters)
+            throw RemoteError(JsonRpc::InvalidParams,
+                              u"%1: %2 com %3 caracteres; o limite é %4."_s.arg(m_method)
+                                  .arg(QLatin1StringView(limit.column))
+                                  .arg(value.size())
+                                  .arg(limit.characters));
     }
 
     // A date-time: a date value or a day count.
@@ -96,28 +129,51 @@ QVariant RdmPlanoAbast::call(const QString& method, QVariantList& params)
                                     .count());
         }
     } record{start};
-    return dispatch(method, params);
+    try {
+        return dispatch(method, params);
+    } catch (const DBEngineError& e) {
+        // The engine went away (a restart, a dropped network): the dead connection and its
+        // statements go, and the call runs once more on a new one. Every method is safe to run
+        // again (the plan's balancer resends them too). Only when the engine cannot be reached
+        // does the caller hear of it, and the next call tries again.
+        if (!ServerDatabase::dropIfLost(m_db))
+            throw;
+        if (!ServerDatabase::reopen(m_db))
+            throw DBEngineError(u"Conexão com o banco de dados perdida: "_s + e.message(),
+                                e.entries());
+    }
+    try {
+        return dispatch(method, params);
+    } catch (const DBEngineError& e) {
+        if (ServerDatabase::dropIfLost(m_db))
+            throw DBEngineError(u"Conexão com o banco de dados perdida: "_s + e.message(),
+                                e.entries());
+        throw;
+    }
 }
 
 QVariant RdmPlanoAbast::dispatch(const QString& method, const QVariantList& params)
 {
     if (method == u"GetCompanhia") {
         const Args a(method, params, 3);
-        return PlanCatalog(m_db).GetCompanhia(a.text(1), a.text(2), a.text(3));
+        return PlanCatalog(m_db).GetCompanhia(a.text(1), a.text(2), a.text(3, branchCode));
     }
     if (method == u"GetVooTrecho") {
         const Args a(method, params, 4);
-        return PlanCatalog(m_db).GetVooTrecho(a.text(1), a.text(2), a.text(3), a.text(4));
+        const QString cias = a.text(1);
+        for (const QString& code : PlanCatalog::companyCodes(cias))
+            a.check(code, companyCode);
+        return PlanCatalog(m_db).GetVooTrecho(cias, a.text(2), a.text(3), a.text(4, branchCode));
     }
     if (method == u"SetaSTP") {
         const Args a(method, params, 7);
-        const WorkKey key{a.text(1), a.dateTime(2), a.text(7)};
-        return PlanScratch(m_db).SetaSTP(key, a.text(3), a.text(4), a.text(5),
-                                         a.dateTime(6).date());
+        const WorkKey key{a.text(1, branchCode), a.dateTime(2), a.text(7, workCode)};
+        return PlanScratch(m_db).SetaSTP(key, a.text(3, companyCode), a.text(4, flightNumber),
+                                         a.text(5, legCode), a.dateTime(6).date());
     }
     if (method == u"GetRelPlanoVoo") {
         const Args a(method, params, 7);
-        const WorkKey key{a.text(7), a.dateTime(1), a.text(2)};
+        const WorkKey key{a.text(7, branchCode), a.dateTime(1), a.text(2, workCode)};
         QStringList types;
         for (int at = 3; at <= 6; ++at) {
             const QString flag = a.text(at);
@@ -132,7 +188,8 @@ QVariant RdmPlanoAbast::dispatch(const QString& method, const QVariantList& para
     }
     if (method == u"DelReg") {
         const Args a(method, params, 3);
-        return PlanScratch(m_db).DelReg(WorkKey{a.text(3), a.dateTime(1), a.text(2)});
+        return PlanScratch(m_db).DelReg(
+            WorkKey{a.text(3, branchCode), a.dateTime(1), a.text(2, workCode)});
     }
     if (method == u"PrxCodigo") {
         const Args a(method, params, 1);

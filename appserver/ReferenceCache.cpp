@@ -14,7 +14,7 @@ struct KeptReply
 };
 
 std::mutex cacheMutex;
-QHash<QString, QHash<QString, KeptReply>>& kept() // by database file, then by key
+QHash<QString, QHash<QString, KeptReply>>& kept() // by database (databaseKey), then by key
 {
     static QHash<QString, QHash<QString, KeptReply>> byFile;
     return byFile;
@@ -35,6 +35,14 @@ qint64 nowMs()
         .count();
 }
 
+// The database a connection reaches: its file, or its server and name (two PostgreSQL
+// servers may each hold a database of the same name).
+QString databaseKey(const QSqlDatabase& db)
+{
+    return db.driverName() + u'|' + db.hostName() + u'|' + QString::number(db.port()) + u'|' +
+           db.databaseName();
+}
+
 } // namespace
 
 QVariant ReferenceCache::reply(const QSqlDatabase& db, const QString& key, const Loader& load)
@@ -43,7 +51,7 @@ QVariant ReferenceCache::reply(const QSqlDatabase& db, const QString& key, const
     {
         std::lock_guard lock(cacheMutex);
         now = nowMs();
-        const QHash<QString, KeptReply>& replies = kept()[db.databaseName()];
+        const QHash<QString, KeptReply>& replies = kept()[databaseKey(db)];
         const auto found = replies.constFind(key);
         if (found != replies.cend() && now - found->readAtMs < timeToLiveMs)
             return found->value;
@@ -51,7 +59,7 @@ QVariant ReferenceCache::reply(const QSqlDatabase& db, const QString& key, const
     // Read outside the lock, so that the workers do not queue behind one query.
     const QVariant value = load();
     std::lock_guard lock(cacheMutex);
-    QHash<QString, KeptReply>& replies = kept()[db.databaseName()];
+    QHash<QString, KeptReply>& replies = kept()[databaseKey(db)];
     if (replies.size() >= maxKeysPerDatabase && !replies.contains(key))
         replies.clear();
     KeptReply& slot = replies[key];
@@ -66,8 +74,8 @@ void ReferenceCache::setClock(Clock clock)
     testClock() = std::move(clock);
 }
 
-void ReferenceCache::forget(const QString& databaseFile)
+void ReferenceCache::forget(const QSqlDatabase& db)
 {
     std::lock_guard lock(cacheMutex);
-    kept().remove(databaseFile);
+    kept().remove(databaseKey(db));
 }

@@ -1,6 +1,7 @@
 #include "appserver/SchemaMigrator.h"
 
 #include "appserver/ServerDatabase.h"
+#include "appserver/SqlValues.h"
 
 #include <QDateTime>
 #include <QDir>
@@ -62,19 +63,23 @@ int SchemaMigrator::latestVersion()
     return list.isEmpty() ? 0 : list.last().version;
 }
 
-void SchemaMigrator::migrate(QSqlDatabase& db)
+void SchemaMigrator::migrate(QSqlDatabase& db, bool ownTransactions)
 {
+    // DDL is executed as it stands: a prepared statement would reach QPSQL as
+    // "PREPARE ... AS CREATE TABLE", which PostgreSQL refuses.
     QSqlQuery q(db);
     if (!db.tables().contains(u"VERSAOESQUEMA"_s, Qt::CaseInsensitive)) {
-        prepareOrThrow(q, u"CREATE TABLE VERSAOESQUEMA (NRVERSAO INTEGER NOT NULL PRIMARY KEY, "
-                          "NMARQUIVO VARCHAR(80) NOT NULL, DTHRAPLICACAO TIMESTAMP NOT NULL)"_s);
-        execOrThrow(q, u"Não foi possível criar a tabela de versões do esquema."_s);
+        if (!q.exec(u"CREATE TABLE VERSAOESQUEMA (NRVERSAO INTEGER NOT NULL PRIMARY KEY, "
+                    "NMARQUIVO VARCHAR(80) NOT NULL, DTHRAPLICACAO TIMESTAMP NOT NULL)"_s))
+            throwDatabaseError(q.lastError(),
+                               u"Não foi possível criar a tabela de versões do esquema."_s);
     }
     QSet<int> applied;
-    prepareOrThrow(q, u"SELECT NRVERSAO FROM VERSAOESQUEMA"_s);
-    execOrThrow(q, u"Não foi possível ler as versões do esquema."_s);
+    if (!q.exec(u"SELECT NRVERSAO FROM VERSAOESQUEMA"_s))
+        throwDatabaseError(q.lastError(), u"Não foi possível ler as versões do esquema."_s);
     while (q.next())
         applied.insert(q.value(0).toInt());
+    q.finish();
 
     for (const Migration& m : migrations()) {
         if (applied.contains(m.version))
@@ -83,7 +88,7 @@ void SchemaMigrator::migrate(QSqlDatabase& db)
         if (!file.open(QIODevice::ReadOnly))
             throwDatabaseError(QSqlError(), u"Arquivo de esquema ilegível: %1."_s.arg(m.name));
         const QStringList list = statements(QString::fromUtf8(file.readAll()));
-        if (!db.transaction())
+        if (ownTransactions && !db.transaction())
             throwDatabaseError(db.lastError(),
                                u"Não foi possível iniciar a migração %1."_s.arg(m.name));
         try {
@@ -98,12 +103,13 @@ void SchemaMigrator::migrate(QSqlDatabase& db)
                 u"INSERT INTO VERSAOESQUEMA (NRVERSAO, NMARQUIVO, DTHRAPLICACAO) VALUES (?, ?, ?)"_s);
             record.addBindValue(m.version);
             record.addBindValue(m.name);
-            record.addBindValue(QDateTime::currentDateTime());
+            record.addBindValue(SqlValues::dateTimeText(QDateTime::currentDateTime()));
             execOrThrow(record, u"Falha ao registrar %1."_s.arg(m.name));
-            if (!db.commit())
+            if (ownTransactions && !db.commit())
                 throwDatabaseError(db.lastError(), u"Falha ao concluir %1."_s.arg(m.name));
         } catch (...) {
-            db.rollback();
+            if (ownTransactions)
+                db.rollback();
             throw;
         }
     }

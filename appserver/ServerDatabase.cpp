@@ -1,5 +1,6 @@
 #include "appserver/ServerDatabase.h"
 
+#include "appserver/DatabaseLocation.h"
 #include "host/HostError.h"
 
 #include <QAtomicInteger>
@@ -52,6 +53,15 @@ public:
             drop(name);
     }
 
+    // Closes a connection that the engine dropped, keeping its name for the reopening; its
+    // statements go first, since they belong to the dead session.
+    void closeLost(const QString& name)
+    {
+        m_statements.erase(name.toStdString());
+        QSqlDatabase db = QSqlDatabase::database(name, false);
+        db.close();
+    }
+
 private:
     void drop(const QString& name)
     {
@@ -74,35 +84,82 @@ ThreadConnections& threadConnections()
     return connections;
 }
 
-} // namespace
-
-QSqlDatabase ServerDatabase::connection(const QString& file)
+// What every new session needs: SQLite's PRAGMAs (only there; other engines have none).
+void configure(QSqlDatabase& db)
 {
-    const QString name = threadConnections().nameFor(file);
-    if (QSqlDatabase::contains(name)) {
-        QSqlDatabase db = QSqlDatabase::database(name, false);
-        if (db.isOpen())
-            return db;
-    }
-    QSqlDatabase db = QSqlDatabase::contains(name) ? QSqlDatabase::database(name, false)
-                                                   : QSqlDatabase::addDatabase(u"QSQLITE"_s, name);
-    db.setDatabaseName(file);
-    // Writers wait for each other instead of failing at once.
-    db.setConnectOptions(u"QSQLITE_BUSY_TIMEOUT=10000"_s);
-    if (!db.open())
-        throwDatabaseError(db.lastError(),
-                           u"Não foi possível abrir o banco do servidor de aplicação."_s);
+    if (ServerDatabase::isPostgres(db))
+        return;
     QSqlQuery pragma(db);
     // Readers do not block the writer and the writer does not block readers.
     pragma.exec(u"PRAGMA journal_mode=WAL"_s);
     pragma.exec(u"PRAGMA synchronous=NORMAL"_s);
     pragma.exec(u"PRAGMA foreign_keys=ON"_s);
+}
+
+} // namespace
+
+QSqlDatabase ServerDatabase::connection(const QString& name)
+{
+    ThreadConnections& connections = threadConnections();
+    const QString connectionName = connections.nameFor(name);
+    if (QSqlDatabase::contains(connectionName)) {
+        QSqlDatabase db = QSqlDatabase::database(connectionName, false);
+        if (db.isOpen())
+            return db;
+    }
+    const DatabaseLocation location = DatabaseLocation::parse(name);
+    const bool reopening = QSqlDatabase::contains(connectionName);
+    QSqlDatabase db = reopening ? QSqlDatabase::database(connectionName, false)
+                                : QSqlDatabase::addDatabase(location.driverName(), connectionName);
+    db.setDatabaseName(location.databaseName());
+    if (location.isPostgres()) {
+        db.setHostName(location.host());
+        db.setPort(location.port());
+        db.setUserName(location.userName());
+    }
+    db.setConnectOptions(location.connectOptions());
+    if (!db.open())
+        throwDatabaseError(db.lastError(),
+                           (reopening ? u"Conexão com o banco de dados perdida: não foi possível "
+                                        u"reabrir %1."_s
+                                      : u"Não foi possível abrir o banco do servidor de aplicação "
+                                        u"(%1)."_s)
+                               .arg(location.displayName()));
+    configure(db);
     return db;
 }
 
-void ServerDatabase::closeConnection(const QString& file)
+void ServerDatabase::closeConnection(const QString& name)
 {
-    threadConnections().close(file);
+    threadConnections().close(name);
+}
+
+bool ServerDatabase::dropIfLost(const QSqlDatabase& db)
+{
+    if (!db.isOpen())
+        return true;
+    // The failed statement says little about why (a refused statement and a dead session
+    // both come back as statement errors), so ask the session itself.
+    {
+        QSqlQuery probe(db);
+        if (probe.exec(u"SELECT 1"_s))
+            return false;
+    }
+    threadConnections().closeLost(db.connectionName());
+    return true;
+}
+
+bool ServerDatabase::reopen(QSqlDatabase& db)
+{
+    if (!db.open())
+        return false;
+    configure(db);
+    return true;
+}
+
+bool ServerDatabase::isPostgres(const QSqlDatabase& db)
+{
+    return db.driverName() == u"QPSQL";
 }
 
 Statement::~Statement()
@@ -140,10 +197,14 @@ void execOrThrow(QSqlQuery& query, const QString& what)
 
 bool isConstraintViolation(const QSqlError& error)
 {
+    const QString native = error.nativeErrorCode();
+    // PostgreSQL gives the five-character SQLSTATE; class 23 is integrity constraint violation.
+    if (native.size() == 5)
+        return native.startsWith(u"23"_s);
     // SQLITE_CONSTRAINT is 19; its extended codes keep it in the low byte.
     bool numeric = false;
-    const int native = error.nativeErrorCode().toInt(&numeric);
-    return numeric && (native & 0xff) == 19;
+    const int code = native.toInt(&numeric);
+    return numeric && (code & 0xff) == 19;
 }
 
 void throwDatabaseError(const QSqlError& error, const QString& what)

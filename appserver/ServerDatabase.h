@@ -5,18 +5,29 @@
 #include <QSqlQuery>
 #include <QString>
 
-// The application server's database: one SQLite file, reached through one connection per
-// thread (Qt SQL connections may not cross threads). A worker keeps its connection for its
-// whole life; it is closed when the thread ends.
+// The application server's database, named as DatabaseLocation reads it (a SQLite file or a
+// PostgreSQL URL), reached through one connection per thread (Qt SQL connections may not
+// cross threads). A worker keeps its connection until the thread ends or the engine goes
+// away: a lost connection is dropped with its prepared statements and the next call opens
+// a new one.
 class ServerDatabase
 {
 public:
-    // The calling thread's open connection to `file`; throws DBEngineError when it cannot
-    // be opened.
-    static QSqlDatabase connection(const QString& file);
+    // The calling thread's open connection to the database `name`; throws HostError for a
+    // bad name and DBEngineError when it cannot be opened.
+    static QSqlDatabase connection(const QString& name);
 
-    // Closes the calling thread's connection to `file`, if it has one.
-    static void closeConnection(const QString& file);
+    // Closes the calling thread's connection to `name`, if it has one.
+    static void closeConnection(const QString& name);
+
+    // After a failed call on `db`: true when the connection itself is gone (the engine
+    // restarted, the network dropped), in which case it is closed and its prepared
+    // statements dropped, so that the thread's next connection() opens a new one.
+    static bool dropIfLost(const QSqlDatabase& db);
+    // Opens again a connection that dropIfLost closed; false when the engine is still away.
+    static bool reopen(QSqlDatabase& db);
+
+    static bool isPostgres(const QSqlDatabase& db);
 };
 
 // A prepared statement of the calling thread's connection, kept for reuse: compiling a

@@ -1,5 +1,7 @@
 #include "appserver/SqlValues.h"
 
+#include "appserver/ServerDatabase.h"
+
 using namespace Qt::Literals::StringLiterals;
 
 namespace SqlValues {
@@ -15,15 +17,52 @@ QDate toDate(const QVariant& value)
 
 QDateTime toDateTime(const QVariant& value)
 {
-    if (value.typeId() == QMetaType::QDateTime)
-        return value.toDateTime();
+    if (value.typeId() == QMetaType::QDateTime) {
+        const QDateTime dt = value.toDateTime();
+        return QDateTime(dt.date(), dt.time());
+    }
     if (value.typeId() == QMetaType::QDate)
         return value.toDate().startOfDay();
     const QString text = value.toString();
-    QDateTime dt = QDateTime::fromString(text, Qt::ISODateWithMs);
+    QDateTime dt = QDateTime::fromString(text, u"yyyy-MM-dd HH:mm:ss"_s);
+    if (!dt.isValid())
+        dt = QDateTime::fromString(text, Qt::ISODateWithMs);
     if (!dt.isValid())
         dt = QDateTime::fromString(text, Qt::ISODate);
     return dt;
+}
+
+QString dateText(const QDate& date)
+{
+    return date.toString(u"yyyy-MM-dd"_s);
+}
+
+QString dateTimeText(const QDateTime& dateTime)
+{
+    return dateTime.toString(u"yyyy-MM-dd HH:mm:ss"_s);
+}
+
+QString chars(const QVariant& value)
+{
+    QString text = value.toString();
+    qsizetype end = text.size();
+    while (end > 0 && text.at(end - 1) == u' ')
+        --end;
+    text.truncate(end);
+    return text;
+}
+
+QString byteOrder(const QSqlDatabase& db)
+{
+    return ServerDatabase::isPostgres(db) ? u" COLLATE \"C\""_s : QString();
+}
+
+QString utcClock(const QSqlDatabase& db, int offsetSeconds)
+{
+    if (ServerDatabase::isPostgres(db))
+        return u"(date_trunc('second', CURRENT_TIMESTAMP AT TIME ZONE 'UTC') + INTERVAL '%1 "
+               u"seconds')"_s.arg(offsetSeconds);
+    return u"datetime('now', '%1 seconds')"_s.arg(offsetSeconds);
 }
 
 QString placeholders(qsizetype n)

@@ -1,13 +1,15 @@
 // kiv33000-server: the application server Kiv33000.rdmPlanoAbast as its own program.
 //
-//   kiv33000-server [--endereco 127.0.0.1] [--porta 8089] [--banco FILE]
-//   kiv33000-server --gerar-demo FILE [--trechos N]
+//   kiv33000-server [--endereco 127.0.0.1] [--porta 8089] [--banco FILE|URL] [--trabalhadores N]
+//   kiv33000-server --gerar-demo FILE|URL [--trechos N]
 //   kiv33000-server --ajuda | --versao
 
+#include "appserver/DatabaseLocation.h"
 #include "appserver/DatabaseSetup.h"
 #include "appserver/DemoDatabase.h"
 #include "appserver/EmbeddedAppServer.h"
 #include "appserver/HttpRpcServer.h"
+#include "appserver/ScratchSweeper.h"
 #include "appserver/ServerDatabase.h"
 #include "host/HostError.h"
 #include "host/LocalTimeZone.h"
@@ -34,15 +36,21 @@ void say(FILE* to, const QString& text)
 
 QString usage()
 {
-    return u"uso: kiv33000-server [--endereco 127.0.0.1] [--porta 8089] [--banco ARQUIVO]\n"
-           u"     kiv33000-server --gerar-demo ARQUIVO [--trechos N]\n\n"
+    return u"uso: kiv33000-server [--endereco 127.0.0.1] [--porta 8089] [--banco BANCO]\n"
+           u"                       [--trabalhadores N]\n"
+           u"     kiv33000-server --gerar-demo BANCO [--trechos N]\n\n"
+           u"  BANCO é um arquivo SQLite ou postgresql://usuário@máquina:porta/banco (PostgreSQL;\n"
+           u"  a senha vem de PGPASSWORD ou ~/.pgpass, nunca da linha de comando)\n\n"
            u"  --endereco ENDEREÇO   endereço em que escuta (padrão: 127.0.0.1)\n"
            u"  --porta N             porta em que escuta (padrão: 8089; 0: uma livre)\n"
-           u"  --banco ARQUIVO       banco SQLite do servidor (padrão: o do usuário)\n"
-           u"  --gerar-demo ARQUIVO  grava um banco de demonstração e termina\n"
+           u"  --banco BANCO         banco do servidor (padrão: o arquivo SQLite do usuário)\n"
+           u"  --trabalhadores N     chamadas atendidas ao mesmo tempo (padrão: %1)\n"
+           u"  --gerar-demo BANCO    grava um banco de demonstração e termina (um arquivo é\n"
+           u"                        substituído; um banco PostgreSQL precisa estar vazio)\n"
            u"  --trechos N           trechos do banco de demonstração (padrão: 150)\n"
            u"  --ajuda, --help, -h   mostra este texto\n"
-           u"  --versao, --version   mostra a versão do programa"_s;
+           u"  --versao, --version   mostra a versão do programa"_s.arg(
+               HttpRpcServer::Options().workers);
 }
 
 // A wrong command line: one line saying what is wrong, and where the usage is.
@@ -79,6 +87,9 @@ QString whyRefused(const QStringList& arguments, const QStringList& valueOptions
     return u"linha de comando inválida"_s;
 }
 
+// Each worker holds a database connection; PostgreSQL's max_connections bounds them all.
+constexpr int maxWorkers = 1024;
+
 } // namespace
 
 int main(int argc, char** argv)
@@ -99,8 +110,8 @@ int main(int argc, char** argv)
 
     QCommandLineParser parser;
     parser.setSingleDashWordOptionMode(QCommandLineParser::ParseAsLongOptions);
-    const QStringList valueOptions = {u"endereco"_s, u"porta"_s, u"banco"_s, u"gerar-demo"_s,
-                                      u"trechos"_s};
+    const QStringList valueOptions = {u"endereco"_s,   u"porta"_s,   u"banco"_s,
+                                      u"gerar-demo"_s, u"trechos"_s, u"trabalhadores"_s};
     for (const QString& name : valueOptions)
         parser.addOption(QCommandLineOption(name, QString(), u"valor"_s));
     parser.addOption(QCommandLineOption(QStringList{u"ajuda"_s, u"help"_s, u"h"_s}));
@@ -133,6 +144,12 @@ int main(int argc, char** argv)
             return refuse(u"--porta espera um número de 0 a 65535, recebeu \"%1\""_s.arg(
                 parser.value(u"porta"_s)));
     }
+    if (parser.isSet(u"trabalhadores"_s)) {
+        options.workers = parser.value(u"trabalhadores"_s).toInt(&ok);
+        if (!ok || options.workers < 1 || options.workers > maxWorkers)
+            return refuse(u"--trabalhadores espera um número de 1 a %1, recebeu \"%2\""_s.arg(
+                QString::number(maxWorkers), parser.value(u"trabalhadores"_s)));
+    }
     if (parser.isSet(u"trechos"_s)) {
         legs = parser.value(u"trechos"_s).toInt(&ok);
         if (!ok || legs < 0)
@@ -140,15 +157,28 @@ int main(int argc, char** argv)
                 parser.value(u"trechos"_s)));
     }
 
+    // A bad database name is a wrong command line, told before anything is opened.
+    QString shownDatabase;
+    try {
+        if (!demoFile.isEmpty())
+            shownDatabase = DatabaseLocation::parse(demoFile).displayName();
+        else if (!options.databaseFile.isEmpty())
+            shownDatabase = DatabaseLocation::parse(options.databaseFile).displayName();
+    } catch (const HostError& e) {
+        return refuse(e.message());
+    }
+
     try {
         if (!demoFile.isEmpty()) {
             generateDemoDatabase(demoFile, legs);
-            say(stdout,
-                u"Banco de demonstração gravado em %1 com %2 trechos."_s.arg(demoFile).arg(legs));
+            say(stdout, u"Banco de demonstração gravado em %1 com %2 trechos."_s.arg(shownDatabase)
+                            .arg(legs));
             return 0;
         }
-        if (options.databaseFile.isEmpty())
+        if (options.databaseFile.isEmpty()) {
             options.databaseFile = defaultServerDatabaseFile();
+            shownDatabase = options.databaseFile;
+        }
         DatabaseSetup::prepare(options.databaseFile, true);
         ServerDatabase::closeConnection(options.databaseFile);
     } catch (const HostError& e) {
@@ -164,6 +194,7 @@ int main(int argc, char** argv)
                     u"quem chama, "
                     "restrinja o acesso à porta na rede."_s.arg(options.address));
 
+    const ScratchSweeper sweeper(options.databaseFile);
     HttpRpcServer server(options);
     const int port = server.bind();
     if (port < 0) {
@@ -179,7 +210,7 @@ int main(int argc, char** argv)
     });
     say(stdout, u"kiv33000-server: escutando em %1:%2 (banco %3)"_s.arg(options.address)
                     .arg(port)
-                    .arg(options.databaseFile));
+                    .arg(shownDatabase));
     server.serve();
     // serve() may also end without a signal; wake the waiting thread so it can be joined.
     pthread_kill(stopper.native_handle(), SIGTERM);

@@ -3,7 +3,8 @@
 // server, one PostgreSQL server, and four PostgreSQL servers behind haproxy configured as
 // docs/deploy/haproxy.cfg; and one whole plan of one planner on each engine, whose datasets
 // must be identical. The PostgreSQL cluster is the tests' own (tests/support/test-postgres),
-// started in a temporary folder and removed at the end.
+// started in a temporary folder and removed at the end; like the SQLite server's WAL with
+// synchronous=NORMAL, its commits do not wait for the disk (synchronous_commit=off).
 //
 //   scale_bench [benchmark options]
 //

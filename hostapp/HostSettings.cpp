@@ -23,6 +23,7 @@ const QString KeyServerDb = u"BancoServidor"_s;
 const QString KeyLocalDb = u"BancoLocal"_s;
 const QString KeyReports = u"Relatorios"_s;
 const QString KeyModules = u"Modulos"_s;
+const QString KeyRemember = u"LembrarCriterios"_s;
 
 // Sets one value by key from its text; false with `error` set for a wrong value.
 bool assign(HostSettings& s, const QString& key, const QString& text, QString* error)
@@ -57,6 +58,13 @@ bool assign(HostSettings& s, const QString& key, const QString& text, QString* e
         s.reportsDirectory = text;
     } else if (key == KeyModules) {
         s.moduleDirectory = text;
+    } else if (key == KeyRemember) {
+        const std::optional<bool> flag = parseHostFlag(text);
+        if (!flag) {
+            *error = u"LembrarCriterios deve ser S ou N, não '%1'."_s.arg(text);
+            return false;
+        }
+        s.lembrarCriterios = *flag;
     }
     return true;
 }
@@ -91,8 +99,8 @@ QString HostSettings::defaultFile()
 
 QStringList HostSettings::keys()
 {
-    return {KeyFiliProc, KeyModuFili, KeyWebURL,  KeyWebPort,
-            KeyServerDb, KeyLocalDb,  KeyReports, KeyModules};
+    return {KeyFiliProc, KeyModuFili, KeyWebURL,  KeyWebPort, KeyServerDb,
+            KeyLocalDb,  KeyReports,  KeyModules, KeyRemember};
 }
 
 QString HostSettings::systemFile()
@@ -117,6 +125,7 @@ std::optional<HostSettings> HostSettings::load(const QString& userFile, const QS
                                                QString* error)
 {
     HostSettings s;
+    s.userFile = userFile;
     QString dummy;
     if (!error)
         error = &dummy;
@@ -190,6 +199,8 @@ QString HostSettings::text(const QString& key) const
         return reportsDirectory;
     if (key == KeyModules)
         return moduleDirectory;
+    if (key == KeyRemember)
+        return lembrarCriterios ? u"S"_s : u"N"_s;
     return QString();
 }
 
@@ -218,6 +229,7 @@ void HostSettings::save(const QString& file) const
     ini.setValue(KeyLocalDb, localDatabase);
     ini.setValue(KeyReports, reportsDirectory);
     ini.setValue(KeyModules, moduleDirectory);
+    ini.setValue(KeyRemember, lembrarCriterios);
     ini.sync();
 }
 
@@ -227,6 +239,8 @@ void HostSettings::apply() const
     Zelkor::setModuFili(moduFili);
     Zelkor::setWebURL(webURL.trimmed());
     Zelkor::setWebPort(webPort);
+    Zelkor::setLembrarCriterios(lembrarCriterios);
+    Zelkor::setArquivoConfiguracoes(userFile);
     if (!localDatabase.isEmpty())
         dtmDBGeral::useSqliteFile(localDatabase);
     TfrmDadosGerRel::setReportsDirectory(reportsDirectory);

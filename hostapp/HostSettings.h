@@ -20,6 +20,8 @@
 //                  default one, created with the demo branches on first use)
 //   Relatorios     the reports directory (empty: the report engine's default)
 //   Modulos        where the modules are looked for first (empty: beside the program)
+//   LembrarCriterios  true: the plan screen opens with the criteria last generated with,
+//                  kept in the user's file (group UltimosCriterios); default false (Zelkor)
 struct HostSettings
 {
     // Where a value came from, in rising precedence.
@@ -35,6 +37,9 @@ struct HostSettings
     QString localDatabase;
     QString reportsDirectory;
     QString moduleDirectory;
+    bool lembrarCriterios = false;
+    // The user's file the values were read from: the plan screen keeps its criteria there.
+    QString userFile;
 
     // Where each key's value came from; a key not in the map has its default.
     QMap<QString, Origin> origins;

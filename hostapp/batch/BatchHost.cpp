@@ -51,6 +51,8 @@ void BatchHost::start()
     settings->webURL = m_options.serverHost;
     settings->webPort = m_options.serverPort;
     settings->serverDatabase = m_options.serverDatabase;
+    // Nor on the criteria a planner last generated with on the desktop.
+    settings->lembrarCriterios = false;
     settings->apply();
     m_moduleDirectory = settings->moduleDirectory;
 
@@ -67,10 +69,12 @@ void BatchHost::start()
     const QString output =
         m_options.output.isEmpty() ? QString() : QFileInfo(m_options.output).absoluteFilePath();
     const QString printer = m_options.printer;
-    TfrmDadosGerRel::setDialogsFactory([output, printer](QWidget*) {
+    const bool perCompany = m_options.perCompany;
+    TfrmDadosGerRel::setDialogsFactory([output, printer, perCompany](QWidget*) {
         auto dialogs = std::make_shared<HeadlessReportDialogs>();
         dialogs->setOutputFile(output);
         dialogs->setPrinterName(printer);
+        dialogs->setPerCompany(perCompany);
         return std::shared_ptr<ReportDialogs>(dialogs);
     });
 

@@ -1,5 +1,7 @@
 #include "batch/BatchOptions.h"
 
+#include "host/report/CompanySplit.h"
+
 #include <QCommandLineParser>
 #include <QFileInfo>
 #include <QRegularExpression>
@@ -37,7 +39,8 @@ const QStringList& valueOptions()
 const QStringList& flagOptions()
 {
     static const QStringList names = {u"--filial-fixa"_s, u"--ajuda"_s,  u"-h"_s,
-                                      u"--help"_s,        u"--versao"_s, u"--version"_s};
+                                      u"--help"_s,        u"--versao"_s, u"--version"_s,
+                                      u"--por-companhia"_s};
     return names;
 }
 
@@ -217,6 +220,26 @@ bool applyValue(const QString& option, const QString& value, BatchOptions& o, QS
     return true;
 }
 
+// --por-companhia writes one file per company from a --saida that names the company.
+bool perCompanyFits(const BatchOptions& o, QString* error)
+{
+    const bool namesCompany = CompanySplit::namesCompany(o.output);
+    if (o.perCompany && o.action != BatchOptions::Action::Salvar) {
+        *error = u"--por-companhia só se aplica a --acao salvar"_s;
+        return false;
+    }
+    if (o.perCompany && !namesCompany) {
+        *error = u"--por-companhia exige {cia} no nome de --saida (ex.: plano-{cia}.pdf), "
+                 u"recebeu \"%1\""_s.arg(o.output);
+        return false;
+    }
+    if (!o.perCompany && namesCompany) {
+        *error = u"--saida com {cia} exige --por-companhia"_s;
+        return false;
+    }
+    return true;
+}
+
 // Combinations that cannot mean what the caller wants.
 bool checkCombination(const BatchOptions& o, const QSet<QString>& given, QString* error)
 {
@@ -237,6 +260,8 @@ bool checkCombination(const BatchOptions& o, const QSet<QString>& given, QString
         *error = u"--saida deve terminar em .xlsx, .pdf ou .csv, recebeu \"%1\""_s.arg(o.output);
         return false;
     }
+    if (!perCompanyFits(o, error))
+        return false;
     if (given.contains(u"--impressora"_s) && toFile) {
         *error = u"--impressora só se aplica a --acao imprimir"_s;
         return false;
@@ -276,6 +301,7 @@ std::optional<BatchOptions> BatchOptions::parse(const QStringList& arguments, QS
     QCommandLineParser parser;
     parser.setSingleDashWordOptionMode(QCommandLineParser::ParseAsLongOptions);
     parser.addOption(QCommandLineOption(u"filial-fixa"_s));
+    parser.addOption(QCommandLineOption(u"por-companhia"_s));
     parser.addOption(QCommandLineOption(QStringList{u"ajuda"_s, u"help"_s, u"h"_s}));
     parser.addOption(QCommandLineOption(QStringList{u"versao"_s, u"version"_s}));
     for (const QString& name : valueOptions())
@@ -290,6 +316,7 @@ std::optional<BatchOptions> BatchOptions::parse(const QStringList& arguments, QS
     options.help = parser.isSet(u"ajuda"_s);
     options.version = parser.isSet(u"versao"_s);
     options.fixedBranch = parser.isSet(u"filial-fixa"_s);
+    options.perCompany = parser.isSet(u"por-companhia"_s);
     if (options.help || options.version)
         return options;
     if (!parser.positionalArguments().isEmpty()) {
@@ -322,7 +349,8 @@ QString BatchOptions::usage()
                   [--filial-atual CÓDIGO] [--filial-fixa] [--filial CÓDIGO] [--data DD/MM/AAAA]
                   [--tipo LISTA] [--perfil LISTA] [--servicos LISTA] [--periodicidade todas|diaria|LISTA]
                   [--cias todas|nenhuma|LISTA] [--relatorio NOME] [--acao salvar|imprimir|visualizar|editar]
-                  [--saida ARQUIVO] [--impressora NOME] [--dados ARQUIVO] [--cancelar-no-trecho N]
+                  [--saida ARQUIVO] [--por-companhia] [--impressora NOME] [--dados ARQUIVO]
+                  [--cancelar-no-trecho N]
 
 Gera o Plano de Abastecimento Global sem janela: abre a mesma tela, faz nela o que um
 usuário faria, na ordem abaixo, e termina.
@@ -349,6 +377,9 @@ Passos na tela (valor vazio "" apaga o campo; listas separadas por vírgula)
 
 Saída
   --saida ARQUIVO            arquivo .pdf, .csv ou .xlsx (obrigatório com salvar)
+  --por-companhia            um arquivo por companhia com trechos: --saida leva {cia} (e,
+                             se quiser, {filial} e {data}, AAAA-MM-DD), ex.:
+                             plano-{filial}-{data}-{cia}.pdf
   --impressora NOME          impressora de imprimir (padrão: a impressora padrão)
   --dados ARQUIVO            grava em JSON os dados do relatório, qualquer que seja o resultado
   --cancelar-no-trecho N     diagnóstico: pressiona "Cancelar" durante o N-ésimo trecho

@@ -38,6 +38,7 @@ struct BatchOptions
     Action action = Action::Salvar;
 
     QString output;      // --saida
+    bool perCompany = false; // --por-companhia: one file per company, --saida names it "{cia}"
     QString printer;     // --impressora
     QString dataFile;    // --dados
     int cancelAtLeg = 0; // --cancelar-no-trecho; 0: never

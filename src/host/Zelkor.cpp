@@ -9,6 +9,8 @@ struct Environment
     bool moduFili = false;
     QString webUrl;
     int webPort = 8089;
+    bool lembrarCriterios = false;
+    QString arquivoConfiguracoes;
     QString historicoPasta;
     int historicoPlanos = 30;
     QString compararCom;
@@ -25,6 +27,8 @@ QString FiliProc() { return env().filiProc; }
 bool ModuFili() { return env().moduFili; }
 QString WebURL() { return env().webUrl; }
 int WebPort() { return env().webPort; }
+bool LembrarCriterios() { return env().lembrarCriterios; }
+QString ArquivoConfiguracoes() { return env().arquivoConfiguracoes; }
 QString HistoricoPasta() { return env().historicoPasta; }
 int HistoricoPlanos() { return env().historicoPlanos; }
 QString CompararCom() { return env().compararCom; }
@@ -33,6 +37,8 @@ void setFiliProc(const QString& code) { env().filiProc = code; }
 void setModuFili(bool fixed) { env().moduFili = fixed; }
 void setWebURL(const QString& host) { env().webUrl = host; }
 void setWebPort(int port) { env().webPort = port; }
+void setLembrarCriterios(bool on) { env().lembrarCriterios = on; }
+void setArquivoConfiguracoes(const QString& file) { env().arquivoConfiguracoes = file; }
 void setHistoricoPasta(const QString& folder) { env().historicoPasta = folder; }
 void setHistoricoPlanos(int count) { env().historicoPlanos = count; }
 void setCompararCom(const QString& file) { env().compararCom = file; }

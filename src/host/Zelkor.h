@@ -16,11 +16,17 @@ int WebPort();
 QString HistoricoPasta();
 int HistoricoPlanos();
 QString CompararCom();
+// Whether the plan screen opens with the criteria the user last generated with, and the
+// user's settings file, where the screen keeps them.
+bool LembrarCriterios();
+QString ArquivoConfiguracoes();
 
 void setFiliProc(const QString& code);
 void setModuFili(bool fixed);
 void setWebURL(const QString& host);
 void setWebPort(int port);
+void setLembrarCriterios(bool on);
+void setArquivoConfiguracoes(const QString& file);
 void setHistoricoPasta(const QString& folder);
 void setHistoricoPlanos(int count);
 void setCompararCom(const QString& file);

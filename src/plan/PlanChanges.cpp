@@ -5,10 +5,8 @@
 #include "plan/PlanDataFile.h"
 #include "plan/PlanHistory.h"
 
-#include <QDir>
 #include <QFileInfo>
 #include <QHash>
-#include <QLocale>
 #include <QRegularExpression>
 #include <QSet>
 #include <algorithm>
@@ -123,13 +121,13 @@ bool printedBefore(const Leg& a, const Leg& b)
     return false;
 }
 
-// A quantity as the plan wrote it: the system's decimal separator, no thousands separator.
+// A quantity as a plan wrote it: the decimal separator of the system it ran on, never a
+// thousands separator. Either separator is read, so a plan file written under another locale
+// compares by value.
 std::optional<double> quantityOf(const QString& text)
 {
     QString t = text.trimmed();
-    const QString point = QLocale().decimalPoint();
-    if (point != u"."_s)
-        t.replace(point, u"."_s);
+    t.replace(u',', u'.');
     bool ok = false;
     const double value = t.toDouble(&ok);
     return ok ? std::optional<double>(value) : std::nullopt;

@@ -29,8 +29,8 @@ struct PlanBaseline
 // with the old and new texts and their difference. One row per change, in the plan's printed
 // order (day, company, flight, leg; a removed leg where it stood); a single row with a
 // sentence when nothing changed, when there is no earlier plan, or when the earlier one was
-// made with other criteria. Quantities are read back as the plan wrote them (the system's
-// decimal separator); a text that is no number compares as text, with no difference.
+// made with other criteria. Quantities are read back as numbers whichever decimal separator
+// the plan was written with; a text that is no number compares as text, with no difference.
 class PlanChanges
 {
 public:

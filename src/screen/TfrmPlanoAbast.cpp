@@ -21,6 +21,20 @@
 using namespace Qt::Literals::StringLiterals;
 
 namespace {
+// The companies picked in the pick list (IDCHECK "S"), as the list shows them.
+QList<CompanySplit::Company> chosenCompanies(const ClientDataset& cdsCompanhia)
+{
+    const DataPacket list = cdsCompanhia.toPacket();
+    const int check = list.fieldIndex(u"IDCHECK"_s);
+    const int code = list.fieldIndex(u"CDCIA"_s);
+    const int label = list.fieldIndex(u"DSCIA"_s);
+    QList<CompanySplit::Company> out;
+    for (const QVariantList& row : list.rows)
+        if (check >= 0 && row.value(check).toString() == u"S")
+            out.append({row.value(code).toString(), row.value(label).toString()});
+    return out;
+}
+
 std::function<QDate()>& todaySlot()
 {
     static std::function<QDate()> today;
@@ -93,6 +107,7 @@ void TfrmPlanoAbast::bindEvents()
     rpddPadrao->BeforeGetQueryParams = [this](QVariantList& params, bool& flag) {
         rpddPadraoBeforeGetQueryParams(params, flag);
     };
+    rpddPadrao->ChosenCompanies = [this] { return chosenCompanies(m_logic->cdsCompanhia); };
 }
 
 void TfrmPlanoAbast::bindCheckBoxes()
@@ -173,6 +188,7 @@ void TfrmPlanoAbast::FormActivate(QObject* sender)
     medCdFilialExit();
     m_logic->report.MontaTrabRelatorio();
     boPrimVez = false;
+    restoreCriteria();
 }
 
 void TfrmPlanoAbast::FormClose(QObject* sender, CloseAction& action)
@@ -222,6 +238,7 @@ void TfrmPlanoAbast::sbtReportEditClick(QObject* sender)
 void TfrmPlanoAbast::rpddPadraoBeforeGetQueryParams(QVariantList& params, bool& flag)
 {
     m_logic->run.rpddPadraoBeforeGetQueryParams(params, flag);
+    rememberCriteria();
     // The printout's header names the branch and date the plan was generated for.
     ReportContext header = rpddPadrao->headerValues();
     header.branchCode = medCdFilialText();

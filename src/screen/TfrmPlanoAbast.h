@@ -103,6 +103,9 @@ private:
     void bindGrid();
     void bindBranch();
     void checkBranchAndDate(bool mandatoryToo);
+    // LembrarCriterios: the last criteria back on first activation, kept after each plan.
+    void restoreCriteria();
+    void rememberCriteria() const;
     QCheckBox* box(Chb which) const;
     // The busy panel's controls, each marked for the paced redraw when it changes.
     void setPanAnimVisible(bool visible);

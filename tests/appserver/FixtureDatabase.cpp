@@ -1,17 +1,45 @@
 #include "FixtureDatabase.h"
 
+#include "TestPostgres.h"
+
+#include "appserver/DatabaseLocation.h"
 #include "appserver/SchemaMigrator.h"
 #include "appserver/ServerDatabase.h"
+#include "host/HostError.h"
 
 #include <QFile>
 #include <QSqlQuery>
+#include <QTemporaryDir>
+
+#include <exception>
+#include <thread>
 
 using namespace Qt::Literals::StringLiterals;
+
+bool onPostgres()
+{
+    return qEnvironmentVariable("KIV_TEST_ENGINE") == u"postgresql";
+}
+
+bool engineAvailable(QString* why)
+{
+    return !onPostgres() || TestPostgres::available(why);
+}
+
+QString newDatabase(const QTemporaryDir& dir, const QString& stem)
+{
+    if (onPostgres())
+        return TestPostgres::createDatabase(stem);
+    return dir.filePath(stem + u".sqlite"_s);
+}
 
 void createFixtureDatabase(const QString& file)
 {
     ServerDatabase::closeConnection(file);
-    QFile::remove(file);
+    if (DatabaseLocation::parse(file).isPostgres())
+        execOnFixture(file, u"DROP SCHEMA public CASCADE; CREATE SCHEMA public"_s);
+    else
+        QFile::remove(file);
     {
         QSqlDatabase db = ServerDatabase::connection(file);
         SchemaMigrator::migrate(db);
@@ -93,4 +121,18 @@ void execOnFixture(const QString& file, const QString& sql)
             throwDatabaseError(q.lastError(), sql);
     }
     ServerDatabase::closeConnection(file);
+}
+
+void execElsewhere(const QString& name, const QString& sql)
+{
+    std::exception_ptr failure;
+    std::thread([&] {
+        try {
+            execOnFixture(name, sql);
+        } catch (...) {
+            failure = std::current_exception();
+        }
+    }).join();
+    if (failure)
+        std::rethrow_exception(failure);
 }

@@ -6,7 +6,11 @@ using namespace Qt::Literals::StringLiterals;
 
 bool ServedFixture::start(QString* error)
 {
-    m_file = m_dir.filePath(u"fixture.sqlite"_s);
+    m_file = newDatabase(m_dir, u"fixture"_s);
+    if (m_file.isEmpty()) {
+        *error = u"no database for the fixture"_s;
+        return false;
+    }
     createFixtureDatabase(m_file);
     m_server = std::make_unique<ServerProcess>();
     return m_server->start(m_file, error);

@@ -9,8 +9,9 @@
 
 class TNetConnection;
 
-// The fixture database in a temporary folder, served by kiv33000-server on a free loopback
-// port, and connections pointed at it: what the protocol and batch tests stand on.
+// The fixture database on the test's engine (a file in a temporary folder, or a database of
+// the suite's PostgreSQL cluster), served by kiv33000-server on a free loopback port, and
+// connections pointed at it: what the protocol and batch tests stand on.
 class ServedFixture
 {
 public:

@@ -50,6 +50,7 @@ class TestBatch : public QObject
 private Q_SLOTS:
     void initTestCase()
     {
+        REQUIRE_TEST_ENGINE();
         QString error;
         QVERIFY2(m_fx.start(&error), qPrintable(error));
     }

@@ -1,5 +1,7 @@
-// Sixteen clients at once against kiv33000-server, each with its own work key: codes
-// never repeat, each client reads back exactly its own rows, and no scratch row is left.
+// Many clients and servers on one database at once: sixteen clients with their own work keys
+// (codes never repeat, each reads back exactly its own rows, no scratch row is left); the first
+// codes of a new key from 32 clients on two servers; four servers started together on a new
+// database; two clients that share one work key.
 #include "FixtureDatabase.h"
 #include "ServedFixture.h"
 
@@ -10,6 +12,9 @@
 
 #include <QDateTime>
 #include <QMutex>
+#include <QProcess>
+#include <QRegularExpression>
+#include <QSqlQuery>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -36,6 +41,35 @@ DataPacket packetOf(const QVariant& reply)
     return items.value(2).value<DataPacket>();
 }
 
+// Runs `body(i)` on `n` threads at once and gives what each one threw.
+template <typename Body> QStringList onThreads(int n, Body body)
+{
+    QMutex mutex;
+    QStringList problems;
+    std::vector<std::thread> threads;
+    for (int i = 0; i < n; ++i) {
+        threads.emplace_back([&, i] {
+            try {
+                body(i);
+            } catch (const std::exception& e) {
+                QMutexLocker lock(&mutex);
+                problems.append(u"cliente %1: %2"_s.arg(i).arg(QString::fromUtf8(e.what())));
+            }
+        });
+    }
+    for (std::thread& t : threads)
+        t.join();
+    return problems;
+}
+
+QList<int> oneTo(int n)
+{
+    QList<int> all;
+    for (int i = 1; i <= n; ++i)
+        all.append(i);
+    return all;
+}
+
 } // namespace
 
 class TestConcurrency : public QObject
@@ -43,10 +77,13 @@ class TestConcurrency : public QObject
     Q_OBJECT
 
 private Q_SLOTS:
+    void initTestCase() { REQUIRE_TEST_ENGINE(); }
+
     void sixteenClientsAtOnce()
     {
         QTemporaryDir dir;
-        const QString file = dir.filePath(u"demo.sqlite"_s);
+        const QString file = newDatabase(dir, u"demo"_s);
+        QVERIFY(!file.isEmpty());
         const QDate today = QDate::currentDate();
         generateDemoDatabase(file, 60, today);
         ServerProcess server(file);
@@ -153,6 +190,114 @@ private Q_SLOTS:
         QCOMPARE(codes, all); // distinct, none skipped
         QCOMPARE(countRows(file, u"RELPLANOVOO"_s), 0);
         QCOMPARE(server.stop(), 0);
+    }
+
+    // The first call of a new key creates its counter: 32 such first calls at once, spread
+    // over two servers, get 1 to 32 (no duplicate key, no code given twice, none skipped).
+    void firstCodesFromTwoServers()
+    {
+        QTemporaryDir dir;
+        const QString name = newDatabase(dir, u"codes"_s);
+        QVERIFY(!name.isEmpty());
+        createFixtureDatabase(name);
+        ServerProcess a(name), b(name);
+        QVERIFY(a.port() > 0 && b.port() > 0);
+        QMutex mutex;
+        QList<int> codes;
+        const QStringList problems = onThreads(32, [&](int c) {
+            TNetConnection net;
+            ServedFixture::aim(net, c % 2 ? a.port() : b.port());
+            net.Open();
+            QString key = u"RELPLANOVOORPSR_18/12/2026"_s;
+            const int code = net.AppServer().call(u"PrxCodigo"_s, {byRef(key)}).toInt();
+            QMutexLocker lock(&mutex);
+            codes.append(code);
+        });
+        QVERIFY2(problems.isEmpty(), qPrintable(problems.join(u'\n')));
+        std::sort(codes.begin(), codes.end());
+        QCOMPARE(codes, oneTo(32));
+    }
+
+    // Servers started together on a new database all come up, and the schema (with the demo
+    // data of a new file) is written once.
+    void serversStartTogetherOnANewDatabase()
+    {
+        QTemporaryDir dir;
+        const QString name = newDatabase(dir, u"together"_s);
+        QVERIFY(!name.isEmpty());
+        std::vector<std::unique_ptr<QProcess>> servers;
+        for (int i = 0; i < 4; ++i) {
+            servers.push_back(std::make_unique<QProcess>());
+            servers.back()->start(ServerProcess::binary(),
+                                  {u"--porta"_s, u"0"_s, u"--banco"_s, name});
+        }
+        static const QRegularExpression listening(u"escutando em 127\\.0\\.0\\.1:(\\d+)"_s);
+        QList<int> ports;
+        for (const auto& server : servers) {
+            QVERIFY(server->waitForStarted(10000));
+            QByteArray out;
+            while (!listening.match(QString::fromUtf8(out)).hasMatch() &&
+                   server->state() == QProcess::Running && server->waitForReadyRead(30000))
+                out += server->readAllStandardOutput();
+            const QRegularExpressionMatch match = listening.match(QString::fromUtf8(out));
+            QVERIFY2(match.hasMatch(), server->readAllStandardError().constData());
+            ports.append(match.captured(1).toInt());
+        }
+        for (int port : std::as_const(ports)) {
+            TNetConnection net;
+            ServedFixture::aim(net, port);
+            net.Open();
+            QCOMPARE(packetOf(net.AppServer().call(u"GetCountClasse"_s, {u"Trip."_s})).rows.size(),
+                     onPostgres() ? 0 : 4);
+        }
+        for (const auto& server : servers) {
+            server->terminate();
+            QVERIFY(server->waitForFinished(15000));
+            QCOMPARE(server->exitCode(), 0);
+        }
+        QCOMPARE(countRows(name, u"VERSAOESQUEMA"_s), 1);
+        // A new file gets the demo data, once; a PostgreSQL database its schema only.
+        QCOMPARE(countRows(name, u"COMPANHIA"_s), onPostgres() ? 0 : 12);
+    }
+
+    // Two clients that came to share a work key (as two locales once did) prepare the same leg
+    // and day at once: no duplicate key, and every read is the leg's rows, whole and once (or
+    // none, when the other client's DelReg came between), never doubled or another leg's.
+    void twoClientsOnOneWorkKey()
+    {
+        QTemporaryDir dir;
+        const QString name = newDatabase(dir, u"sharedkey"_s);
+        QVERIFY(!name.isEmpty());
+        createFixtureDatabase(name);
+        ServerProcess server(name);
+        QVERIFY(server.port() > 0);
+        const double day = DayCount::fromDate(QDate(2024, 3, 6));
+        QMutex mutex;
+        QList<int> counts;
+        const QStringList problems = onThreads(2, [&](int) {
+            TNetConnection net;
+            ServedFixture::aim(net, server.port());
+            net.Open();
+            for (int cycle = 0; cycle < 25; ++cycle) {
+                QDateTime key = QDate(2024, 3, 6).startOfDay();
+                QString code = u"1"_s;
+                double d = day;
+                packetOf(
+                    net.AppServer().call(u"SetaSTP"_s, {u"0001"_s, byRef(key), u"0101"_s, u"100"_s,
+                                                        u"0001"_s, byRef(d), byRef(code)}));
+                const DataPacket p = packetOf(
+                    net.AppServer().call(u"GetRelPlanoVoo"_s, {byRef(key), byRef(code), u"1"_s,
+                                                               u"3"_s, u"2"_s, u"5"_s, u"0001"_s}));
+                net.AppServer().call(u"DelReg"_s, {byRef(key), byRef(code), u"0001"_s});
+                QMutexLocker lock(&mutex);
+                counts.append(int(p.rows.size()));
+            }
+        });
+        QVERIFY2(problems.isEmpty(), qPrintable(problems.join(u'\n')));
+        for (int n : std::as_const(counts))
+            QVERIFY2(n == 6 || n == 0, qPrintable(QString::number(n)));
+        QVERIFY(counts.contains(6));
+        QCOMPARE(countRows(name, u"RELPLANOVOO"_s), 0);
     }
 };
 

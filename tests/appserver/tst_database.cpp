@@ -1,11 +1,13 @@
-// The server's database: schema migrations, the demo data other parts rely on, database
-// failures with their entries, the removal of scratch rows left behind, and the class list
-// kept in memory for two seconds.
+// The server's database: its name, schema migrations, the demo data other parts rely on,
+// database failures with their entries, the removal of scratch rows left behind, and the
+// class list kept in memory for two seconds.
 #include "FixtureDatabase.h"
 
+#include "appserver/DatabaseLocation.h"
 #include "appserver/DatabaseSetup.h"
 #include "appserver/DemoDatabase.h"
 #include "appserver/EmbeddedAppServer.h"
+#include "appserver/PlanScratch.h"
 #include "appserver/ReferenceCache.h"
 #include "appserver/SchemaMigrator.h"
 #include "appserver/ServerDatabase.h"
@@ -62,10 +64,68 @@ class TestDatabase : public QObject
 
     QTemporaryDir m_dir;
 
+    QString database(const QString& stem)
+    {
+        const QString name = newDatabase(m_dir, stem);
+        if (name.isEmpty())
+            qFatal("no test database");
+        return name;
+    }
+
 private Q_SLOTS:
+    void initTestCase() { REQUIRE_TEST_ENGINE(); }
+
+    void locations_data()
+    {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<bool>("postgres");
+        QTest::addColumn<QString>("shown"); // empty: refused
+        QTest::newRow("file") << u"/var/lib/kiv/banco.sqlite"_s << false
+                              << u"/var/lib/kiv/banco.sqlite"_s;
+        QTest::newRow("relative file") << u"banco.sqlite"_s << false << u"banco.sqlite"_s;
+        QTest::newRow("full URL") << u"postgresql://kiv@db.example:5433/plano"_s << true
+                                  << u"postgresql://kiv@db.example:5433/plano"_s;
+        QTest::newRow("libpq defaults")
+            << u"postgresql:///plano"_s << true << u"postgresql:///plano"_s;
+        QTest::newRow("short scheme, sslmode")
+            << u"postgres://kiv@db.example/plano?sslmode=require"_s << true
+            << u"postgresql://kiv@db.example/plano"_s;
+        QTest::newRow("socket folder") << u"postgresql://kiv@/plano?host=/run/postgresql"_s << true
+                                       << u"postgresql://kiv@/plano?host=/run/postgresql"_s;
+        QTest::newRow("password") << u"postgresql://kiv:segredo@db.example/plano"_s << true
+                                  << QString();
+        QTest::newRow("password parameter")
+            << u"postgresql://kiv@db.example/plano?password=segredo"_s << true << QString();
+        QTest::newRow("no database") << u"postgresql://kiv@db.example"_s << true << QString();
+        QTest::newRow("parameter that adds a keyword")
+            << u"postgresql://kiv@db/plano?sslmode=require%20password%3Dx"_s << true << QString();
+        QTest::newRow("unknown parameter")
+            << u"postgresql://kiv@db/plano?options=-c%20x"_s << true << QString();
+        QTest::newRow("other engine") << u"mysql://kiv@db/plano"_s << false << QString();
+        QTest::newRow("empty") << u""_s << false << QString();
+    }
+    void locations()
+    {
+        QFETCH(QString, name);
+        QFETCH(bool, postgres);
+        QFETCH(QString, shown);
+        try {
+            const DatabaseLocation location = DatabaseLocation::parse(name);
+            QVERIFY2(!shown.isEmpty(), "accepted");
+            QCOMPARE(location.isPostgres(), postgres);
+            QCOMPARE(location.displayName(), shown);
+            QCOMPARE(location.driverName(), postgres ? u"QPSQL"_s : u"QSQLITE"_s);
+        } catch (const HostError& e) {
+            QVERIFY2(shown.isEmpty(), qPrintable(e.message()));
+            QVERIFY(!e.message().contains(u"segredo"_s));
+            if (name.contains(u"segredo"_s))
+                QVERIFY(e.message().contains(u"PGPASSWORD"_s));
+        }
+    }
+
     void migrationsRunOnce()
     {
-        const QString file = m_dir.filePath(u"migrated.sqlite"_s);
+        const QString file = database(u"migrated"_s);
         createFixtureDatabase(file);
         {
             QSqlDatabase db = ServerDatabase::connection(file);
@@ -86,8 +146,7 @@ private Q_SLOTS:
 
     void demoDataIsDeterministicWithTheHostsBranches()
     {
-        const QString a = m_dir.filePath(u"demo-a.sqlite"_s),
-                      b = m_dir.filePath(u"demo-b.sqlite"_s);
+        const QString a = database(u"demo_a"_s), b = database(u"demo_b"_s);
         const QDate today(2024, 3, 6);
         generateDemoDatabase(a, 150, today);
         generateDemoDatabase(b, 150, today);
@@ -125,21 +184,44 @@ private Q_SLOTS:
                  (QStringList{u"00004"_s, u"00011"_s, u"00022"_s, u"00033"_s}));
     }
 
-    void embeddedStartCreatesAMissingDatabase()
+    // A missing file is created with the demo data; a PostgreSQL database, made by its
+    // administrator, gets its schema and no rows of its own.
+    void embeddedStartReadiesANewDatabase()
     {
-        const QString file = m_dir.filePath(u"new/dir/kiv33000-demo.sqlite"_s);
-        startEmbeddedAppServer(file);
+        const QString name = onPostgres() ? database(u"embedded"_s)
+                                          : m_dir.filePath(u"new/dir/kiv33000-demo.sqlite"_s);
+        startEmbeddedAppServer(name);
         TNetConnection net;
         net.ServerName = u"Kiv33000.rdmPlanoAbast"_s;
         const QVariantList reply =
             net.AppServer().call(u"GetCompanhia"_s, {u""_s, u""_s, u"0001"_s}).toList();
         stopEmbeddedAppServer();
-        QCOMPARE(reply.value(2).value<DataPacket>().rows.size(), 12);
+        QCOMPARE(reply.value(0).toInt(), 0);
+        QCOMPARE(reply.value(2).value<DataPacket>().rows.size(), onPostgres() ? 0 : 12);
+        QCOMPARE(column(name, u"SELECT NRVERSAO FROM VERSAOESQUEMA"_s),
+                 QStringList{QString::number(SchemaMigrator::latestVersion())});
+    }
+
+    // --gerar-demo replaces a file, but writes into a PostgreSQL database only while it is
+    // empty: there it may be a real one.
+    void demoDataGoesOnlyIntoAnEmptyDatabase()
+    {
+        const QString name = database(u"demo_twice"_s);
+        generateDemoDatabase(name, 10, QDate(2024, 3, 6));
+        try {
+            generateDemoDatabase(name, 20, QDate(2024, 3, 6));
+            QVERIFY(!onPostgres());
+            QCOMPARE(countRows(name, u"TRECHO"_s), 20);
+        } catch (const HostError& e) {
+            QVERIFY2(onPostgres(), qPrintable(e.message()));
+            QVERIFY2(e.message().contains(u"vazio"_s), qPrintable(e.message()));
+            QCOMPARE(countRows(name, u"TRECHO"_s), 10);
+        }
     }
 
     void databaseFailureCarriesEntries()
     {
-        const QString file = m_dir.filePath(u"broken.sqlite"_s);
+        const QString file = database(u"broken"_s);
         createFixtureDatabase(file);
         execOnFixture(file, u"DROP TABLE CONTADOR"_s);
         startEmbeddedAppServer(file);
@@ -157,27 +239,37 @@ private Q_SLOTS:
         stopEmbeddedAppServer();
     }
 
-    void staleScratchRowsGoAtStart()
+    // Scratch rows are aged by the engine's clock (UTC), whatever the servers' clocks say.
+    void staleScratchRowsGo()
     {
-        const QString file = m_dir.filePath(u"stale.sqlite"_s);
+        const QString file = database(u"stale"_s);
         createFixtureDatabase(file);
         const QString insert =
-            u"INSERT INTO RELPLANOVOO VALUES ('0001', '2024-03-06T00:00:00.000', '%1', '0101', "
-            u"'100', "
-            "'0001', '2024-03-06T08:00:00.000', '0003', 'REF001', '0001', 1, 0, 1, 1, 1, '%2')"_s;
-        const QString fmt = u"yyyy-MM-ddTHH:mm:ss.zzz"_s;
-        execOnFixture(file,
-                      insert.arg(u"OLD"_s, QDateTime::currentDateTime().addDays(-2).toString(fmt)));
-        execOnFixture(
-            file, insert.arg(u"NEW"_s, QDateTime::currentDateTime().addSecs(-3600).toString(fmt)));
-        DatabaseSetup::prepare(file, false);
+            u"INSERT INTO RELPLANOVOO VALUES ('0001', '2024-03-06 00:00:00', '%1', '0101', "
+            u"'100', '0001', '2024-03-06 08:00:00', '0003', 'REF001', '0001', 1, 0, 1, 1, 1, "
+            u"'%2')"_s;
+        const QString fmt = u"yyyy-MM-dd HH:mm:ss"_s;
+        const QDateTime now = QDateTime::currentDateTimeUtc();
+        const auto age = [&](const QString& code, qint64 seconds) {
+            execOnFixture(file, insert.arg(code, now.addSecs(-seconds).toString(fmt)));
+        };
+        age(u"OLD"_s, 2 * 86400);
+        age(u"NEW"_s, 3600);
+        DatabaseSetup::prepare(file, false); // at start
+        ServerDatabase::closeConnection(file);
+        QCOMPARE(column(file, u"SELECT CDTRAB FROM RELPLANOVOO"_s), QStringList{u"NEW"_s});
+        age(u"DAY"_s, 86400 + 120);
+        {
+            // The server's periodic sweep does what the start does.
+            QCOMPARE(PlanScratch(ServerDatabase::connection(file)).removeStale(), 1);
+        }
         ServerDatabase::closeConnection(file);
         QCOMPARE(column(file, u"SELECT CDTRAB FROM RELPLANOVOO"_s), QStringList{u"NEW"_s});
     }
 
     void classListIsKeptForTwoSeconds()
     {
-        const QString file = m_dir.filePath(u"classes.sqlite"_s);
+        const QString file = database(u"classes"_s);
         createFixtureDatabase(file);
         startEmbeddedAppServer(file);
         qint64 now = 1000000;
@@ -197,15 +289,8 @@ private Q_SLOTS:
         };
         const QStringList before{u"Trip."_s, u"Primeira"_s, u"Executiva"_s, u"Econômica"_s};
         QCOMPARE(abbreviations(u"Trip."_s), before);
-        {
-            // Another connection edits a class.
-            QSqlDatabase other = QSqlDatabase::addDatabase(u"QSQLITE"_s, u"outra"_s);
-            other.setDatabaseName(file);
-            QVERIFY(other.open());
-            QSqlQuery q(other);
-            QVERIFY(q.exec(u"UPDATE CLASSE SET SGCLASSE = 'Premium' WHERE CDCLASSE = '0002'"_s));
-        }
-        QSqlDatabase::removeDatabase(u"outra"_s);
+        // Another connection edits a class.
+        execElsewhere(file, u"UPDATE CLASSE SET SGCLASSE = 'Premium' WHERE CDCLASSE = '0002'"_s);
         now += ReferenceCache::timeToLiveMs - 1;
         QCOMPARE(abbreviations(u"Trip."_s), before); // from memory
         const QStringList after{u"Trip."_s, u"Primeira"_s, u"Premium"_s, u"Econômica"_s};

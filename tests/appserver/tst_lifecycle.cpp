@@ -39,7 +39,9 @@ class TestLifecycle : public QObject
 private Q_SLOTS:
     void initTestCase()
     {
-        m_file = m_dir.filePath(u"fixture.sqlite"_s);
+        REQUIRE_TEST_ENGINE();
+        m_file = newDatabase(m_dir, u"fixture"_s);
+        QVERIFY(!m_file.isEmpty());
         createFixtureDatabase(m_file);
     }
 
@@ -133,7 +135,7 @@ private Q_SLOTS:
         QTest::addColumn<int>("status");
         QTest::addColumn<QString>("firstLine"); // of the output for 0, of the errors for 2
         const QString usage = u"uso: kiv33000-server [--endereco 127.0.0.1] [--porta 8089] "
-                              u"[--banco ARQUIVO]"_s;
+                              u"[--banco BANCO]"_s;
         QTest::newRow("--versao") << QStringList{u"--versao"_s} << 0
                                   << u"kiv33000-server " KIV_VERSION ""_s;
         QTest::newRow("--version")
@@ -149,6 +151,15 @@ private Q_SLOTS:
         QTest::newRow("legs not a number")
             << QStringList{u"--gerar-demo"_s, u"f"_s, u"--trechos=dez"_s} << 2
             << u"kiv33000-server: --trechos espera um número"_s;
+        QTest::newRow("no workers") << QStringList{u"--trabalhadores"_s, u"0"_s} << 2
+                                    << u"kiv33000-server: --trabalhadores espera um número"_s;
+        QTest::newRow("password in the database name")
+            << QStringList{u"--banco"_s, u"postgresql://kiv:segredo@127.0.0.1/plano"_s} << 2
+            << u"kiv33000-server: Banco do servidor inválido: a senha não vai no nome do banco; "
+               u"use PGPASSWORD ou ~/.pgpass."_s;
+        QTest::newRow("demo into another engine")
+            << QStringList{u"--gerar-demo"_s, u"mysql://kiv@127.0.0.1/plano"_s} << 2
+            << u"kiv33000-server: Banco do servidor inválido: só arquivos SQLite"_s;
         QTest::newRow("positional")
             << QStringList{u"banco.sqlite"_s} << 2 << u"kiv33000-server: argumento inesperado"_s;
     }

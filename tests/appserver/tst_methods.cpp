@@ -1,5 +1,6 @@
 // The seven methods of Kiv33000.rdmPlanoAbast on a small fixture database, called as the
-// screen calls them: through TNetConnection and the embedded transport.
+// screen calls them: through TNetConnection and the embedded transport; a lost DelReg not
+// leaking into the next cycle.
 #include "FixtureDatabase.h"
 
 #include "appserver/EmbeddedAppServer.h"
@@ -81,8 +82,10 @@ class TestMethods : public QObject
 private Q_SLOTS:
     void initTestCase()
     {
+        REQUIRE_TEST_ENGINE();
         QVERIFY(m_dir.isValid());
-        m_file = m_dir.filePath(u"fixture.sqlite"_s);
+        m_file = newDatabase(m_dir, u"fixture"_s);
+        QVERIFY(!m_file.isEmpty());
         createFixtureDatabase(m_file);
         startEmbeddedAppServer(m_file);
         m_net.ServerName = u"Kiv33000.rdmPlanoAbast"_s;
@@ -162,7 +165,8 @@ private Q_SLOTS:
         QTest::newRow("company of another branch") << u"_0103"_s << u"%"_s << all << QStringList{};
         QTest::newRow("no company") << u""_s << u"%"_s << all << QStringList{};
         QTest::newRow("codes are bound, not spliced")
-            << u"_0101') OR ('1'='1"_s << u"%"_s << all << QStringList{};
+            << u"_0101_')--"_s << u"%"_s << u"1111111"_s
+            << QStringList{u"0101|AAA|100|0001|1111111"_s};
     }
     void getVooTrecho()
     {
@@ -357,6 +361,35 @@ private Q_SLOTS:
         QCOMPARE(call(u"PrxCodigo"_s, {byRef(b)}), QVariant(1));
         QCOMPARE(call(u"PrxCodigo"_s, {byRef(a)}), QVariant(3));
         QCOMPARE(a, u"RELPLANOVOORPSR_05/03/2024"_s);
+    }
+
+    // A lost DelReg (server or client killed between the calls) leaves the key's rows; the
+    // next cycle of the key sees its own leg only, whether or not that leg flies on its day.
+    void lostDelRegDoesNotLeak_data()
+    {
+        QTest::addColumn<QString>("leg");
+        QTest::addColumn<QDate>("day");
+        QTest::addColumn<QStringList>("rows"); // company|flight|service
+        QTest::newRow("next leg flies")
+            << u"0102/300/0001"_s << QDate(2024, 3, 5) << QStringList{u"0102|300|REF001"_s};
+        QTest::newRow("next leg does not fly")
+            << u"0102/300/0001"_s << QDate(2024, 3, 6) << QStringList{};
+        QTest::newRow("same leg, next day")
+            << u"0101/100/0001"_s << QDate(2024, 3, 7)
+            << QStringList{u"0101|100|REF001"_s, u"0101|100|REF002"_s, u"0101|100|REF001"_s};
+    }
+    void lostDelRegDoesNotLeak()
+    {
+        QFETCH(QString, leg);
+        QFETCH(QDate, day);
+        QFETCH(QStringList, rows);
+        const QStringList meals{u"1"_s, u"0"_s, u"0"_s, u"0"_s};
+        plan(u"L"_s, u"0101"_s, u"100"_s, u"0001"_s, QDate(2024, 3, 6), meals); // no DelReg
+        const QStringList parts = leg.split(u'/');
+        const DataPacket next = plan(u"L"_s, parts[0], parts[1], parts[2], day, meals);
+        dropScratch(u"L"_s);
+        QCOMPARE(rowsOf(next, {u"CDCIARELP"_s, u"NRVOOREL"_s, u"CDSERVICORELP"_s}), rows);
+        QCOMPARE(countRows(m_file, u"RELPLANOVOO"_s), 0);
     }
 
     void wrongCalls_data()

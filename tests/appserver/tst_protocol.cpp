@@ -43,6 +43,7 @@ class TestProtocol : public QObject
 private Q_SLOTS:
     void initTestCase()
     {
+        REQUIRE_TEST_ENGINE();
         QString error;
         QVERIFY2(m_fx.start(&error), qPrintable(error));
         startEmbeddedAppServer(m_fx.file());

@@ -51,6 +51,7 @@ void TestBatchOptions::defaults()
     QCOMPARE(o.action, BatchOptions::Action::Salvar);
     QCOMPARE(o.cancelAtLeg, 0);
     QVERIFY(!o.fixedBranch);
+    QVERIFY(!o.perCompany);
 }
 
 void TestBatchOptions::fullCommandLine()
@@ -209,6 +210,15 @@ void TestBatchOptions::rejected_data()
     QTest::newRow("cias empty item")
         << QStringList{u"--cias"_s, u"A1,,B2"_s, out, pdf} << u"--cias"_s;
     QTest::newRow("acao") << QStringList{u"--acao"_s, u"exportar"_s, out, pdf} << u"--acao"_s;
+    QTest::newRow("por-companhia without {cia}")
+        << QStringList{u"--por-companhia"_s, out, pdf} << u"--por-companhia exige {cia}"_s;
+    QTest::newRow("{cia} without por-companhia")
+        << QStringList{out, u"plano-{cia}.pdf"_s} << u"exige --por-companhia"_s;
+    QTest::newRow("por-companhia with visualizar")
+        << QStringList{u"--por-companhia"_s, u"--acao"_s, u"visualizar"_s, out, u"p-{cia}.pdf"_s}
+        << u"--por-companhia só se aplica a --acao salvar"_s;
+    QTest::newRow("por-companhia with value")
+        << QStringList{u"--por-companhia=S"_s, out, u"p-{cia}.pdf"_s} << u"não recebe valor"_s;
     QTest::newRow("salvar without saida") << QStringList{} << u"exige --saida"_s;
     QTest::newRow("saida format") << QStringList{out, u"p.txt"_s} << u".pdf ou .csv"_s;
     QTest::newRow("saida with imprimir")

@@ -303,10 +303,18 @@ void TestBatchRun::checks_data()
         << plan + QStringList{u"--cias"_s, u"ZZZZ"_s} + toFile
         << QStringList{u"erro: Companhia 'ZZZZ' não consta da lista de companhias da filial."_s}
         << 1 << false;
+    // The message names every report shipped for Kiv330, in the report box's order.
+    QStringList shipped;
+    for (const QString& name : QDir(QStringLiteral(E2E_REPORTS_DIR "/Kiv330"))
+                                   .entryList({u"*.json"_s}, QDir::Files, QDir::Name))
+        shipped << name.chopped(5);
+    std::sort(shipped.begin(), shipped.end(), [](const QString& a, const QString& b) {
+        return QString::compare(a, b, Qt::CaseInsensitive) < 0;
+    });
     QTest::newRow("unknown report")
         << plan + QStringList{u"--relatorio"_s, u"Outro"_s} + toFile
-        << QStringList{u"erro: Relatório 'Outro' não encontrado. Relatórios: "
-                       u"Plano de Abastecimento Global."_s}
+        << QStringList{u"erro: Relatório 'Outro' não encontrado. Relatórios: %1."_s.arg(
+               shipped.join(u", "_s))}
         << 1 << false;
 }
 

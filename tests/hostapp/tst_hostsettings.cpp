@@ -46,6 +46,8 @@ private Q_SLOTS:
         QVERIFY2(s, qPrintable(error));
         QVERIFY(s->usesEmbeddedServer());
         QVERIFY(!s->moduFili);
+        QVERIFY(!s->lembrarCriterios);
+        QCOMPARE(s->historicoPlanos, 30);
         QCOMPARE(s->filiProc, u"0001"_s);
         QVERIFY(!QFile::exists(file));
         for (const QString& key : HostSettings::keys())
@@ -194,6 +196,12 @@ private Q_SLOTS:
         QTest::newRow("bad port") << QStringList{u"--WebPort=http"_s} << u"WebPort"_s;
         QTest::newRow("port out of range") << QStringList{u"--WebPort=70000"_s} << u"WebPort"_s;
         QTest::newRow("bad flag") << QStringList{u"--ModuFili=talvez"_s} << u"ModuFili"_s;
+        QTest::newRow("bad remember flag")
+            << QStringList{u"--LembrarCriterios=talvez"_s} << u"LembrarCriterios"_s;
+        QTest::newRow("plans kept: none")
+            << QStringList{u"--HistoricoPlanos=0"_s} << u"HistoricoPlanos"_s;
+        QTest::newRow("plans kept: no number")
+            << QStringList{u"--HistoricoPlanos=muitos"_s} << u"HistoricoPlanos"_s;
         QTest::newRow("missing local database")
             << QStringList{u"--BancoLocal=/nonexistent/local.sqlite"_s} << u"BancoLocal"_s;
         QTest::newRow("not an option") << QStringList{u"batchx"_s} << u"batchx"_s;

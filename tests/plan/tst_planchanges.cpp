@@ -117,6 +117,12 @@ private Q_SLOTS:
         QTest::newRow("same quantity written otherwise is no change")
             << QStringList{u"1/AB/100/T1: A1=12,50"_s} << QStringList{u"1/AB/100/T1: A1=12,5"_s}
             << QStringList{u"Nenhuma alteração em relação ao plano de teste."_s};
+        QTest::newRow("a plan written under another locale compares by value")
+            << QStringList{u"1/AB/100/T1: A1=12.5"_s} << QStringList{u"1/AB/100/T1: A1=12,5"_s}
+            << QStringList{u"Nenhuma alteração em relação ao plano de teste."_s};
+        QTest::newRow("a text that is no number compares as text")
+            << QStringList{u"1/AB/100/T1: A1=x"_s} << QStringList{u"1/AB/100/T1: A1=y"_s}
+            << QStringList{u"Quantidade alterada 100 A1 x y"_s};
         QTest::newRow("flight in other letter case is the same leg")
             << QStringList{u"1/AB/x12/T1: A1=1"_s} << QStringList{u"1/AB/X12/T1: A1=1"_s}
             << QStringList{u"Nenhuma alteração em relação ao plano de teste."_s};

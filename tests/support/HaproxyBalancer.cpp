@@ -83,8 +83,9 @@ bool HaproxyBalancer::start(const QList<int>& serverPorts, QString* error)
     m_statsSocket = m_dir.filePath(u"stats.sock"_s);
     QByteArray config = configuration(guide.readAll(), m_port, serverPorts);
     // The test reads the servers' states from haproxy's own socket.
-    config.replace("global\n",
-                   "global\n    stats socket " + m_statsSocket.toUtf8() + " level user\n");
+    const qsizetype global = config.indexOf("\nglobal\n");
+    if (global >= 0)
+        config.insert(global + 8, "    stats socket " + m_statsSocket.toUtf8() + " level user\n");
     QFile file(m_dir.filePath(u"haproxy.cfg"_s));
     if (!file.open(QIODevice::WriteOnly) || file.write(config) != config.size()) {
         if (error)

@@ -25,6 +25,9 @@ public:
     // Save as (svdSaveReport): a PDF, CSV or XLSX file name; empty when cancelled. The name
     // carries the suffix of its format.
     virtual QString askSaveFileName(const QString& suggestedName) = 0;
+    // Whether the last askSaveFileName asked for one file per company ("Um arquivo por
+    // companhia"): the name then holds "{cia}", or gets "-{cia}" before its suffix.
+    virtual bool perCompany() const { return false; }
     // The title of a new definition; nothing when cancelled.
     virtual std::optional<QString> askTitle(const QString& caption, const QString& prompt,
                                             const QString& initial) = 0;
@@ -50,6 +53,9 @@ public:
     void setPrinterName(const QString& name) { m_printerName = name; }
     QString printerName() const { return m_printerName; }
     void setTitle(std::optional<QString> title) { m_title = std::move(title); }
+    // Save as answers "one file per company" (kivhost batch --por-companhia).
+    void setPerCompany(bool on) { m_perCompany = on; }
+    bool perCompany() const override { return m_perCompany; }
 
     const QStringList& calls() const { return m_calls; }
     void clearCalls() { m_calls.clear(); }
@@ -66,5 +72,6 @@ private:
     QString m_outputFile;
     QString m_printerName;
     std::optional<QString> m_title;
+    bool m_perCompany = false;
     QStringList m_calls;
 };

@@ -209,7 +209,10 @@ void ReportEngine::run(Action action)
         const QString path =
             m_dialogs->askSaveFileName(ReportCatalog::safeFileName(m_reportName) + u".pdf"_s);
         if (!path.isEmpty()) {
-            ReportOutput(definition, printed, context).writeFile(path);
+            if (m_dialogs->perCompany())
+                saveByCompany(path, definition, source, context);
+            else
+                ReportOutput(definition, printed, context).writeFile(path);
             written();
         }
         break;
@@ -225,4 +228,21 @@ void ReportEngine::run(Action action)
         break;
     }
     }
+}
+
+void ReportEngine::saveByCompany(const QString& path, const ReportDefinition& definition,
+                                 const DerivedSource& source, const ReportContext& context) const
+{
+    const QList<CompanySplit::Company> chosen =
+        ChosenCompanies ? ChosenCompanies() : QList<CompanySplit::Company>();
+    CompanySplit(*m_data, context)
+        .write(CompanySplit::withCompanyField(path), chosen,
+               [&](const ClientDataset& part, const QString& file) {
+                   // A derived report is made from the company's legs alone.
+                   std::unique_ptr<ClientDataset> derived = source ? source(part) : nullptr;
+                   if (source && !derived)
+                       throw HostError(u"A fonte de dados '%1' não devolveu dados."_s.arg(
+                           definition.dados));
+                   ReportOutput(definition, derived ? *derived : part, context).writeFile(file);
+               });
 }

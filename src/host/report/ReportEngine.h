@@ -1,5 +1,6 @@
 #pragma once
 
+#include "host/report/CompanySplit.h"
 #include "host/report/ReportCatalog.h"
 #include "host/report/ReportContext.h"
 
@@ -53,6 +54,9 @@ public:
     // Raised after a print or a "Salvar como" has written the plan (not a preview, not an
     // edit), with the definition used: the plan history records the plan there.
     std::function<void(const ReportDefinition& definition, const ClientDataset& plan)> AfterOutput;
+    // "Salvar como" with one file per company (ReportDialogs::perCompany): the companies picked
+    // for the plan, so that one without legs is named in a notice. Set by the screen.
+    std::function<QList<CompanySplit::Company>()> ChosenCompanies;
 
     void setReportsDirectory(const QString& directory); // default: defaultReportsDirectory()
     QString reportsDirectory() const;
@@ -93,6 +97,9 @@ Q_SIGNALS:
 private:
     enum class Action { Print, Preview, SaveAs, Edit };
     void run(Action action);
+    // One file per company, each part of the plan through `source` when the definition has one.
+    void saveByCompany(const QString& path, const ReportDefinition& definition,
+                       const DerivedSource& source, const ReportContext& context) const;
     QString msg(const QString& key) const;
 
     QString m_directory;

@@ -4,7 +4,9 @@
 #include "host/report/ReportOutput.h"
 #include "host/reportui/ReportDesignerForm.h"
 
+#include <QCheckBox>
 #include <QFileDialog>
+#include <QGridLayout>
 #include <QFileInfo>
 #include <QInputDialog>
 #include <QPrintDialog>
@@ -63,12 +65,22 @@ QString QtReportDialogs::askSaveFileName(const QString& suggestedName)
     dialog.setNameFilters({pdfFilter, csvFilter, xlsxFilter});
     dialog.setDefaultSuffix(u"pdf"_s);
     dialog.selectFile(suggestedName);
+    // "Um arquivo por companhia" sits in the dialog itself, on a row of its own under Qt's
+    // file dialog (a native one takes no extra control).
+    dialog.setOption(QFileDialog::DontUseNativeDialog, true);
+    auto* perCompany = new QCheckBox(u"Um arquivo por companhia"_s, &dialog);
+    perCompany->setToolTip(u"Grava um arquivo para cada companhia com trechos no plano, com a "
+                           u"sigla da companhia no nome (ou onde o nome tiver {cia})."_s);
+    if (auto* grid = qobject_cast<QGridLayout*>(dialog.layout()))
+        grid->addWidget(perCompany, grid->rowCount(), 0, 1, grid->columnCount());
+    m_perCompany = false;
     QObject::connect(&dialog, &QFileDialog::filterSelected, &dialog,
                      [&dialog](const QString& filter) {
                          dialog.setDefaultSuffix(suffixOf(filter));
                      });
     if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
         return {};
+    m_perCompany = perCompany->isChecked();
     QString path = dialog.selectedFiles().first();
     // The chosen filter decides the format when the name carries another suffix.
     const QString suffix = QFileInfo(path).suffix().toLower();

@@ -101,6 +101,15 @@ private Q_SLOTS:
         QVERIFY(!csv.contains(u"5678"_s));
     }
 
+    // A copy saved by the designer keeps its source; the plan's own definitions gain no key.
+    void sourceKeptBySave()
+    {
+        const ReportDefinition count = ReportDefinition::fromJson(countDefinition, u"c"_s);
+        QCOMPARE(count.dados, u"contagem"_s);
+        QCOMPARE(ReportDefinition::fromJson(count.toJson(), u"c"_s), count);
+        QVERIFY(!ReportDefinition().toJson().contains("\"dados\""));
+    }
+
     // A source that the screen does not offer is refused before the plan is generated.
     void unknownSourceRefused()
     {

@@ -1,0 +1,156 @@
+#include "host/report/CompanySplit.h"
+
+#include "host/ClientDataset.h"
+#include "host/HostError.h"
+#include "host/MessageService.h"
+#include "host/report/ReportCatalog.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <QMap>
+#include <QSet>
+
+using namespace Qt::Literals::StringLiterals;
+
+namespace {
+const QString branchField = u"{filial}"_s;
+const QString dateField = u"{data}"_s;
+
+// Where the columns read here sit in the plan's packet.
+struct Columns
+{
+    int code = -1;         // CDCIA
+    int abbreviation = -1; // SGCIA
+    int branch = -1;       // CDFILIAL
+    int date = -1;         // DTREF
+};
+
+Columns columnsOf(const DataPacket& packet)
+{
+    return {packet.fieldIndex(u"CDCIA"_s), packet.fieldIndex(u"SGCIA"_s),
+            packet.fieldIndex(u"CDFILIAL"_s), packet.fieldIndex(u"DTREF"_s)};
+}
+
+QString textAt(const QVariantList& row, int column)
+{
+    return column < 0 ? QString() : row.value(column).toString().trimmed();
+}
+
+// The pattern filled for one company; the branch and date the header prints, else the row's.
+QString fileName(const QString& pattern, const QString& company, const ReportContext& context,
+                 const QVariantList& row, const Columns& at)
+{
+    const QString branch =
+        context.branchCode.isEmpty() ? textAt(row, at.branch) : context.branchCode;
+    const QDate date = context.referenceDate.isValid()
+                           ? context.referenceDate
+                           : (at.date < 0 ? QDate() : row.value(at.date).toDate());
+    QString name = pattern;
+    name.replace(CompanySplit::companyField, company);
+    name.replace(branchField, ReportCatalog::safeFileName(branch));
+    name.replace(dateField, date.isValid() ? date.toString(u"yyyy-MM-dd"_s) : QString());
+    return name;
+}
+} // namespace
+
+const QString CompanySplit::companyField = u"{cia}"_s;
+
+bool CompanySplit::namesCompany(const QString& pattern)
+{
+    return pattern.contains(companyField);
+}
+
+QString CompanySplit::withCompanyField(const QString& fileName)
+{
+    if (namesCompany(fileName))
+        return fileName;
+    const QFileInfo info(fileName);
+    const QString suffix = info.suffix();
+    if (suffix.isEmpty())
+        return fileName + u'-' + companyField;
+    return fileName.chopped(suffix.size() + 1) + u'-' + companyField + u'.' + suffix;
+}
+
+CompanySplit::CompanySplit(const ClientDataset& plan, ReportContext context)
+    : m_plan(plan), m_context(std::move(context))
+{
+}
+
+std::vector<CompanySplit::Part> CompanySplit::parts(const QString& pattern) const
+{
+    const DataPacket plan = m_plan.toPacket();
+    const Columns at = columnsOf(plan);
+    if (at.code < 0)
+        throw HostError(u"O plano não tem a coluna CDCIA: não é possível gravar um arquivo por "
+                        u"companhia."_s);
+
+    // Rows by company code, the companies in the order of their names in the files.
+    QMap<QString, QString> nameOf; // code -> safe name
+    QMap<QString, QList<QVariantList>> rowsOf;
+    for (const QVariantList& row : plan.rows) {
+        const QString code = textAt(row, at.code);
+        if (!nameOf.contains(code)) {
+            QString name = ReportCatalog::safeFileName(textAt(row, at.abbreviation));
+            if (name.isEmpty())
+                name = ReportCatalog::safeFileName(code);
+            if (name.isEmpty())
+                throw HostError(u"A companhia '%1' não tem um nome que sirva para arquivo."_s.arg(
+                    textAt(row, at.abbreviation).isEmpty() ? code : textAt(row, at.abbreviation)));
+            nameOf.insert(code, name);
+        }
+        rowsOf[code].append(row);
+    }
+    QList<QString> codes = nameOf.keys();
+    std::stable_sort(codes.begin(), codes.end(), [&nameOf](const QString& a, const QString& b) {
+        return QString::compare(nameOf[a], nameOf[b], Qt::CaseInsensitive) < 0;
+    });
+
+    std::vector<Part> out;
+    QMap<QString, QString> companyOfFile; // cleaned, case-folded file name -> company
+    for (const QString& code : std::as_const(codes)) {
+        const QList<QVariantList>& rows = rowsOf[code];
+        const QString file = fileName(pattern, nameOf[code], m_context, rows.first(), at);
+        const QString key = QDir::cleanPath(QFileInfo(file).absoluteFilePath()).toCaseFolded();
+        if (companyOfFile.contains(key))
+            throw HostError(u"As companhias '%1' e '%2' iriam para o mesmo arquivo '%3'."_s.arg(
+                companyOfFile[key], nameOf[code], QDir::toNativeSeparators(file)));
+        companyOfFile.insert(key, nameOf[code]);
+
+        DataPacket part;
+        part.fields = plan.fields;
+        part.rows = rows;
+        auto data = std::make_shared<ClientDataset>(m_plan.name());
+        data->loadPacket(part);
+        out.push_back({code, file, std::move(data)});
+    }
+    return out;
+}
+
+QList<CompanySplit::Company> CompanySplit::withoutRows(const QList<Company>& chosen) const
+{
+    const DataPacket plan = m_plan.toPacket();
+    const int code = plan.fieldIndex(u"CDCIA"_s);
+    QSet<QString> present;
+    for (const QVariantList& row : plan.rows)
+        present.insert(textAt(row, code).toCaseFolded());
+    QList<Company> out;
+    for (const Company& c : chosen)
+        if (!present.contains(c.code.trimmed().toCaseFolded()))
+            out.append(c);
+    return out;
+}
+
+QStringList CompanySplit::write(const QString& pattern, const QList<Company>& chosen,
+                                const PartWriter& writePart) const
+{
+    QStringList written;
+    for (const Part& part : parts(pattern)) {
+        writePart(*part.rows, part.fileName);
+        written << part.fileName;
+    }
+    for (const Company& c : withoutRows(chosen))
+        MessageService::current().showInformation(
+            u"A companhia %1 não tem trechos no plano: nenhum arquivo gravado para ela."_s.arg(
+                c.label.isEmpty() ? c.code : c.label));
+    return written;
+}

@@ -1,0 +1,117 @@
+#include "BatchProcess.h"
+
+#include "appserver/DemoDatabase.h"
+
+#include <QDate>
+#include <QDir>
+#include <QFile>
+#include <QProcess>
+#include <QRegularExpression>
+#include <QStandardPaths>
+#include <QTemporaryDir>
+#include <QTest>
+
+using namespace Qt::Literals::StringLiterals;
+
+// kivhost batch --por-companhia on the embedded server over a five-leg fixture (branch 0001,
+// legs of IPE, SBX and GRA): one file per company with legs, named from --saida, each with the
+// report's header and that company's legs only; a company picked without legs gets a notice.
+class TestBatchSplit : public QObject
+{
+    Q_OBJECT
+
+private Q_SLOTS:
+    void initTestCase()
+    {
+        QVERIFY(m_dir.isValid());
+        generateDemoDatabase(m_dir.filePath(u"servidor.sqlite"_s), 5, QDate(2024, 3, 6));
+    }
+
+    void oneFilePerCompany_data()
+    {
+        QTest::addColumn<QString>("suffix");
+        QTest::newRow("pdf") << u"pdf"_s;
+        QTest::newRow("csv") << u"csv"_s;
+    }
+    void oneFilePerCompany()
+    {
+        QFETCH(QString, suffix);
+        const QDir out(m_dir.filePath(suffix));
+        QVERIFY(QDir().mkpath(out.path()));
+        // IPE and SBX fly in the fixture; MTA, served by the branch, has no leg.
+        const BatchResult run =
+            runBatch({u"--banco-servidor"_s, m_dir.filePath(u"servidor.sqlite"_s), u"--filial"_s,
+                      u"0001"_s, u"--data"_s, u"06/03/2024"_s, u"--cias"_s, u"0101,0105,0204"_s,
+                      u"--relatorio"_s, u"Plano de Abastecimento Global"_s, u"--por-companhia"_s,
+                      u"--saida"_s, out.filePath(u"plano-{filial}-{data}-{cia}."_s + suffix)},
+                     u"pt_BR.UTF-8"_s);
+        QVERIFY(!run.crashed);
+        QCOMPARE(run.stderrLines,
+                 QStringList{u"aviso: A companhia MTA - Mistral Atlântico não tem "
+                             u"trechos no plano: nenhum arquivo gravado para ela."_s});
+        QCOMPARE(run.exitCode, 0);
+        const QString ipe = u"plano-0001-2024-03-06-IPE."_s + suffix;
+        const QString sbx = u"plano-0001-2024-03-06-SBX."_s + suffix;
+        QCOMPARE(out.entryList(QDir::Files, QDir::Name), (QStringList{ipe, sbx}));
+
+        // Flight 1000 is IPE's, 1002 SBX's.
+        const QString ipeText = textOf(out.filePath(ipe));
+        const QString sbxText = textOf(out.filePath(sbx));
+        if (ipeText.isNull())
+            QSKIP("pdftotext (poppler-utils) is not installed");
+        QVERIFY2(ipeText.contains(u"1000"_s) && !ipeText.contains(u"1002"_s), qPrintable(ipeText));
+        QVERIFY2(sbxText.contains(u"1002"_s) && !sbxText.contains(u"1000"_s), qPrintable(sbxText));
+        if (suffix == u"pdf") {
+            // Each file is a report of its own: the header, and its pages counted in the file.
+            static const QRegularExpression total(u"Página 1 de (\\d+)"_s);
+            for (const QString& text : {ipeText, sbxText}) {
+                QVERIFY(text.contains(u"Plano de Abastecimento Global"_s));
+                const QRegularExpressionMatch first = total.match(text);
+                QVERIFY2(first.hasMatch(), qPrintable(text));
+                QCOMPARE(text.count(u"Página "_s), first.captured(1).toInt());
+            }
+        }
+    }
+
+    // --por-companhia and a --saida naming the company go together.
+    void companyInTheNameOrNot_data()
+    {
+        QTest::addColumn<QStringList>("args");
+        QTest::newRow("--por-companhia without {cia}")
+            << QStringList{u"--por-companhia"_s, u"--saida"_s, u"plano.pdf"_s};
+        QTest::newRow("{cia} without --por-companhia")
+            << QStringList{u"--saida"_s, u"plano-{cia}.pdf"_s};
+    }
+    void companyInTheNameOrNot()
+    {
+        QFETCH(QStringList, args);
+        const BatchResult run = runBatch(args);
+        QCOMPARE(run.exitCode, 2);
+        QCOMPARE(run.stderrLines.size(), 2);
+        QVERIFY(run.stderrLines.at(0).startsWith(u"kivhost batch: "_s));
+        QVERIFY(run.stderrLines.at(1).contains(u"--ajuda"_s));
+    }
+
+private:
+    // A written file's text: the CSV as it is, a PDF through pdftotext (null without it).
+    static QString textOf(const QString& path)
+    {
+        if (!path.endsWith(u".pdf"_s)) {
+            QFile f(path);
+            return f.open(QIODevice::ReadOnly) ? QString::fromUtf8(f.readAll()) : QString();
+        }
+        const QString tool = QStandardPaths::findExecutable(u"pdftotext"_s);
+        if (tool.isEmpty())
+            return QString();
+        QProcess p;
+        p.start(tool, {u"-layout"_s, path, u"-"_s});
+        if (!p.waitForFinished(60000))
+            return QString();
+        return QString::fromUtf8(p.readAllStandardOutput());
+    }
+
+    QTemporaryDir m_dir;
+};
+
+QTEST_GUILESS_MAIN(TestBatchSplit)
+#include "tst_batchsplit.moc"
