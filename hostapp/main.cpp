@@ -9,11 +9,15 @@
 #endif
 
 #include <QCoreApplication>
+#include <csignal>
 #include <cstring>
 
 int main(int argc, char* argv[])
 {
     pinLocalTimeZone();
+    // A file that reaches the size limit (ulimit -f, a quota) must fail as a write, which
+    // the outputs report and clean up after, not end the program with a signal halfway.
+    std::signal(SIGXFSZ, SIG_IGN);
     // Both modes share the settings file and the user's data directory.
     QCoreApplication::setOrganizationName(QStringLiteral("Kiv"));
     QCoreApplication::setApplicationName(QStringLiteral("kivhost"));

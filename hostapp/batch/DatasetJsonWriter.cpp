@@ -1,13 +1,13 @@
 #include "batch/DatasetJsonWriter.h"
 
 #include "host/ClientDataset.h"
+#include "host/SaveFile.h"
 #include "rpc/JsonWriter.h"
 
 #include <QBuffer>
 #include <QDate>
 #include <QDateTime>
 #include <QLocale>
-#include <QSaveFile>
 #include <cmath>
 
 using namespace Qt::Literals::StringLiterals;
@@ -73,7 +73,7 @@ void appendValue(JsonWriter& out, const FieldDef& field, const QVariant& value)
 
 } // namespace
 
-void DatasetJsonWriter::write(const DataPacket& packet, QIODevice& device)
+bool DatasetJsonWriter::write(const DataPacket& packet, QIODevice& device)
 {
     // Written a row at a time: the text of a big plan never stands whole in memory.
     JsonWriter out;
@@ -105,12 +105,13 @@ void DatasetJsonWriter::write(const DataPacket& packet, QIODevice& device)
         }
         out.raw('}');
         if (out.buffer().size() >= flushAt) {
-            device.write(out.buffer());
+            if (device.write(out.buffer()) != out.buffer().size())
+                return false;
             out.buffer().clear();
         }
     }
     out.raw(packet.rows.isEmpty() ? "]\n}\n" : "\n  ]\n}\n");
-    device.write(out.buffer());
+    return device.write(out.buffer()) == out.buffer().size();
 }
 
 QByteArray DatasetJsonWriter::toJson(const DataPacket& packet)
@@ -138,10 +139,12 @@ QByteArray DatasetJsonWriter::toJson(const ClientDataset& dataset)
 
 bool DatasetJsonWriter::writeFile(const QString& file, const DataPacket& packet, QString* error)
 {
-    QSaveFile out(file);
+    SaveFile out(file);
     if (out.open(QIODevice::WriteOnly)) {
-        write(packet, out);
-        if (out.commit())
+        // A write the file did not take whole fails the commit too (SaveFile): never half a
+        // file, and the previous one stays.
+        const bool whole = write(packet, out);
+        if (out.commit() && whole)
             return true;
     }
     *error = u"Não foi possível gravar o arquivo de dados '%1': %2"_s.arg(file, out.errorString());

@@ -17,7 +17,8 @@ class QIODevice;
 class DatasetJsonWriter
 {
 public:
-    static void write(const DataPacket& packet, QIODevice& device);
+    // False when the device did not take every byte (its error says why).
+    static bool write(const DataPacket& packet, QIODevice& device);
     static QByteArray toJson(const DataPacket& packet);
     static QByteArray toJson(const ClientDataset& dataset); // every row, filter ignored
     // The rows of a dataset, filter ignored; only the columns of a closed one.

@@ -56,6 +56,14 @@ bool ServerProcess::start(const QString& databaseFile, QString* error, int port)
     return false;
 }
 
+void ServerProcess::kill()
+{
+    if (!m_process || m_process->state() == QProcess::NotRunning)
+        return;
+    m_process->kill();
+    m_process->waitForFinished(10000);
+}
+
 int ServerProcess::stop()
 {
     if (!m_process)

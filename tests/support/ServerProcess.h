@@ -20,6 +20,8 @@ public:
     bool start(const QString& databaseFile, QString* error = nullptr, int port = 0);
     // SIGTERM and wait; gives the exit code (-1 when it had to be killed or never ran).
     int stop();
+    // SIGKILL and wait: the server gone at once, as a crash or an operator's kill -9 leaves it.
+    void kill();
 
     int port() const { return m_port; }
     QString address() const; // "127.0.0.1:<port>"

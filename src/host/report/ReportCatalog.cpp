@@ -1,12 +1,12 @@
 #include "host/report/ReportCatalog.h"
 
 #include "host/HostError.h"
+#include "host/SaveFile.h"
 
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QSaveFile>
 #include <QStandardPaths>
 #include <algorithm>
 
@@ -109,7 +109,7 @@ QString ReportCatalog::save(const QString& name, const ReportDefinition& definit
     if (!QDir().mkpath(dir))
         throw HostError(
             u"Não foi possível criar o diretório '%1'."_s.arg(QDir::toNativeSeparators(dir)));
-    QSaveFile file(userFilePath(safe));
+    SaveFile file(userFilePath(safe));
     if (!file.open(QIODevice::WriteOnly) || file.write(definition.toJson()) < 0 || !file.commit())
         throw HostError(u"Não foi possível gravar a definição de relatório '%1': %2"_s.arg(
             QDir::toNativeSeparators(userFilePath(safe)), file.errorString()));

@@ -6,6 +6,8 @@
 #include "host/report/ReportRows.h"
 #include "host/report/ReportServiceLines.h"
 
+#include <QDir>
+#include <QFileDevice>
 #include <QIODevice>
 #include <QLocale>
 
@@ -37,9 +39,15 @@ public:
 private:
     void put(const QByteArray& bytes)
     {
-        if (m_device.write(bytes) != bytes.size())
-            throw HostError(
-                u"Não foi possível gravar o arquivo CSV: %1"_s.arg(m_device.errorString()));
+        if (m_device.write(bytes) == bytes.size())
+            return;
+        // A file names itself: the planner learns which one was not written.
+        const auto* file = qobject_cast<const QFileDevice*>(&m_device);
+        const QString name = file && !file->fileName().isEmpty()
+                                 ? u" '%1'"_s.arg(QDir::toNativeSeparators(file->fileName()))
+                                 : QString();
+        throw HostError(
+            u"Não foi possível gravar o arquivo CSV%1: %2"_s.arg(name, m_device.errorString()));
     }
 
     QIODevice& m_device;

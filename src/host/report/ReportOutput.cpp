@@ -1,6 +1,7 @@
 #include "host/report/ReportOutput.h"
 
 #include "host/HostError.h"
+#include "host/SaveFile.h"
 #include "host/report/ReportCsvWriter.h"
 #include "host/report/ReportLayout.h"
 #include "host/report/ReportPainter.h"
@@ -10,7 +11,6 @@
 #include <QFileInfo>
 #include <QPdfWriter>
 #include <QPrinter>
-#include <QSaveFile>
 
 using namespace Qt::Literals::StringLiterals;
 
@@ -96,7 +96,7 @@ void ReportOutput::writeXlsx(QIODevice& device) const
 void ReportOutput::writeFile(const QString& path) const
 {
     const QString suffix = QFileInfo(path).suffix().toLower();
-    QSaveFile file(path);
+    SaveFile file(path);
     if (!file.open(QIODevice::WriteOnly))
         throw HostError(u"Não foi possível criar o arquivo '%1': %2"_s.arg(
             QDir::toNativeSeparators(path), file.errorString()));

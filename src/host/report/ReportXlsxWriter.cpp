@@ -5,7 +5,9 @@
 #include "host/report/ReportFormatter.h"
 #include "host/report/ReportRows.h"
 #include "host/report/ReportServiceLines.h"
+#include "host/report/WorkbookCheck.h"
 
+#include <QDir>
 #include <QFile>
 #include <QIODevice>
 #include <QTemporaryDir>
@@ -319,6 +321,23 @@ private:
 void ReportXlsxWriter::write(const ReportDefinition& definition, const ClientDataset& data,
                              const ReportContext& context, QIODevice& device)
 {
+    try {
+        writeWorkbook(definition, data, context, device);
+    } catch (const HostError& e) {
+        // A file names itself in the message: the planner learns which one was not written.
+        const auto* file = qobject_cast<const QFileDevice*>(&device);
+        if (!file || file->fileName().isEmpty())
+            throw;
+        QString message = e.message();
+        message.replace(u"a planilha:"_s,
+                        u"a planilha '%1':"_s.arg(QDir::toNativeSeparators(file->fileName())));
+        throw HostError(message);
+    }
+}
+
+void ReportXlsxWriter::writeWorkbook(const ReportDefinition& definition, const ClientDataset& data,
+                                     const ReportContext& context, QIODevice& device)
+{
     // The library writes to a path of its own; its scratch files and the workbook live in a
     // folder only this call uses, removed however the call ends.
     QTemporaryDir scratch;
@@ -336,6 +355,11 @@ void ReportXlsxWriter::write(const ReportDefinition& definition, const ClientDat
         }
         book.close();
     }
+    // The library does not notice a scratch file cut short (a full disk, a size limit): the
+    // workbook is read back before it goes out.
+    QString problem;
+    if (!WorkbookCheck::sheetsComplete(path, &problem))
+        fail(problem + u" (disco cheio ou arquivo acima do tamanho permitido?)"_s);
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly))
         fail(file.errorString());

@@ -23,4 +23,8 @@ class ReportXlsxWriter
 public:
     static void write(const ReportDefinition& definition, const ClientDataset& data,
                       const ReportContext& context, QIODevice& device);
+
+private:
+    static void writeWorkbook(const ReportDefinition& definition, const ClientDataset& data,
+                              const ReportContext& context, QIODevice& device);
 };

@@ -7,6 +7,25 @@
 
 using namespace Qt::Literals::StringLiterals;
 
+QString kivhostProgram()
+{
+    return QStringLiteral(KIVHOST_PATH);
+}
+
+QProcessEnvironment batchEnvironment(const QString& home, const QString& locale)
+{
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    // A machine without a display, and a user who never ran the program.
+    for (const QString& name : {u"DISPLAY"_s, u"WAYLAND_DISPLAY"_s, u"QT_QPA_PLATFORM"_s,
+                                u"XDG_CONFIG_HOME"_s, u"XDG_DATA_HOME"_s, u"XDG_CACHE_HOME"_s,
+                                u"LANG"_s, u"LANGUAGE"_s, u"LC_NUMERIC"_s, u"LC_TIME"_s})
+        env.remove(name);
+    env.insert(u"HOME"_s, home);
+    env.insert(u"XDG_RUNTIME_DIR"_s, home);
+    env.insert(u"LC_ALL"_s, locale);
+    return env;
+}
+
 BatchResult runBatch(const QStringList& arguments, const QString& locale,
                      const QByteArray& settings)
 {
@@ -17,15 +36,7 @@ BatchResult runBatch(const QStringList& arguments, const QString& locale,
         if (ini.open(QIODevice::WriteOnly))
             ini.write(settings);
     }
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    // A machine without a display, and a user who never ran the program.
-    for (const QString& name : {u"DISPLAY"_s, u"WAYLAND_DISPLAY"_s, u"QT_QPA_PLATFORM"_s,
-                                u"XDG_CONFIG_HOME"_s, u"XDG_DATA_HOME"_s, u"XDG_CACHE_HOME"_s,
-                                u"LANG"_s, u"LANGUAGE"_s, u"LC_NUMERIC"_s, u"LC_TIME"_s})
-        env.remove(name);
-    env.insert(u"HOME"_s, home.path());
-    env.insert(u"XDG_RUNTIME_DIR"_s, home.path());
-    env.insert(u"LC_ALL"_s, locale);
+    const QProcessEnvironment env = batchEnvironment(home.path(), locale);
 
     QProcess process;
     process.setProcessEnvironment(env);

@@ -17,6 +17,12 @@ struct BatchResult
     QByteArray stdoutText;
 };
 
+// The kivhost program under test.
+QString kivhostProgram();
+
+// The environment of such a run, with `home` as its home directory.
+QProcessEnvironment batchEnvironment(const QString& home, const QString& locale);
+
 // `settings`, when given, is the content of the host's settings file in that home.
 BatchResult runBatch(const QStringList& arguments,
                      const QString& locale = QStringLiteral("C.UTF-8"),
