@@ -6,6 +6,7 @@
 
 #include "appserver/EmbeddedAppServer.h"
 #include "host/HostError.h"
+#include "host/Zelkor.h"
 #include "host/report/ReportDialogs.h"
 #include "host/reportui/TReportDesignerDialog.h"
 #include "host/widgets/HostWindow.h"
@@ -54,6 +55,12 @@ void BatchHost::start()
     // Nor on the criteria a planner last generated with on the desktop.
     settings->lembrarCriterios = false;
     settings->apply();
+    // The plan history of a scheduled run, and the plan file its changes report compares with.
+    const auto absolute = [](const QString& path) {
+        return path.isEmpty() ? QString() : QFileInfo(path).absoluteFilePath();
+    };
+    Zelkor::setHistoricoPasta(absolute(m_options.historyFolder));
+    Zelkor::setCompararCom(absolute(m_options.compareWith));
     m_moduleDirectory = settings->moduleDirectory;
 
     if (!m_options.usesRemoteServer()) {
