@@ -4,10 +4,7 @@
 #include "appserver/SqlValues.h"
 #include "host/DataPacket.h"
 
-#include <QHash>
 #include <QSqlQuery>
-
-#include <optional>
 
 using namespace Qt::Literals::StringLiterals;
 using SqlValues::text;
@@ -57,16 +54,6 @@ void bindKey(QSqlQuery& q, const WorkKey& key, const QString& dtTrabText)
     q.addBindValue(key.codTrab);
 }
 
-// One row of GetRelPlanoVoo's scratch query, read before any other statement runs: QPSQL
-// drops the rest of a forward-only result when the connection runs another statement.
-struct ScratchRow
-{
-    QString cia, voo, trecho;
-    QVariant planned;
-    QVariantList
-        values; // service, description, class, cycle, the five numbers, cycle and class kind
-};
-
 } // namespace
 
 // What a lost DelReg leaves. A leg-day's cycle is SetaSTP, GetRelPlanoVoo, DelReg, and DelReg
@@ -77,21 +64,17 @@ struct ScratchRow
 // a normal cycle the key is already empty and nothing changes; a repeated preparation of one
 // leg and day replaces its rows as before.
 //
-// Concurrent SetaSTP of one key (two clients that came to share it) queue on one lock:
+// The usual case, an empty key, is one lookup and one INSERT that commits on its own. A key
+// holding rows, or an INSERT that collides with rows written meanwhile under the same key (two
+// clients that came to share it), is replaced in a transaction that first takes the key's lock:
 // SQLite's write lock, taken at the transaction's start, or on PostgreSQL an advisory lock on
-// the key, held to the end of the transaction, so neither hits the other's rows' keys.
+// the key. PostgreSQL's DELETE does not see rows whose INSERT was still under way, so a
+// collision there is run again; each one means another writer of the key has finished.
 QVariant PlanScratch::SetaSTP(const WorkKey& key, const QString& cia, const QString& voo,
                               const QString& trecho, const QDate& date)
 {
-    const bool postgres = ServerDatabase::isPostgres(m_db);
     const QString dtTrab = SqlValues::dateTimeText(key.dtTrab);
     const QString day = SqlValues::dateText(date);
-    // On PostgreSQL every preparation runs in one transaction that begins with the key's lock
-    // (taken by the lookup itself, which saves a round trip); SQLite's usual case is one
-    // INSERT on its own.
-    std::optional<Transaction> tx;
-    if (postgres)
-        tx.emplace(m_db, true);
     // One lookup for everything the leg's rows need: its days and validity, its take-off,
     // its passengers (every cabin class, the crew left out) and whether the key holds any
     // rows, which only a repeated preparation or a lost DelReg leaves.
@@ -106,15 +89,12 @@ QVariant PlanScratch::SetaSTP(const WorkKey& key, const QString& cia, const QStr
         "WHERE TC.CDFILIAL = T.CDFILIAL AND TC.CDCIA = T.CDCIA AND TC.NRVOO = T.NRVOO "
         "AND TC.CDTRECHO = T.CDTRECHO AND K.IDCLASSE <> '4'), "
         "EXISTS (SELECT 1 FROM RELPLANOVOO R WHERE R.CDFILIAL = T.CDFILIAL AND R.DTTRAB = ? "
-        "AND R.CDTRAB = ?)%1 "
+        "AND R.CDTRAB = ?) "
         "FROM TRECHO T JOIN VOO V ON V.CDCIA = T.CDCIA AND V.NRVOO = T.NRVOO "
-        "WHERE T.CDFILIAL = ? AND T.CDCIA = ? AND T.NRVOO = ? AND T.CDTRECHO = ?"_s.arg(
-            postgres ? u", pg_advisory_xact_lock(hashtext(?))"_s : QString()));
+        "WHERE T.CDFILIAL = ? AND T.CDCIA = ? AND T.NRVOO = ? AND T.CDTRECHO = ?"_s);
     leg.addBindValue(day);
     leg.addBindValue(dtTrab);
     leg.addBindValue(key.codTrab);
-    if (postgres)
-        leg.addBindValue(key.branch + u'|' + dtTrab + u'|' + key.codTrab);
     leg.addBindValue(key.branch);
     leg.addBindValue(cia);
     leg.addBindValue(voo);
@@ -135,7 +115,7 @@ QVariant PlanScratch::SetaSTP(const WorkKey& key, const QString& cia, const QStr
     const int weekday = date.dayOfWeek() % 7; // Sunday first, as in the periodicity
     const bool writes =
         date >= from && date <= to && weekday < flies.size() && flies[weekday] == u'1';
-    if (!writes && !holdsRows && !postgres)
+    if (!writes && !holdsRows)
         return SqlValues::reply(0, QString());
 
     const QString planned =
@@ -169,31 +149,40 @@ QVariant PlanScratch::SetaSTP(const WorkKey& key, const QString& cia, const QStr
         insert.addBindValue(voo);
         insert.addBindValue(trecho);
     };
-    if (!holdsRows && !postgres) {
-        // SQLite's usual case: the key holds no rows, so the insert alone is the whole
-        // change, and as one statement it commits on its own.
+    const QString writeFailed = u"Não foi possível gravar as linhas de trabalho do trecho."_s;
+    if (!holdsRows) {
         bindInsert();
         if (insert.exec())
             return SqlValues::reply(0, QString());
-        // Rows written meanwhile under the same key: replace them as below.
         if (!isConstraintViolation(insert.lastError()))
-            throwDatabaseError(insert.lastError(),
-                               u"Não foi possível gravar as linhas de trabalho do trecho."_s);
+            throwDatabaseError(insert.lastError(), writeFailed);
     }
-    if (!tx)
-        tx.emplace(m_db, true);
+    const bool postgres = ServerDatabase::isPostgres(m_db);
     Statement clearUse(m_db);
     QSqlQuery& clear = clearUse.prepare(
         u"DELETE FROM RELPLANOVOO WHERE CDFILIAL = ? AND DTTRAB = ? AND CDTRAB = ?"_s);
-    // Always, on PostgreSQL: the lookup's view of the key predates the lock it waited for.
-    bindKey(clear, key, dtTrab);
-    execOrThrow(clear, u"Não foi possível limpar as linhas de trabalho da chave."_s);
-    if (writes) {
-        bindInsert();
-        execOrThrow(insert, u"Não foi possível gravar as linhas de trabalho do trecho."_s);
+    for (int attempt = 1;; ++attempt) {
+        Transaction tx(m_db, true);
+        if (postgres) {
+            Statement lockUse(m_db);
+            QSqlQuery& lock = lockUse.prepare(u"SELECT pg_advisory_xact_lock(hashtext(?))"_s);
+            lock.addBindValue(key.branch + u'|' + dtTrab + u'|' + key.codTrab);
+            execOrThrow(lock, u"Não foi possível obter a trava da chave de trabalho."_s);
+        }
+        bindKey(clear, key, dtTrab);
+        execOrThrow(clear, u"Não foi possível limpar as linhas de trabalho da chave."_s);
+        if (writes) {
+            bindInsert();
+            if (!insert.exec()) {
+                if (postgres && attempt < maxReplaceAttempts &&
+                    isConstraintViolation(insert.lastError()))
+                    continue; // rolled back; the rows that collided are committed by now
+                throwDatabaseError(insert.lastError(), writeFailed);
+            }
+        }
+        tx.commit();
+        return SqlValues::reply(0, QString());
     }
-    tx->commit();
-    return SqlValues::reply(0, QString());
 }
 
 QVariant PlanScratch::GetRelPlanoVoo(const WorkKey& key, const QStringList& types)
@@ -224,19 +213,27 @@ QVariant PlanScratch::GetRelPlanoVoo(const WorkKey& key, const QStringList& type
     if (types.isEmpty())
         return SqlValues::success(packet);
 
-    // The rows with their service, class and cycle; what belongs to the leg (company,
-    // flight, aircraft, base) is read once per leg below, not joined into every row. The
-    // order is by bytes on every engine: it is the plan's order.
+    // The rows with their service, class and cycle and what belongs to their leg (company,
+    // flight, aircraft, base), in one statement: one round trip on a networked engine, and no
+    // second statement running while a forward-only result is still being read (QPSQL drops
+    // the rest of such a result). A leg removed since its rows were written takes its rows out
+    // of the join. The order is by bytes on every engine: it is the plan's order.
     const QString c = SqlValues::byteOrder(m_db);
     Statement qUse(m_db);
     QSqlQuery& q = qUse.prepare(
         u"SELECT R.CDCIA, R.NRVOO, R.CDTRECHO, R.DTHRPLAREL, R.CDSERVICO, S.DSSERVICO, R.CDCLASSE, "
         "R.CDCICLO, R.QTPAXCLASSE, R.QTSERVFIX, R.QTSERV, R.QTSERVPAX, R.QTTOTPAX, CY.IDCICLO, "
-        "K.IDCLASSE "
+        "K.IDCLASSE, CI.SGCIA, CI.NMCIA, V.HRDECOLVOO, V.HRPOUSOVOO, E.SGEQUIP, T.SGBASE, "
+        "V.CDEQUIP "
         "FROM RELPLANOVOO R "
         "JOIN SERVICO S ON S.CDSERVICO = R.CDSERVICO "
         "JOIN CLASSE K ON K.CDCLASSE = R.CDCLASSE "
         "JOIN CICLO CY ON CY.CDCICLO = R.CDCICLO "
+        "JOIN TRECHO T ON T.CDFILIAL = R.CDFILIAL AND T.CDCIA = R.CDCIA AND T.NRVOO = R.NRVOO "
+        "AND T.CDTRECHO = R.CDTRECHO "
+        "JOIN COMPANHIA CI ON CI.CDCIA = T.CDCIA "
+        "JOIN VOO V ON V.CDCIA = T.CDCIA AND V.NRVOO = T.NRVOO "
+        "JOIN EQUIPAMENTO E ON E.CDEQUIP = V.CDEQUIP "
         "WHERE R.CDFILIAL = ? AND R.DTTRAB = ? AND R.CDTRAB = ? AND S.IDTIPSERV IN (%1) "
         "ORDER BY R.CDCLASSE%2, R.CDSERVICO%2, R.CDCIA%2, R.NRVOO%2, R.CDTRECHO%2, R.DTHRPLAREL"_s
             .arg(SqlValues::placeholders(types.size()), c));
@@ -244,67 +241,37 @@ QVariant PlanScratch::GetRelPlanoVoo(const WorkKey& key, const QStringList& type
     for (const QString& t : types)
         q.addBindValue(t);
     execOrThrow(q, u"Não foi possível ler as linhas de trabalho."_s);
-    QList<ScratchRow> rows;
-    while (q.next()) {
-        rows.append({q.value(0).toString(),
-                     q.value(1).toString(),
-                     q.value(2).toString(),
-                     q.value(3),
-                     {q.value(4).toString(), q.value(5).toString(), q.value(6).toString(),
-                      q.value(7).toString(), q.value(8).toDouble(), q.value(9).toDouble(),
-                      q.value(10).toDouble(), q.value(11).toDouble(), q.value(12).toDouble(),
-                      q.value(13).toString(), SqlValues::chars(q.value(14))}});
-    }
-    q.finish();
-
-    Statement legUse(m_db);
-    QSqlQuery& leg = legUse.prepare(
-        u"SELECT CI.SGCIA, CI.NMCIA, V.HRDECOLVOO, V.HRPOUSOVOO, E.SGEQUIP, T.SGBASE, V.CDEQUIP "
-        "FROM TRECHO T "
-        "JOIN COMPANHIA CI ON CI.CDCIA = T.CDCIA "
-        "JOIN VOO V ON V.CDCIA = T.CDCIA AND V.NRVOO = T.NRVOO "
-        "JOIN EQUIPAMENTO E ON E.CDEQUIP = V.CDEQUIP "
-        "WHERE T.CDFILIAL = ? AND T.CDCIA = ? AND T.NRVOO = ? AND T.CDTRECHO = ?"_s);
-    QHash<QString, QVariantList> legs;   // "cia|voo|trecho" -> its columns; empty when unknown
-    const ScratchRow* lastRow = nullptr; // the rows of one leg usually come together
-    const QVariantList* lastLeg = nullptr;
 
     QString lastPlannedText; // the rows of one leg and day share their date-time
     QDateTime lastPlanned;
-    for (const ScratchRow& row : std::as_const(rows)) {
-        if (!lastRow || row.cia != lastRow->cia || row.voo != lastRow->voo ||
-            row.trecho != lastRow->trecho) {
-            const QString legKey = row.cia + u'|' + row.voo + u'|' + row.trecho;
-            auto found = legs.find(legKey);
-            if (found == legs.end()) {
-                QVariantList columns;
-                leg.addBindValue(key.branch);
-                leg.addBindValue(row.cia);
-                leg.addBindValue(row.voo);
-                leg.addBindValue(row.trecho);
-                execOrThrow(leg, u"Não foi possível ler o trecho das linhas de trabalho."_s);
-                if (leg.next()) {
-                    for (int i = 0; i < 7; ++i)
-                        columns.append(SqlValues::chars(leg.value(i)));
-                }
-                leg.finish();
-                found = legs.insert(legKey, columns);
-            }
-            lastLeg = &*found;
+    while (q.next()) {
+        const QVariant planned = q.value(3);
+        if (planned.toString() != lastPlannedText) {
+            lastPlannedText = planned.toString();
+            lastPlanned = SqlValues::toDateTime(planned);
         }
-        lastRow = &row;
-        const QVariantList& l = *lastLeg;
-        if (l.isEmpty())
-            continue; // a leg removed since its rows were written
-
-        if (row.planned.toString() != lastPlannedText) {
-            lastPlannedText = row.planned.toString();
-            lastPlanned = SqlValues::toDateTime(row.planned);
-        }
-        const QVariantList& v = row.values;
-        packet.rows.append({l[0], l[1],  l[2], l[3],    lastPlanned, v[0],      v[1], v[2],
-                            v[3], v[4],  v[5], v[6],    v[7],        v[8],      l[4], l[5],
-                            v[9], v[10], l[6], row.cia, row.voo,     row.trecho});
+        packet.rows.append({q.value(15).toString(),
+                            q.value(16).toString(),
+                            SqlValues::chars(q.value(17)),
+                            SqlValues::chars(q.value(18)),
+                            lastPlanned,
+                            q.value(4).toString(),
+                            q.value(5).toString(),
+                            q.value(6).toString(),
+                            q.value(7).toString(),
+                            q.value(8).toDouble(),
+                            q.value(9).toDouble(),
+                            q.value(10).toDouble(),
+                            q.value(11).toDouble(),
+                            q.value(12).toDouble(),
+                            q.value(19).toString(),
+                            q.value(20).toString(),
+                            q.value(13).toString(),
+                            SqlValues::chars(q.value(14)),
+                            q.value(21).toString(),
+                            q.value(0).toString(),
+                            q.value(1).toString(),
+                            q.value(2).toString()});
     }
     return SqlValues::success(packet);
 }

@@ -4,6 +4,7 @@
 #include "batch/UserInput.h"
 #include "hostapp/HostSettings.h"
 
+#include "appserver/DatabaseLocation.h"
 #include "appserver/EmbeddedAppServer.h"
 #include "host/HostError.h"
 #include "host/Zelkor.h"
@@ -64,7 +65,10 @@ void BatchHost::start()
     m_moduleDirectory = settings->moduleDirectory;
 
     if (!m_options.usesRemoteServer()) {
-        if (!m_options.serverDatabase.isEmpty() && !QFileInfo::exists(m_options.serverDatabase))
+        // A postgresql:// name is no file: the server finds out whether it can reach it.
+        if (!m_options.serverDatabase.isEmpty() &&
+            !DatabaseLocation::parse(m_options.serverDatabase).isPostgres() &&
+            !QFileInfo::exists(m_options.serverDatabase))
             throw HostError(u"Banco do servidor de aplicação não encontrado: '%1'."_s.arg(
                 m_options.serverDatabase));
         startEmbeddedAppServer(m_options.serverDatabase);

@@ -353,7 +353,7 @@ std::optional<BatchOptions> BatchOptions::parse(const QStringList& arguments, QS
 
 QString BatchOptions::usage()
 {
-    return uR"(uso: kivhost batch [--servidor HOST:PORTA] [--banco-servidor ARQUIVO] [--banco-local ARQUIVO]
+    return uR"(uso: kivhost batch [--servidor HOST:PORTA] [--banco-servidor BANCO] [--banco-local ARQUIVO]
                   [--filial-atual CÓDIGO] [--filial-fixa] [--filial CÓDIGO] [--data DD/MM/AAAA]
                   [--tipo LISTA] [--perfil LISTA] [--servicos LISTA] [--periodicidade todas|diaria|LISTA]
                   [--cias todas|nenhuma|LISTA] [--relatorio NOME] [--acao salvar|imprimir|visualizar|editar]
@@ -366,8 +366,9 @@ usuário faria, na ordem abaixo, e termina.
 Ambiente
   --servidor HOST:PORTA      servidor de aplicação remoto; sem esta opção, o servidor
                              embutido no banco de --banco-servidor
-  --banco-servidor ARQUIVO   banco do servidor embutido (padrão: banco de demonstração do
-                             usuário, criado no primeiro uso)
+  --banco-servidor BANCO     banco do servidor embutido: arquivo SQLite ou
+                             postgresql://usuário@máquina:porta/banco (padrão: banco de
+                             demonstração do usuário, criado no primeiro uso)
   --banco-local ARQUIVO      banco local com a tabela FILIAL (padrão: o embutido)
   --filial-atual CÓDIGO      filial atual do usuário (padrão: a das configurações)
   --filial-fixa              o usuário não pode trocar de filial
