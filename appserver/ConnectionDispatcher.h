@@ -62,8 +62,6 @@ public:
     // Safe from any thread, also before serve().
     void stop();
 
-    int openConnections() const { return m_open.load(); }
-
 private:
     using Clock = std::chrono::steady_clock;
 
@@ -107,7 +105,7 @@ private:
     bool m_listening = false;
     Clock::time_point m_acceptRetry; // after running out of descriptors
     std::atomic<bool> m_stopping = false;
-    std::atomic<int> m_open = 0;
+    int m_open = 0; // the watcher's alone
 
     // The watcher's alone: idle ones ordered by deadline (the keep-alive time is one for all).
     std::list<Connection> m_idle;

@@ -1,13 +1,19 @@
 // Workers serve requests, not connections: kiv33000-server with two workers serves a hundred
 // keep-alive clients that call at intervals, answers a new client beside hundreds of idle
-// connections, and stops at once however many connections are open.
+// connections and requests pipelined on one connection, and stops at once however many
+// connections are open.
 #include "RawHttp.h"
 #include "ServedFixture.h"
 
 #include <QTest>
 
+#include <arpa/inet.h>
 #include <memory>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <sys/time.h>
 #include <thread>
+#include <unistd.h>
 #include <vector>
 
 using namespace Qt::Literals::StringLiterals;
@@ -119,6 +125,44 @@ private Q_SLOTS:
         }
         RawHttp newcomer(fx.port());
         QVERIFY(answered(newcomer.post(path, classesCall(7)), 7));
+        QCOMPARE(fx.server().stop(), 0);
+    }
+
+    // Requests sent ahead on one connection wait in its stream, not in the socket: the
+    // worker answers them all, in order, before the connection goes back to the watcher.
+    void pipelinedRequestsAnsweredInOrder()
+    {
+        ServedFixture fx;
+        startServer(fx, 2);
+        const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
+        sockaddr_in a{};
+        a.sin_family = AF_INET;
+        a.sin_port = htons(uint16_t(fx.port()));
+        a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        QCOMPARE(::connect(fd, reinterpret_cast<sockaddr*>(&a), sizeof a), 0);
+        timeval tv{10, 0};
+        setsockopt(fd, SOL_SOCKET, SO_RCVTIMEO, &tv, sizeof tv);
+        QByteArray requests;
+        for (int id = 1; id <= 3; ++id) {
+            const QByteArray body = classesCall(id);
+            requests += "POST " + path + " HTTP/1.1\r\nHost: 127.0.0.1\r\nContent-Length: " +
+                        QByteArray::number(body.size()) + "\r\n\r\n" + body;
+        }
+        QCOMPARE(::send(fd, requests.constData(), size_t(requests.size()), MSG_NOSIGNAL),
+                 ssize_t(requests.size()));
+        QByteArray replies;
+        char buffer[65536];
+        while (replies.count("\"result\"") < 3) {
+            const ssize_t n = ::recv(fd, buffer, sizeof buffer, 0);
+            if (n <= 0)
+                break;
+            replies.append(buffer, n);
+        }
+        ::close(fd);
+        const qsizetype first = replies.indexOf("\"id\":1,\"result\"");
+        const qsizetype second = replies.indexOf("\"id\":2,\"result\"");
+        const qsizetype third = replies.indexOf("\"id\":3,\"result\"");
+        QVERIFY2(first >= 0 && first < second && second < third, replies.constData());
         QCOMPARE(fx.server().stop(), 0);
     }
 
