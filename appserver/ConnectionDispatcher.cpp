@@ -63,7 +63,6 @@ ConnectionDispatcher::ConnectionDispatcher(Limits limits, RequestHandler handler
     m_limits.workers = std::max(1, m_limits.workers);
     m_epoll = ::epoll_create1(EPOLL_CLOEXEC);
     m_wake = ::eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
-    m_waiting = ::eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
     epoll_event ev{};
     ev.events = EPOLLIN;
     ev.data.ptr = &wakeTag;
@@ -76,7 +75,7 @@ ConnectionDispatcher::~ConnectionDispatcher()
         for (Connection& c : *list)
             ::close(c.fd);
     }
-    for (int fd : {m_listen, m_epoll, m_wake, m_waiting}) {
+    for (int fd : {m_listen, m_epoll, m_wake}) {
         if (fd >= 0)
             ::close(fd);
     }
@@ -145,7 +144,8 @@ void ConnectionDispatcher::stop()
     m_stopping = true;
     post(m_wake);
     std::lock_guard lock(m_mutex);
-    signalWaiting(); // lingering workers give their connections back
+    while (!m_lingering.empty())
+        callLingerer(); // they give their connections back
 }
 
 // The watcher: accepts, lends the connections that turn readable, takes back what the
@@ -242,7 +242,7 @@ void ConnectionDispatcher::lend(Connection* c)
     if (m_ready.size() <= size_t(m_sleeping))
         m_readyCv.notify_one();
     else
-        signalWaiting();
+        callLingerer();
 }
 
 void ConnectionDispatcher::makeIdle(Connection* c)
@@ -300,12 +300,14 @@ int ConnectionDispatcher::msToNearestDeadline() const
 // otherwise takes the next ready connection.
 void ConnectionDispatcher::work()
 {
+    Lingerer self;
+    self.wake = ::eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
     Connection* c = nullptr;
     for (;;) {
         if (!c)
             c = nextReady();
         if (!c)
-            return;
+            break;
         bool keep = true;
         try {
             do
@@ -318,9 +320,10 @@ void ConnectionDispatcher::work()
             giveBack(c, keep);
             c = nullptr;
         } else {
-            c = linger(c);
+            c = linger(c, self);
         }
     }
+    ::close(self.wake);
 }
 
 ConnectionDispatcher::Connection* ConnectionDispatcher::nextReady()
@@ -329,14 +332,15 @@ ConnectionDispatcher::Connection* ConnectionDispatcher::nextReady()
     ++m_sleeping;
     m_readyCv.wait(lock, [this] { return !m_ready.empty() || m_workersEnd; });
     --m_sleeping;
+    return takeReady();
+}
+
+ConnectionDispatcher::Connection* ConnectionDispatcher::takeReady()
+{
     if (m_ready.empty())
         return nullptr;
     Connection* c = m_ready.front();
     m_ready.pop_front();
-    if (m_ready.empty() && m_waitingSignalled && !m_stopping) {
-        drain(m_waiting);
-        m_waitingSignalled = false;
-    }
     return c;
 }
 
@@ -344,42 +348,50 @@ ConnectionDispatcher::Connection* ConnectionDispatcher::nextReady()
 // again, a connection that waited for a worker (then `c` goes back to the watcher, and comes
 // again through the queue if its client has called meanwhile, so no client is passed over),
 // or none once `c` is back with the watcher.
-ConnectionDispatcher::Connection* ConnectionDispatcher::linger(Connection* c)
+ConnectionDispatcher::Connection* ConnectionDispatcher::linger(Connection* c, Lingerer& self)
 {
     const Clock::time_point until = Clock::now() + std::chrono::milliseconds(m_limits.lingerMs);
+    Connection* next = nullptr;
+    std::unique_lock lock(m_mutex);
     for (;;) {
-        const auto left = std::chrono::ceil<std::chrono::milliseconds>(until - Clock::now());
-        if (left.count() <= 0 || m_stopping)
+        // A connection that waits while no worker sleeps goes first.
+        if (m_ready.size() > size_t(m_sleeping) || m_stopping) {
+            next = takeReady();
             break;
-        pollfd p[2] = {{c->fd, POLLIN, 0}, {m_waiting, POLLIN, 0}};
-        const int n = ::poll(p, 2, int(left.count()));
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n <= 0 || m_stopping)
-            break;
-        if (p[1].revents) {
-            std::unique_lock lock(m_mutex);
-            if (m_ready.size() > size_t(m_sleeping)) {
-                Connection* next = m_ready.front();
-                m_ready.pop_front();
-                if (m_ready.empty() && m_waitingSignalled && !m_stopping) {
-                    drain(m_waiting);
-                    m_waitingSignalled = false;
-                }
-                lock.unlock();
-                giveBack(c, true);
-                return next;
-            }
-            if (m_waitingSignalled && !m_stopping) {
-                drain(m_waiting); // the sleeping workers take what waits
-                m_waitingSignalled = false;
-            }
         }
-        if (p[0].revents)
+        self.called = false;
+        m_lingering.push_back(&self);
+        lock.unlock();
+        bool readable = false;
+        bool failed = false;
+        for (;;) {
+            const auto left = std::chrono::ceil<std::chrono::milliseconds>(until - Clock::now());
+            pollfd p[2] = {{c->fd, POLLIN, 0}, {self.wake, POLLIN, 0}};
+            const int n = left.count() > 0 ? ::poll(p, 2, int(left.count())) : 0;
+            if (n < 0 && errno == EINTR)
+                continue;
+            if (p[1].revents)
+                drain(self.wake);
+            readable = n > 0 && p[0].revents;
+            failed = n < 0;
+            break;
+        }
+        lock.lock();
+        const bool called = self.called;
+        std::erase(m_lingering, &self);
+        if (called)
+            continue; // asked to take a waiting connection, if another has not taken it
+        if (readable) {
+            lock.unlock();
             return c;
+        }
+        if (failed || Clock::now() >= until)
+            break;
+        // A wake meant for an earlier wait: linger on.
     }
+    lock.unlock();
     giveBack(c, true);
-    return nullptr;
+    return next;
 }
 
 void ConnectionDispatcher::giveBack(Connection* c, bool keep)
@@ -394,10 +406,12 @@ void ConnectionDispatcher::giveBack(Connection* c, bool keep)
         post(m_wake);
 }
 
-void ConnectionDispatcher::signalWaiting()
+void ConnectionDispatcher::callLingerer()
 {
-    if (!m_waitingSignalled) {
-        post(m_waiting);
-        m_waitingSignalled = true;
-    }
+    if (m_lingering.empty())
+        return;
+    Lingerer* w = m_lingering.back();
+    m_lingering.pop_back();
+    w->called = true;
+    post(w->wake);
 }

@@ -91,17 +91,23 @@ private:
     int msToNearestDeadline() const;
 
     void work();
+    // A worker waiting on the connection it has just served.
+    struct Lingerer
+    {
+        int wake = -1;       // eventfd: take a waiting connection, or stop
+        bool called = false; // under m_mutex
+    };
     Connection* nextReady();
-    Connection* linger(Connection* c);
+    Connection* takeReady(); // under m_mutex
+    Connection* linger(Connection* c, Lingerer& self);
     void giveBack(Connection* c, bool keep);
-    void signalWaiting(); // under m_mutex
+    void callLingerer(); // under m_mutex: wakes one lingering worker
 
     Limits m_limits;
     RequestHandler m_handler;
     int m_listen = -1;
     int m_epoll = -1;
-    int m_wake = -1;    // eventfd: stop, or connections handed back
-    int m_waiting = -1; // eventfd, readable while a ready connection waits with no free worker
+    int m_wake = -1; // eventfd: stop, or connections handed back
     bool m_listening = false;
     Clock::time_point m_acceptRetry; // after running out of descriptors
     std::atomic<bool> m_stopping = false;
@@ -116,7 +122,7 @@ private:
     std::deque<Connection*> m_ready;
     std::vector<Returned> m_returned;
     int m_sleeping = 0; // workers waiting for a ready connection (not lingering)
-    bool m_waitingSignalled = false;
+    std::vector<Lingerer*> m_lingering;
     bool m_workersEnd = false;
 
     std::vector<std::thread> m_workers;
