@@ -64,99 +64,98 @@ void bindKey(QSqlQuery& q, const WorkKey& key, const QString& dtTrabText)
 // a normal cycle the key is already empty and nothing changes; a repeated preparation of one
 // leg and day replaces its rows as before.
 //
-// The usual case, an empty key, is one lookup and one INSERT that commits on its own. A key
-// holding rows, or an INSERT that collides with rows written meanwhile under the same key (two
-// clients that came to share it), is replaced in a transaction that first takes the key's lock:
-// SQLite's write lock, taken at the transaction's start, or on PostgreSQL an advisory lock on
-// the key. PostgreSQL's DELETE does not see rows whose INSERT was still under way, so a
-// collision there is run again; each one means another writer of the key has finished.
+// The usual case, an empty key and a leg that flies that day, is one INSERT that commits on its
+// own (one round trip on a networked engine). When it writes nothing, a lookup tells why: an
+// unknown leg, a day the leg does not fly, or a key that holds rows. A key holding rows, or an
+// INSERT that collides with rows written meanwhile under the same key (two clients that came to
+// share it), is replaced in a transaction that first takes the key's lock: SQLite's write lock,
+// taken at the transaction's start, or on PostgreSQL an advisory lock on the key. PostgreSQL's
+// DELETE does not see rows whose INSERT was still under way, so a collision there is run again;
+// each one means another writer of the key has finished.
 QVariant PlanScratch::SetaSTP(const WorkKey& key, const QString& cia, const QString& voo,
                               const QString& trecho, const QDate& date)
 {
-    const QString dtTrab = SqlValues::dateTimeText(key.dtTrab);
-    const QString day = SqlValues::dateText(date);
-    // One lookup for everything the leg's rows need: its days and validity, its take-off,
-    // its passengers (every cabin class, the crew left out) and whether the key holds any
-    // rows, which only a repeated preparation or a lost DelReg leaves.
-    Statement legUse(m_db);
-    QSqlQuery& leg = legUse.prepare(
-        u"SELECT T.PERIODICIDADE, T.DTINIVALID, T.DTFIMVALID, V.HRDECOLVOO, "
-        "(SELECT SUM(COALESCE(P.QTPAX, TC.QTPAXPADRAO)) FROM TRECHOCLASSE TC "
-        "JOIN CLASSE K ON K.CDCLASSE = TC.CDCLASSE "
-        "LEFT JOIN PREVISAOPAX P ON P.CDFILIAL = TC.CDFILIAL AND P.CDCIA = TC.CDCIA "
-        "AND P.NRVOO = TC.NRVOO AND P.CDTRECHO = TC.CDTRECHO AND P.CDCLASSE = TC.CDCLASSE "
-        "AND P.DTPREV = ? "
-        "WHERE TC.CDFILIAL = T.CDFILIAL AND TC.CDCIA = T.CDCIA AND TC.NRVOO = T.NRVOO "
-        "AND TC.CDTRECHO = T.CDTRECHO AND K.IDCLASSE <> '4'), "
-        "EXISTS (SELECT 1 FROM RELPLANOVOO R WHERE R.CDFILIAL = T.CDFILIAL AND R.DTTRAB = ? "
-        "AND R.CDTRAB = ?) "
-        "FROM TRECHO T JOIN VOO V ON V.CDCIA = T.CDCIA AND V.NRVOO = T.NRVOO "
-        "WHERE T.CDFILIAL = ? AND T.CDCIA = ? AND T.NRVOO = ? AND T.CDTRECHO = ?"_s);
-    leg.addBindValue(day);
-    leg.addBindValue(dtTrab);
-    leg.addBindValue(key.codTrab);
-    leg.addBindValue(key.branch);
-    leg.addBindValue(cia);
-    leg.addBindValue(voo);
-    leg.addBindValue(trecho);
-    execOrThrow(leg, u"Não foi possível ler o trecho."_s);
-    if (!leg.next())
-        return SqlValues::reply(
-            1, u"Trecho %1 %2/%3 não cadastrado na filial %4."_s.arg(cia, voo, trecho, key.branch));
-    const QString flies = SqlValues::chars(leg.value(0));
-    const QDate from = SqlValues::toDate(leg.value(1));
-    const QDate to = SqlValues::toDate(leg.value(2));
-    const QTime takeOff = QTime::fromString(SqlValues::chars(leg.value(3)), u"HHmm"_s);
-    const double totalPax = leg.value(4).toDouble();
-    const bool holdsRows = leg.value(5).toBool();
-    leg.finish();
     if (!date.isValid())
         return SqlValues::reply(1, u"Data do plano inválida."_s);
+    const QString dtTrab = SqlValues::dateTimeText(key.dtTrab);
+    const QString day = SqlValues::dateText(date);
     const int weekday = date.dayOfWeek() % 7; // Sunday first, as in the periodicity
-    const bool writes =
-        date >= from && date <= to && weekday < flies.size() && flies[weekday] == u'1';
-    if (!writes && !holdsRows)
-        return SqlValues::reply(0, QString());
-
-    const QString planned =
-        SqlValues::dateTimeText(QDateTime(date, takeOff.isValid() ? takeOff : QTime(0, 0)));
-    // One row per load of the leg, computed by the engine in a single statement; the
-    // passengers of a class are the forecast of the date, else the leg's default. The rows
-    // are dated by the engine's clock, by which stale ones are told (removeStale).
+    // One row per load of the leg when it flies that day and the key is empty, computed by the
+    // engine in a single statement: the passengers of a class are the forecast of the date,
+    // else the leg's default; the leg's passengers are those of every cabin class (the crew
+    // left out); the rows are dated by the engine's clock, by which stale ones are told.
     Statement insertUse(m_db);
     QSqlQuery& insert = insertUse.prepare(
         u"INSERT INTO RELPLANOVOO (CDFILIAL, DTTRAB, CDTRAB, CDCIA, NRVOO, CDTRECHO, DTHRPLAREL, "
         "CDCLASSE, CDSERVICO, CDCICLO, QTPAXCLASSE, QTSERVFIX, QTSERVPAX, QTSERV, QTTOTPAX, "
         "DTHRCRIACAO) "
-        "SELECT ?, ?, ?, C.CDCIA, C.NRVOO, C.CDTRECHO, ?, C.CDCLASSE, C.CDSERVICO, C.CDCICLO, "
+        "SELECT ?, ?, ?, C.CDCIA, C.NRVOO, C.CDTRECHO, %1, C.CDCLASSE, C.CDSERVICO, C.CDCICLO, "
         "COALESCE(P.QTPAX, TC.QTPAXPADRAO, 0), C.QTSERVFIX, C.QTSERVPAX, "
-        "COALESCE(P.QTPAX, TC.QTPAXPADRAO, 0) * C.QTSERVPAX + C.QTSERVFIX, ?, %1 "
-        "FROM CARGATRECHO C "
-        "LEFT JOIN PREVISAOPAX P ON P.CDFILIAL = C.CDFILIAL AND P.CDCIA = C.CDCIA AND P.NRVOO = "
-        "C.NRVOO "
-        "AND P.CDTRECHO = C.CDTRECHO AND P.CDCLASSE = C.CDCLASSE AND P.DTPREV = ? "
+        "COALESCE(P.QTPAX, TC.QTPAXPADRAO, 0) * C.QTSERVPAX + C.QTSERVFIX, COALESCE(X.N, 0), %2 "
+        "FROM (SELECT SUM(COALESCE(P2.QTPAX, TC2.QTPAXPADRAO)) AS N FROM TRECHOCLASSE TC2 "
+        "JOIN CLASSE K ON K.CDCLASSE = TC2.CDCLASSE "
+        "LEFT JOIN PREVISAOPAX P2 ON P2.CDFILIAL = TC2.CDFILIAL AND P2.CDCIA = TC2.CDCIA "
+        "AND P2.NRVOO = TC2.NRVOO AND P2.CDTRECHO = TC2.CDTRECHO AND P2.CDCLASSE = TC2.CDCLASSE "
+        "AND P2.DTPREV = ? "
+        "WHERE TC2.CDFILIAL = ? AND TC2.CDCIA = ? AND TC2.NRVOO = ? AND TC2.CDTRECHO = ? "
+        "AND K.IDCLASSE <> '4') X, "
+        "CARGATRECHO C "
+        "JOIN TRECHO T ON T.CDFILIAL = C.CDFILIAL AND T.CDCIA = C.CDCIA AND T.NRVOO = C.NRVOO "
+        "AND T.CDTRECHO = C.CDTRECHO "
+        "JOIN VOO V ON V.CDCIA = T.CDCIA AND V.NRVOO = T.NRVOO "
+        "LEFT JOIN PREVISAOPAX P ON P.CDFILIAL = C.CDFILIAL AND P.CDCIA = C.CDCIA "
+        "AND P.NRVOO = C.NRVOO AND P.CDTRECHO = C.CDTRECHO AND P.CDCLASSE = C.CDCLASSE "
+        "AND P.DTPREV = ? "
         "LEFT JOIN TRECHOCLASSE TC ON TC.CDFILIAL = C.CDFILIAL AND TC.CDCIA = C.CDCIA "
         "AND TC.NRVOO = C.NRVOO AND TC.CDTRECHO = C.CDTRECHO AND TC.CDCLASSE = C.CDCLASSE "
-        "WHERE C.CDFILIAL = ? AND C.CDCIA = ? AND C.NRVOO = ? AND C.CDTRECHO = ?"_s.arg(
-            SqlValues::utcClock(m_db)));
+        "WHERE C.CDFILIAL = ? AND C.CDCIA = ? AND C.NRVOO = ? AND C.CDTRECHO = ? "
+        "AND substr(T.PERIODICIDADE, ?, 1) = '1' AND T.DTINIVALID <= ? AND T.DTFIMVALID >= ? "
+        "AND NOT EXISTS (SELECT 1 FROM RELPLANOVOO R WHERE R.CDFILIAL = ? AND R.DTTRAB = ? "
+        "AND R.CDTRAB = ?)"_s.arg(SqlValues::dayAtTime(m_db, u"V.HRDECOLVOO"_s),
+                                  SqlValues::utcClock(m_db)));
+    const auto bindLeg = [&](QSqlQuery& q) {
+        q.addBindValue(key.branch);
+        q.addBindValue(cia);
+        q.addBindValue(voo);
+        q.addBindValue(trecho);
+    };
     const auto bindInsert = [&] {
         bindKey(insert, key, dtTrab);
-        insert.addBindValue(planned);
-        insert.addBindValue(totalPax);
+        insert.addBindValue(day); // the row's date, at the take-off time
         insert.addBindValue(day);
-        insert.addBindValue(key.branch);
-        insert.addBindValue(cia);
-        insert.addBindValue(voo);
-        insert.addBindValue(trecho);
+        bindLeg(insert);
+        insert.addBindValue(day);
+        bindLeg(insert);
+        insert.addBindValue(weekday + 1);
+        insert.addBindValue(day);
+        insert.addBindValue(day);
+        bindKey(insert, key, dtTrab);
     };
     const QString writeFailed = u"Não foi possível gravar as linhas de trabalho do trecho."_s;
-    if (!holdsRows) {
-        bindInsert();
-        if (insert.exec())
+    bindInsert();
+    if (insert.exec()) {
+        if (insert.numRowsAffected() > 0)
             return SqlValues::reply(0, QString());
-        if (!isConstraintViolation(insert.lastError()))
-            throwDatabaseError(insert.lastError(), writeFailed);
+        // Nothing written: an unknown leg, a day it does not fly, or a key holding rows.
+        Statement legUse(m_db);
+        QSqlQuery& leg = legUse.prepare(
+            u"SELECT EXISTS (SELECT 1 FROM RELPLANOVOO R WHERE R.CDFILIAL = ? AND R.DTTRAB = ? "
+            "AND R.CDTRAB = ?) FROM TRECHO T "
+            "WHERE T.CDFILIAL = ? AND T.CDCIA = ? AND T.NRVOO = ? AND T.CDTRECHO = ?"_s);
+        bindKey(leg, key, dtTrab);
+        bindLeg(leg);
+        execOrThrow(leg, u"Não foi possível ler o trecho."_s);
+        if (!leg.next())
+            return SqlValues::reply(1, u"Trecho %1 %2/%3 não cadastrado na filial %4."_s.arg(
+                                           cia, voo, trecho, key.branch));
+        const bool holdsRows = leg.value(0).toBool();
+        leg.finish();
+        if (!holdsRows)
+            return SqlValues::reply(0, QString());
+    } else if (!isConstraintViolation(insert.lastError())) {
+        throwDatabaseError(insert.lastError(), writeFailed);
     }
+
     const bool postgres = ServerDatabase::isPostgres(m_db);
     Statement clearUse(m_db);
     QSqlQuery& clear = clearUse.prepare(
@@ -171,14 +170,12 @@ QVariant PlanScratch::SetaSTP(const WorkKey& key, const QString& cia, const QStr
         }
         bindKey(clear, key, dtTrab);
         execOrThrow(clear, u"Não foi possível limpar as linhas de trabalho da chave."_s);
-        if (writes) {
-            bindInsert();
-            if (!insert.exec()) {
-                if (postgres && attempt < maxReplaceAttempts &&
-                    isConstraintViolation(insert.lastError()))
-                    continue; // rolled back; the rows that collided are committed by now
-                throwDatabaseError(insert.lastError(), writeFailed);
-            }
+        bindInsert(); // the key is empty now: the same INSERT writes the leg's rows, if any
+        if (!insert.exec()) {
+            if (postgres && attempt < maxReplaceAttempts &&
+                isConstraintViolation(insert.lastError()))
+                continue; // rolled back; the rows that collided are committed by now
+            throwDatabaseError(insert.lastError(), writeFailed);
         }
         tx.commit();
         return SqlValues::reply(0, QString());
