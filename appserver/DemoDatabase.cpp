@@ -80,7 +80,7 @@ QString hhmm(int minutes)
 void writeDemo(QSqlDatabase& db, int legs, const QDate& today)
 {
     Draw draw(33000);
-    {
+    { // the inserters' statements are released before the caller commits
         Inserter filial(db, u"FILIAL"_s, {u"CDFILIAL"_s, u"NMFILIAL"_s});
         for (const DemoCatalog::Branch& b : DemoCatalog::branches())
             filial.row({b.code, b.name});

@@ -1,5 +1,6 @@
 #include "appserver/HttpRpcServer.h"
 
+#include "appserver/ConnectionDispatcher.h"
 #include "appserver/RdmPlanoAbast.h"
 #include "appserver/ServerDatabase.h"
 #include "rpc/HttpSocketStream.h"
@@ -9,12 +10,10 @@
 #include <QDateTime>
 #include <httplib.h>
 
-#include <atomic>
+#include <algorithm>
 #include <cstdio>
-#include <netinet/in.h>
-#include <netinet/tcp.h>
-#include <poll.h>
-#include <sys/socket.h>
+#include <limits>
+#include <thread>
 
 using namespace Qt::Literals::StringLiterals;
 
@@ -58,66 +57,35 @@ constexpr int ioTimeoutMs = 30 * 1000;
 
 } // namespace
 
-class HttpRpcServer::Listener : public httplib::Server
+// cpp-httplib's parsing and routing of one request, run by a worker on the connection's
+// stream; HttpSocketStream sends each reply whole (cpp-httplib's own loop writes its headers
+// and body in two sends, each with a poll before it).
+class HttpRpcServer::RequestReader : public httplib::Server
 {
 public:
-    std::atomic<bool> stopping = false;
-
-private:
-    // cpp-httplib's own loop writes a reply's headers and body in two sends (each with a
-    // poll before it); this one serves the same requests through HttpSocketStream, which
-    // sends each reply whole. Keep-alive as the protocol says: a connection idle for
-    // keepAliveSeconds is closed, and a stopping server closes its idle connections.
-    bool process_and_close_socket(socket_t sock) override
+    bool serveOne(HttpSocketStream& stream, bool closeAfter)
     {
-        const int on = 1;
-        setsockopt(sock, IPPROTO_TCP, TCP_NODELAY, &on, sizeof on);
-        bool ok = true;
-        {
-            HttpSocketStream stream(sock, ioTimeoutMs, ioTimeoutMs);
-            while (ok && readable(sock, stream)) {
-                bool closed = false;
-                ok = process_request(stream, false, closed, nullptr);
-                ok = stream.flush() && ok && !closed;
-            }
-        }
-        shutdown(sock, SHUT_RDWR);
-        close(sock);
-        return ok;
-    }
-
-    // A next request, within the keep-alive time and while the server runs.
-    bool readable(socket_t sock, const HttpSocketStream& stream) const
-    {
-        if (stream.hasBuffered())
-            return true;
-        for (int waited = 0; waited < keepAliveSeconds * 1000 && !stopping; waited += 50) {
-            pollfd p{sock, POLLIN, 0};
-            const int n = poll(&p, 1, 50);
-            if (n > 0)
-                return true;
-            if (n < 0 && errno != EINTR)
-                return false;
-        }
-        return false;
+        bool closed = false;
+        const bool ok = process_request(stream, closeAfter, closed, nullptr);
+        return stream.flush() && ok && !closed && !closeAfter;
     }
 };
 
-HttpRpcServer::HttpRpcServer(Options options)
-    : m_options(std::move(options)), m_server(std::make_unique<Listener>())
+int HttpRpcServer::defaultWorkers()
 {
-    const int workers = m_options.workers;
-    m_server->new_task_queue = [workers] { return new httplib::ThreadPool(size_t(workers)); };
-    m_server->set_keep_alive_max_count(std::numeric_limits<int>::max());
-    // Short, because an idle connection holds its worker and also delays shutdown that long.
-    m_server->set_keep_alive_timeout(keepAliveSeconds);
-    m_server->set_read_timeout(30, 0);
-    m_server->set_write_timeout(30, 0);
-    m_server->set_tcp_nodelay(true);
+    return std::clamp(int(std::thread::hardware_concurrency()) * 4, 8, 64);
+}
+
+HttpRpcServer::HttpRpcServer(Options options)
+    : m_options(std::move(options)), m_reader(std::make_unique<RequestReader>())
+{
+    // Only for the Keep-Alive header of the replies: the dispatcher closes idle connections.
+    m_reader->set_keep_alive_max_count(std::numeric_limits<int>::max());
+    m_reader->set_keep_alive_timeout(keepAliveSeconds);
 
     const QString file = m_options.databaseFile;
     const bool log = m_options.logFailures;
-    m_server->Post(R"(/.*)", [file, log](const httplib::Request& req, httplib::Response& res,
+    m_reader->Post(R"(/.*)", [file, log](const httplib::Request& req, httplib::Response& res,
                                          const httplib::ContentReader& reader) {
         // Read the whole body even past the limit, so the connection stays usable.
         QByteArray body;
@@ -139,27 +107,35 @@ HttpRpcServer::HttpRpcServer(Options options)
             res.set_content(reply.constData(), size_t(reply.size()),
                             "application/json; charset=utf-8");
     });
+
+    ConnectionDispatcher::Limits limits;
+    limits.workers = m_options.workers > 0 ? m_options.workers : defaultWorkers();
+    limits.maxConnections = maxConnections;
+    limits.backlog = acceptBacklog;
+    limits.keepAliveMs = keepAliveSeconds * 1000;
+    limits.ioTimeoutMs = ioTimeoutMs;
+    RequestReader* reader = m_reader.get();
+    m_dispatcher = std::make_unique<ConnectionDispatcher>(
+        limits, [reader](HttpSocketStream& stream, bool closeAfter) {
+            return reader->serveOne(stream, closeAfter);
+        });
 }
 
 HttpRpcServer::~HttpRpcServer() = default;
 
 int HttpRpcServer::bind()
 {
-    const std::string host = m_options.address.toStdString();
-    if (m_options.port == 0)
-        return m_server->bind_to_any_port(host);
-    return m_server->bind_to_port(host, m_options.port) ? m_options.port : -1;
+    return m_dispatcher->bind(m_options.address.toStdString(), m_options.port);
 }
 
 void HttpRpcServer::serve()
 {
-    m_server->listen_after_bind();
+    m_dispatcher->serve();
 }
 
 void HttpRpcServer::stop()
 {
-    m_server->stopping = true;
-    m_server->stop();
+    m_dispatcher->stop();
 }
 
 QByteArray HttpRpcServer::handle(const QString& databaseFile, const QString& path,

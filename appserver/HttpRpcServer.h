@@ -4,10 +4,12 @@
 #include <QString>
 #include <memory>
 
+class ConnectionDispatcher;
 class JsonValue;
 
 // The application server on the network: JSON-RPC 2.0 over HTTP/1.1 (docs/protocol.md),
-// served by a pool of worker threads, each with its own database connection.
+// served by a pool of worker threads, each with its own database connection. Workers serve
+// requests, not connections: an idle keep-alive connection holds none (ConnectionDispatcher).
 class HttpRpcServer
 {
 public:
@@ -16,9 +18,17 @@ public:
         QString address = QStringLiteral("127.0.0.1");
         int port = 8089; // 0: any free port
         QString databaseFile;
-        int workers = 64; // each persistent client connection holds one worker while open
+        int workers = defaultWorkers();
         bool logFailures = true;
     };
+
+    // The calls run at once. A call mostly waits on the database (a lock of the SQLite
+    // file, a round trip to PostgreSQL) rather than computing, so four per core keep the cores
+    // busy; at least 8 for a small machine, and at most 64, because each worker holds a
+    // database connection (PostgreSQL's max_connections is sized as servers x workers).
+    static int defaultWorkers();
+    static constexpr int maxConnections = 1024; // open at once; more wait in the backlog
+    static constexpr int acceptBacklog = 256;
 
     static constexpr qsizetype maxBodyBytes = 8 * 1024 * 1024;
     static constexpr int keepAliveSeconds = 2; // an idle connection is closed after this
@@ -46,8 +56,9 @@ private:
     // The reply to one request read from the body (the body itself, or an element of a batch).
     static QByteArray serve(const QString& databaseFile, const JsonValue& doc, bool log);
 
-    class Listener; // the HTTP server, with each reply written in one send
+    class RequestReader; // cpp-httplib's reading of one request, with its reply in one send
 
     Options m_options;
-    std::unique_ptr<Listener> m_server;
+    std::unique_ptr<RequestReader> m_reader;
+    std::unique_ptr<ConnectionDispatcher> m_dispatcher;
 };

@@ -4,10 +4,7 @@
 #include "appserver/SqlValues.h"
 #include "host/DataPacket.h"
 
-#include <QHash>
 #include <QSqlQuery>
-
-#include <optional>
 
 using namespace Qt::Literals::StringLiterals;
 using SqlValues::text;
@@ -57,16 +54,6 @@ void bindKey(QSqlQuery& q, const WorkKey& key, const QString& dtTrabText)
     q.addBindValue(key.codTrab);
 }
 
-// One row of GetRelPlanoVoo's scratch query, read before any other statement runs: QPSQL
-// drops the rest of a forward-only result when the connection runs another statement.
-struct ScratchRow
-{
-    QString cia, voo, trecho;
-    QVariant planned;
-    QVariantList
-        values; // service, description, class, cycle, the five numbers, cycle and class kind
-};
-
 } // namespace
 
 // What a lost DelReg leaves. A leg-day's cycle is SetaSTP, GetRelPlanoVoo, DelReg, and DelReg
@@ -77,123 +64,122 @@ struct ScratchRow
 // a normal cycle the key is already empty and nothing changes; a repeated preparation of one
 // leg and day replaces its rows as before.
 //
-// Concurrent SetaSTP of one key (two clients that came to share it) queue on one lock:
-// SQLite's write lock, taken at the transaction's start, or on PostgreSQL an advisory lock on
-// the key, held to the end of the transaction, so neither hits the other's rows' keys.
+// The usual case, an empty key and a leg that flies that day, is one INSERT that commits on its
+// own (one round trip on a networked engine). When it writes nothing, a lookup tells why: an
+// unknown leg, a day the leg does not fly, or a key that holds rows. A key holding rows, or an
+// INSERT that collides with rows written meanwhile under the same key (two clients that came to
+// share it), is replaced in a transaction that first takes the key's lock: SQLite's write lock,
+// taken at the transaction's start, or on PostgreSQL an advisory lock on the key. PostgreSQL's
+// DELETE does not see rows whose INSERT was still under way, so a collision there is run again;
+// each one means another writer of the key has finished.
 QVariant PlanScratch::SetaSTP(const WorkKey& key, const QString& cia, const QString& voo,
                               const QString& trecho, const QDate& date)
 {
-    const bool postgres = ServerDatabase::isPostgres(m_db);
-    const QString dtTrab = SqlValues::dateTimeText(key.dtTrab);
-    const QString day = SqlValues::dateText(date);
-    // On PostgreSQL every preparation runs in one transaction that begins with the key's lock
-    // (taken by the lookup itself, which saves a round trip); SQLite's usual case is one
-    // INSERT on its own.
-    std::optional<Transaction> tx;
-    if (postgres)
-        tx.emplace(m_db, true);
-    // One lookup for everything the leg's rows need: its days and validity, its take-off,
-    // its passengers (every cabin class, the crew left out) and whether the key holds any
-    // rows, which only a repeated preparation or a lost DelReg leaves.
-    Statement legUse(m_db);
-    QSqlQuery& leg = legUse.prepare(
-        u"SELECT T.PERIODICIDADE, T.DTINIVALID, T.DTFIMVALID, V.HRDECOLVOO, "
-        "(SELECT SUM(COALESCE(P.QTPAX, TC.QTPAXPADRAO)) FROM TRECHOCLASSE TC "
-        "JOIN CLASSE K ON K.CDCLASSE = TC.CDCLASSE "
-        "LEFT JOIN PREVISAOPAX P ON P.CDFILIAL = TC.CDFILIAL AND P.CDCIA = TC.CDCIA "
-        "AND P.NRVOO = TC.NRVOO AND P.CDTRECHO = TC.CDTRECHO AND P.CDCLASSE = TC.CDCLASSE "
-        "AND P.DTPREV = ? "
-        "WHERE TC.CDFILIAL = T.CDFILIAL AND TC.CDCIA = T.CDCIA AND TC.NRVOO = T.NRVOO "
-        "AND TC.CDTRECHO = T.CDTRECHO AND K.IDCLASSE <> '4'), "
-        "EXISTS (SELECT 1 FROM RELPLANOVOO R WHERE R.CDFILIAL = T.CDFILIAL AND R.DTTRAB = ? "
-        "AND R.CDTRAB = ?)%1 "
-        "FROM TRECHO T JOIN VOO V ON V.CDCIA = T.CDCIA AND V.NRVOO = T.NRVOO "
-        "WHERE T.CDFILIAL = ? AND T.CDCIA = ? AND T.NRVOO = ? AND T.CDTRECHO = ?"_s.arg(
-            postgres ? u", pg_advisory_xact_lock(hashtext(?))"_s : QString()));
-    leg.addBindValue(day);
-    leg.addBindValue(dtTrab);
-    leg.addBindValue(key.codTrab);
-    if (postgres)
-        leg.addBindValue(key.branch + u'|' + dtTrab + u'|' + key.codTrab);
-    leg.addBindValue(key.branch);
-    leg.addBindValue(cia);
-    leg.addBindValue(voo);
-    leg.addBindValue(trecho);
-    execOrThrow(leg, u"Não foi possível ler o trecho."_s);
-    if (!leg.next())
-        return SqlValues::reply(
-            1, u"Trecho %1 %2/%3 não cadastrado na filial %4."_s.arg(cia, voo, trecho, key.branch));
-    const QString flies = SqlValues::chars(leg.value(0));
-    const QDate from = SqlValues::toDate(leg.value(1));
-    const QDate to = SqlValues::toDate(leg.value(2));
-    const QTime takeOff = QTime::fromString(SqlValues::chars(leg.value(3)), u"HHmm"_s);
-    const double totalPax = leg.value(4).toDouble();
-    const bool holdsRows = leg.value(5).toBool();
-    leg.finish();
     if (!date.isValid())
         return SqlValues::reply(1, u"Data do plano inválida."_s);
+    const QString dtTrab = SqlValues::dateTimeText(key.dtTrab);
+    const QString day = SqlValues::dateText(date);
     const int weekday = date.dayOfWeek() % 7; // Sunday first, as in the periodicity
-    const bool writes =
-        date >= from && date <= to && weekday < flies.size() && flies[weekday] == u'1';
-    if (!writes && !holdsRows && !postgres)
-        return SqlValues::reply(0, QString());
-
-    const QString planned =
-        SqlValues::dateTimeText(QDateTime(date, takeOff.isValid() ? takeOff : QTime(0, 0)));
-    // One row per load of the leg, computed by the engine in a single statement; the
-    // passengers of a class are the forecast of the date, else the leg's default. The rows
-    // are dated by the engine's clock, by which stale ones are told (removeStale).
+    // One row per load of the leg when it flies that day and the key is empty, computed by the
+    // engine in a single statement: the passengers of a class are the forecast of the date,
+    // else the leg's default; the leg's passengers are those of every cabin class (the crew
+    // left out); the rows are dated by the engine's clock, by which stale ones are told.
     Statement insertUse(m_db);
     QSqlQuery& insert = insertUse.prepare(
         u"INSERT INTO RELPLANOVOO (CDFILIAL, DTTRAB, CDTRAB, CDCIA, NRVOO, CDTRECHO, DTHRPLAREL, "
         "CDCLASSE, CDSERVICO, CDCICLO, QTPAXCLASSE, QTSERVFIX, QTSERVPAX, QTSERV, QTTOTPAX, "
         "DTHRCRIACAO) "
-        "SELECT ?, ?, ?, C.CDCIA, C.NRVOO, C.CDTRECHO, ?, C.CDCLASSE, C.CDSERVICO, C.CDCICLO, "
+        "SELECT ?, ?, ?, C.CDCIA, C.NRVOO, C.CDTRECHO, %1, C.CDCLASSE, C.CDSERVICO, C.CDCICLO, "
         "COALESCE(P.QTPAX, TC.QTPAXPADRAO, 0), C.QTSERVFIX, C.QTSERVPAX, "
-        "COALESCE(P.QTPAX, TC.QTPAXPADRAO, 0) * C.QTSERVPAX + C.QTSERVFIX, ?, %1 "
-        "FROM CARGATRECHO C "
-        "LEFT JOIN PREVISAOPAX P ON P.CDFILIAL = C.CDFILIAL AND P.CDCIA = C.CDCIA AND P.NRVOO = "
-        "C.NRVOO "
-        "AND P.CDTRECHO = C.CDTRECHO AND P.CDCLASSE = C.CDCLASSE AND P.DTPREV = ? "
+        "COALESCE(P.QTPAX, TC.QTPAXPADRAO, 0) * C.QTSERVPAX + C.QTSERVFIX, COALESCE(X.N, 0), %2 "
+        "FROM (SELECT SUM(COALESCE(P2.QTPAX, TC2.QTPAXPADRAO)) AS N FROM TRECHOCLASSE TC2 "
+        "JOIN CLASSE K ON K.CDCLASSE = TC2.CDCLASSE "
+        "LEFT JOIN PREVISAOPAX P2 ON P2.CDFILIAL = TC2.CDFILIAL AND P2.CDCIA = TC2.CDCIA "
+        "AND P2.NRVOO = TC2.NRVOO AND P2.CDTRECHO = TC2.CDTRECHO AND P2.CDCLASSE = TC2.CDCLASSE "
+        "AND P2.DTPREV = ? "
+        "WHERE TC2.CDFILIAL = ? AND TC2.CDCIA = ? AND TC2.NRVOO = ? AND TC2.CDTRECHO = ? "
+        "AND K.IDCLASSE <> '4') X, "
+        "CARGATRECHO C "
+        "JOIN TRECHO T ON T.CDFILIAL = C.CDFILIAL AND T.CDCIA = C.CDCIA AND T.NRVOO = C.NRVOO "
+        "AND T.CDTRECHO = C.CDTRECHO "
+        "JOIN VOO V ON V.CDCIA = T.CDCIA AND V.NRVOO = T.NRVOO "
+        "LEFT JOIN PREVISAOPAX P ON P.CDFILIAL = C.CDFILIAL AND P.CDCIA = C.CDCIA "
+        "AND P.NRVOO = C.NRVOO AND P.CDTRECHO = C.CDTRECHO AND P.CDCLASSE = C.CDCLASSE "
+        "AND P.DTPREV = ? "
         "LEFT JOIN TRECHOCLASSE TC ON TC.CDFILIAL = C.CDFILIAL AND TC.CDCIA = C.CDCIA "
         "AND TC.NRVOO = C.NRVOO AND TC.CDTRECHO = C.CDTRECHO AND TC.CDCLASSE = C.CDCLASSE "
-        "WHERE C.CDFILIAL = ? AND C.CDCIA = ? AND C.NRVOO = ? AND C.CDTRECHO = ?"_s.arg(
-            SqlValues::utcClock(m_db)));
+        "WHERE C.CDFILIAL = ? AND C.CDCIA = ? AND C.NRVOO = ? AND C.CDTRECHO = ? "
+        "AND substr(T.PERIODICIDADE, ?, 1) = '1' AND T.DTINIVALID <= ? AND T.DTFIMVALID >= ? "
+        "AND NOT EXISTS (SELECT 1 FROM RELPLANOVOO R WHERE R.CDFILIAL = ? AND R.DTTRAB = ? "
+        "AND R.CDTRAB = ?)"_s.arg(SqlValues::dayAtTime(m_db, u"V.HRDECOLVOO"_s),
+                                  SqlValues::utcClock(m_db)));
+    const auto bindLeg = [&](QSqlQuery& q) {
+        q.addBindValue(key.branch);
+        q.addBindValue(cia);
+        q.addBindValue(voo);
+        q.addBindValue(trecho);
+    };
     const auto bindInsert = [&] {
         bindKey(insert, key, dtTrab);
-        insert.addBindValue(planned);
-        insert.addBindValue(totalPax);
+        insert.addBindValue(day); // the row's date, at the take-off time
         insert.addBindValue(day);
-        insert.addBindValue(key.branch);
-        insert.addBindValue(cia);
-        insert.addBindValue(voo);
-        insert.addBindValue(trecho);
+        bindLeg(insert);
+        insert.addBindValue(day);
+        bindLeg(insert);
+        insert.addBindValue(weekday + 1);
+        insert.addBindValue(day);
+        insert.addBindValue(day);
+        bindKey(insert, key, dtTrab);
     };
-    if (!holdsRows && !postgres) {
-        // SQLite's usual case: the key holds no rows, so the insert alone is the whole
-        // change, and as one statement it commits on its own.
-        bindInsert();
-        if (insert.exec())
+    const QString writeFailed = u"Não foi possível gravar as linhas de trabalho do trecho."_s;
+    bindInsert();
+    if (insert.exec()) {
+        if (insert.numRowsAffected() > 0)
             return SqlValues::reply(0, QString());
-        // Rows written meanwhile under the same key: replace them as below.
-        if (!isConstraintViolation(insert.lastError()))
-            throwDatabaseError(insert.lastError(),
-                               u"Não foi possível gravar as linhas de trabalho do trecho."_s);
+        // Nothing written: an unknown leg, a day it does not fly, or a key holding rows.
+        Statement legUse(m_db);
+        QSqlQuery& leg = legUse.prepare(
+            u"SELECT EXISTS (SELECT 1 FROM RELPLANOVOO R WHERE R.CDFILIAL = ? AND R.DTTRAB = ? "
+            "AND R.CDTRAB = ?) FROM TRECHO T "
+            "WHERE T.CDFILIAL = ? AND T.CDCIA = ? AND T.NRVOO = ? AND T.CDTRECHO = ?"_s);
+        bindKey(leg, key, dtTrab);
+        bindLeg(leg);
+        execOrThrow(leg, u"Não foi possível ler o trecho."_s);
+        if (!leg.next())
+            return SqlValues::reply(1, u"Trecho %1 %2/%3 não cadastrado na filial %4."_s.arg(
+                                           cia, voo, trecho, key.branch));
+        const bool holdsRows = leg.value(0).toBool();
+        leg.finish();
+        if (!holdsRows)
+            return SqlValues::reply(0, QString());
+    } else if (!isConstraintViolation(insert.lastError())) {
+        throwDatabaseError(insert.lastError(), writeFailed);
     }
-    if (!tx)
-        tx.emplace(m_db, true);
+
+    const bool postgres = ServerDatabase::isPostgres(m_db);
     Statement clearUse(m_db);
     QSqlQuery& clear = clearUse.prepare(
         u"DELETE FROM RELPLANOVOO WHERE CDFILIAL = ? AND DTTRAB = ? AND CDTRAB = ?"_s);
-    // Always, on PostgreSQL: the lookup's view of the key predates the lock it waited for.
-    bindKey(clear, key, dtTrab);
-    execOrThrow(clear, u"Não foi possível limpar as linhas de trabalho da chave."_s);
-    if (writes) {
-        bindInsert();
-        execOrThrow(insert, u"Não foi possível gravar as linhas de trabalho do trecho."_s);
+    for (int attempt = 1;; ++attempt) {
+        Transaction tx(m_db, true);
+        if (postgres) {
+            Statement lockUse(m_db);
+            QSqlQuery& lock = lockUse.prepare(u"SELECT pg_advisory_xact_lock(hashtext(?))"_s);
+            lock.addBindValue(key.branch + u'|' + dtTrab + u'|' + key.codTrab);
+            execOrThrow(lock, u"Não foi possível obter a trava da chave de trabalho."_s);
+        }
+        bindKey(clear, key, dtTrab);
+        execOrThrow(clear, u"Não foi possível limpar as linhas de trabalho da chave."_s);
+        bindInsert(); // the key is empty now: the same INSERT writes the leg's rows, if any
+        if (!insert.exec()) {
+            if (postgres && attempt < maxReplaceAttempts &&
+                isConstraintViolation(insert.lastError()))
+                continue; // rolled back; the rows that collided are committed by now
+            throwDatabaseError(insert.lastError(), writeFailed);
+        }
+        tx.commit();
+        return SqlValues::reply(0, QString());
     }
-    tx->commit();
-    return SqlValues::reply(0, QString());
 }
 
 QVariant PlanScratch::GetRelPlanoVoo(const WorkKey& key, const QStringList& types)
@@ -224,19 +210,27 @@ QVariant PlanScratch::GetRelPlanoVoo(const WorkKey& key, const QStringList& type
     if (types.isEmpty())
         return SqlValues::success(packet);
 
-    // The rows with their service, class and cycle; what belongs to the leg (company,
-    // flight, aircraft, base) is read once per leg below, not joined into every row. The
-    // order is by bytes on every engine: it is the plan's order.
+    // The rows with their service, class and cycle and what belongs to their leg (company,
+    // flight, aircraft, base), in one statement: one round trip on a networked engine, and no
+    // second statement running while a forward-only result is still being read (QPSQL drops
+    // the rest of such a result). A leg removed since its rows were written takes its rows out
+    // of the join. The order is by bytes on every engine: it is the plan's order.
     const QString c = SqlValues::byteOrder(m_db);
     Statement qUse(m_db);
     QSqlQuery& q = qUse.prepare(
         u"SELECT R.CDCIA, R.NRVOO, R.CDTRECHO, R.DTHRPLAREL, R.CDSERVICO, S.DSSERVICO, R.CDCLASSE, "
         "R.CDCICLO, R.QTPAXCLASSE, R.QTSERVFIX, R.QTSERV, R.QTSERVPAX, R.QTTOTPAX, CY.IDCICLO, "
-        "K.IDCLASSE "
+        "K.IDCLASSE, CI.SGCIA, CI.NMCIA, V.HRDECOLVOO, V.HRPOUSOVOO, E.SGEQUIP, T.SGBASE, "
+        "V.CDEQUIP "
         "FROM RELPLANOVOO R "
         "JOIN SERVICO S ON S.CDSERVICO = R.CDSERVICO "
         "JOIN CLASSE K ON K.CDCLASSE = R.CDCLASSE "
         "JOIN CICLO CY ON CY.CDCICLO = R.CDCICLO "
+        "JOIN TRECHO T ON T.CDFILIAL = R.CDFILIAL AND T.CDCIA = R.CDCIA AND T.NRVOO = R.NRVOO "
+        "AND T.CDTRECHO = R.CDTRECHO "
+        "JOIN COMPANHIA CI ON CI.CDCIA = T.CDCIA "
+        "JOIN VOO V ON V.CDCIA = T.CDCIA AND V.NRVOO = T.NRVOO "
+        "JOIN EQUIPAMENTO E ON E.CDEQUIP = V.CDEQUIP "
         "WHERE R.CDFILIAL = ? AND R.DTTRAB = ? AND R.CDTRAB = ? AND S.IDTIPSERV IN (%1) "
         "ORDER BY R.CDCLASSE%2, R.CDSERVICO%2, R.CDCIA%2, R.NRVOO%2, R.CDTRECHO%2, R.DTHRPLAREL"_s
             .arg(SqlValues::placeholders(types.size()), c));
@@ -244,67 +238,37 @@ QVariant PlanScratch::GetRelPlanoVoo(const WorkKey& key, const QStringList& type
     for (const QString& t : types)
         q.addBindValue(t);
     execOrThrow(q, u"Não foi possível ler as linhas de trabalho."_s);
-    QList<ScratchRow> rows;
-    while (q.next()) {
-        rows.append({q.value(0).toString(),
-                     q.value(1).toString(),
-                     q.value(2).toString(),
-                     q.value(3),
-                     {q.value(4).toString(), q.value(5).toString(), q.value(6).toString(),
-                      q.value(7).toString(), q.value(8).toDouble(), q.value(9).toDouble(),
-                      q.value(10).toDouble(), q.value(11).toDouble(), q.value(12).toDouble(),
-                      q.value(13).toString(), SqlValues::chars(q.value(14))}});
-    }
-    q.finish();
-
-    Statement legUse(m_db);
-    QSqlQuery& leg = legUse.prepare(
-        u"SELECT CI.SGCIA, CI.NMCIA, V.HRDECOLVOO, V.HRPOUSOVOO, E.SGEQUIP, T.SGBASE, V.CDEQUIP "
-        "FROM TRECHO T "
-        "JOIN COMPANHIA CI ON CI.CDCIA = T.CDCIA "
-        "JOIN VOO V ON V.CDCIA = T.CDCIA AND V.NRVOO = T.NRVOO "
-        "JOIN EQUIPAMENTO E ON E.CDEQUIP = V.CDEQUIP "
-        "WHERE T.CDFILIAL = ? AND T.CDCIA = ? AND T.NRVOO = ? AND T.CDTRECHO = ?"_s);
-    QHash<QString, QVariantList> legs;   // "cia|voo|trecho" -> its columns; empty when unknown
-    const ScratchRow* lastRow = nullptr; // the rows of one leg usually come together
-    const QVariantList* lastLeg = nullptr;
 
     QString lastPlannedText; // the rows of one leg and day share their date-time
     QDateTime lastPlanned;
-    for (const ScratchRow& row : std::as_const(rows)) {
-        if (!lastRow || row.cia != lastRow->cia || row.voo != lastRow->voo ||
-            row.trecho != lastRow->trecho) {
-            const QString legKey = row.cia + u'|' + row.voo + u'|' + row.trecho;
-            auto found = legs.find(legKey);
-            if (found == legs.end()) {
-                QVariantList columns;
-                leg.addBindValue(key.branch);
-                leg.addBindValue(row.cia);
-                leg.addBindValue(row.voo);
-                leg.addBindValue(row.trecho);
-                execOrThrow(leg, u"Não foi possível ler o trecho das linhas de trabalho."_s);
-                if (leg.next()) {
-                    for (int i = 0; i < 7; ++i)
-                        columns.append(SqlValues::chars(leg.value(i)));
-                }
-                leg.finish();
-                found = legs.insert(legKey, columns);
-            }
-            lastLeg = &*found;
+    while (q.next()) {
+        const QVariant planned = q.value(3);
+        if (planned.toString() != lastPlannedText) {
+            lastPlannedText = planned.toString();
+            lastPlanned = SqlValues::toDateTime(planned);
         }
-        lastRow = &row;
-        const QVariantList& l = *lastLeg;
-        if (l.isEmpty())
-            continue; // a leg removed since its rows were written
-
-        if (row.planned.toString() != lastPlannedText) {
-            lastPlannedText = row.planned.toString();
-            lastPlanned = SqlValues::toDateTime(row.planned);
-        }
-        const QVariantList& v = row.values;
-        packet.rows.append({l[0], l[1],  l[2], l[3],    lastPlanned, v[0],      v[1], v[2],
-                            v[3], v[4],  v[5], v[6],    v[7],        v[8],      l[4], l[5],
-                            v[9], v[10], l[6], row.cia, row.voo,     row.trecho});
+        packet.rows.append({q.value(15).toString(),
+                            q.value(16).toString(),
+                            SqlValues::chars(q.value(17)),
+                            SqlValues::chars(q.value(18)),
+                            lastPlanned,
+                            q.value(4).toString(),
+                            q.value(5).toString(),
+                            q.value(6).toString(),
+                            q.value(7).toString(),
+                            q.value(8).toDouble(),
+                            q.value(9).toDouble(),
+                            q.value(10).toDouble(),
+                            q.value(11).toDouble(),
+                            q.value(12).toDouble(),
+                            q.value(19).toString(),
+                            q.value(20).toString(),
+                            q.value(13).toString(),
+                            SqlValues::chars(q.value(14)),
+                            q.value(21).toString(),
+                            q.value(0).toString(),
+                            q.value(1).toString(),
+                            q.value(2).toString()});
     }
     return SqlValues::success(packet);
 }

@@ -44,6 +44,8 @@ public:
 
     static constexpr int maxKeyLength = 80;
     static constexpr int staleAfterSeconds = 24 * 60 * 60;
+    // Replacements of one key's rows tried on PostgreSQL before a collision is reported.
+    static constexpr int maxReplaceAttempts = 5;
 
 private:
     QSqlDatabase m_db;

@@ -57,6 +57,13 @@ QString byteOrder(const QSqlDatabase& db)
     return ServerDatabase::isPostgres(db) ? u" COLLATE \"C\""_s : QString();
 }
 
+QString dayAtTime(const QSqlDatabase& db, const QString& hhmmColumn)
+{
+    if (ServerDatabase::isPostgres(db))
+        return u"(CAST(? AS DATE) + CAST(%1 AS TIME))"_s.arg(hhmmColumn);
+    return u"(? || ' ' || substr(%1, 1, 2) || ':' || substr(%1, 3, 2) || ':00')"_s.arg(hhmmColumn);
+}
+
 QString utcClock(const QSqlDatabase& db, int offsetSeconds)
 {
     if (ServerDatabase::isPostgres(db))

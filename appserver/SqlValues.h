@@ -31,6 +31,10 @@ QString chars(const QVariant& value);
 // nothing on SQLite, whose default order is already by bytes.
 QString byteOrder(const QSqlDatabase& db);
 
+// An SQL expression for the date-time at which a day (one bound "yyyy-MM-dd" value, the
+// expression's only placeholder) reaches the time `hhmmColumn` holds as "HHMM".
+QString dayAtTime(const QSqlDatabase& db, const QString& hhmmColumn);
+
 // An SQL expression for the engine's clock in UTC, `offsetSeconds` away, as a date-time
 // without zone (SQLite: text of the form of dateTimeText). Stale scratch rows are told by
 // this clock alone, so servers whose clocks or zones differ agree on them.

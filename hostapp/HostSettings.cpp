@@ -24,6 +24,7 @@ const QString KeyLocalDb = u"BancoLocal"_s;
 const QString KeyReports = u"Relatorios"_s;
 const QString KeyModules = u"Modulos"_s;
 const QString KeyRemember = u"LembrarCriterios"_s;
+const QString KeyHistory = u"HistoricoPlanos"_s;
 
 // Sets one value by key from its text; false with `error` set for a wrong value.
 bool assign(HostSettings& s, const QString& key, const QString& text, QString* error)
@@ -65,6 +66,14 @@ bool assign(HostSettings& s, const QString& key, const QString& text, QString* e
             return false;
         }
         s.lembrarCriterios = *flag;
+    } else if (key == KeyHistory) {
+        bool ok = false;
+        const int count = text.trimmed().toInt(&ok);
+        if (!ok || count < 1 || count > 1000) {
+            *error = u"HistoricoPlanos deve ser um número de 1 a 1000, não '%1'."_s.arg(text);
+            return false;
+        }
+        s.historicoPlanos = count;
     }
     return true;
 }
@@ -100,7 +109,7 @@ QString HostSettings::defaultFile()
 QStringList HostSettings::keys()
 {
     return {KeyFiliProc, KeyModuFili, KeyWebURL,  KeyWebPort, KeyServerDb,
-            KeyLocalDb,  KeyReports,  KeyModules, KeyRemember};
+            KeyLocalDb,  KeyReports,  KeyModules, KeyRemember, KeyHistory};
 }
 
 QString HostSettings::systemFile()
@@ -201,6 +210,8 @@ QString HostSettings::text(const QString& key) const
         return moduleDirectory;
     if (key == KeyRemember)
         return lembrarCriterios ? u"S"_s : u"N"_s;
+    if (key == KeyHistory)
+        return QString::number(historicoPlanos);
     return QString();
 }
 
@@ -230,6 +241,7 @@ void HostSettings::save(const QString& file) const
     ini.setValue(KeyReports, reportsDirectory);
     ini.setValue(KeyModules, moduleDirectory);
     ini.setValue(KeyRemember, lembrarCriterios);
+    ini.setValue(KeyHistory, historicoPlanos);
     ini.sync();
 }
 
@@ -241,6 +253,7 @@ void HostSettings::apply() const
     Zelkor::setWebPort(webPort);
     Zelkor::setLembrarCriterios(lembrarCriterios);
     Zelkor::setArquivoConfiguracoes(userFile);
+    Zelkor::setHistoricoPlanos(historicoPlanos);
     if (!localDatabase.isEmpty())
         dtmDBGeral::useSqliteFile(localDatabase);
     TfrmDadosGerRel::setReportsDirectory(reportsDirectory);

@@ -22,6 +22,8 @@
 //   Modulos        where the modules are looked for first (empty: beside the program)
 //   LembrarCriterios  true: the plan screen opens with the criteria last generated with,
 //                  kept in the user's file (group UltimosCriterios); default false (Zelkor)
+//   HistoricoPlanos  plans the plan history keeps per branch and reference date, 1 to 1000,
+//                  default 30 (Zelkor)
 struct HostSettings
 {
     // Where a value came from, in rising precedence.
@@ -38,6 +40,7 @@ struct HostSettings
     QString reportsDirectory;
     QString moduleDirectory;
     bool lembrarCriterios = false;
+    int historicoPlanos = 30;
     // The user's file the values were read from: the plan screen keeps its criteria there.
     QString userFile;
 

@@ -4,8 +4,10 @@
 #include "batch/UserInput.h"
 #include "hostapp/HostSettings.h"
 
+#include "appserver/DatabaseLocation.h"
 #include "appserver/EmbeddedAppServer.h"
 #include "host/HostError.h"
+#include "host/Zelkor.h"
 #include "host/report/ReportDialogs.h"
 #include "host/reportui/TReportDesignerDialog.h"
 #include "host/widgets/HostWindow.h"
@@ -54,10 +56,19 @@ void BatchHost::start()
     // Nor on the criteria a planner last generated with on the desktop.
     settings->lembrarCriterios = false;
     settings->apply();
+    // The plan history of a scheduled run, and the plan file its changes report compares with.
+    const auto absolute = [](const QString& path) {
+        return path.isEmpty() ? QString() : QFileInfo(path).absoluteFilePath();
+    };
+    Zelkor::setHistoricoPasta(absolute(m_options.historyFolder));
+    Zelkor::setCompararCom(absolute(m_options.compareWith));
     m_moduleDirectory = settings->moduleDirectory;
 
     if (!m_options.usesRemoteServer()) {
-        if (!m_options.serverDatabase.isEmpty() && !QFileInfo::exists(m_options.serverDatabase))
+        // A postgresql:// name is no file: the server finds out whether it can reach it.
+        if (!m_options.serverDatabase.isEmpty() &&
+            !DatabaseLocation::parse(m_options.serverDatabase).isPostgres() &&
+            !QFileInfo::exists(m_options.serverDatabase))
             throw HostError(u"Banco do servidor de aplicação não encontrado: '%1'."_s.arg(
                 m_options.serverDatabase));
         startEmbeddedAppServer(m_options.serverDatabase);

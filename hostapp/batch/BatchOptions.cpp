@@ -32,7 +32,9 @@ const QStringList& valueOptions()
                                       u"--dados"_s,
                                       u"--cancelar-no-trecho"_s,
                                       u"--captura"_s,
-                                      u"--captura-execucao"_s};
+                                      u"--captura-execucao"_s,
+                                      u"--historico"_s,
+                                      u"--comparar-com"_s};
     return names;
 }
 
@@ -216,6 +218,12 @@ bool applyValue(const QString& option, const QString& value, BatchOptions& o, QS
         o.screenshot = value;
     } else if (option == u"--captura-execucao") {
         o.runCapture = value;
+    } else if (option == u"--historico" || option == u"--comparar-com") {
+        if (value.trimmed().isEmpty()) {
+            *error = u"a opção %1 exige um valor"_s.arg(option);
+            return false;
+        }
+        (option == u"--historico" ? o.historyFolder : o.compareWith) = value;
     }
     return true;
 }
@@ -345,12 +353,12 @@ std::optional<BatchOptions> BatchOptions::parse(const QStringList& arguments, QS
 
 QString BatchOptions::usage()
 {
-    return uR"(uso: kivhost batch [--servidor HOST:PORTA] [--banco-servidor ARQUIVO] [--banco-local ARQUIVO]
+    return uR"(uso: kivhost batch [--servidor HOST:PORTA] [--banco-servidor BANCO] [--banco-local ARQUIVO]
                   [--filial-atual CÓDIGO] [--filial-fixa] [--filial CÓDIGO] [--data DD/MM/AAAA]
                   [--tipo LISTA] [--perfil LISTA] [--servicos LISTA] [--periodicidade todas|diaria|LISTA]
                   [--cias todas|nenhuma|LISTA] [--relatorio NOME] [--acao salvar|imprimir|visualizar|editar]
                   [--saida ARQUIVO] [--por-companhia] [--impressora NOME] [--dados ARQUIVO]
-                  [--cancelar-no-trecho N]
+                  [--cancelar-no-trecho N] [--historico PASTA] [--comparar-com ARQUIVO.json]
 
 Gera o Plano de Abastecimento Global sem janela: abre a mesma tela, faz nela o que um
 usuário faria, na ordem abaixo, e termina.
@@ -358,8 +366,9 @@ usuário faria, na ordem abaixo, e termina.
 Ambiente
   --servidor HOST:PORTA      servidor de aplicação remoto; sem esta opção, o servidor
                              embutido no banco de --banco-servidor
-  --banco-servidor ARQUIVO   banco do servidor embutido (padrão: banco de demonstração do
-                             usuário, criado no primeiro uso)
+  --banco-servidor BANCO     banco do servidor embutido: arquivo SQLite ou
+                             postgresql://usuário@máquina:porta/banco (padrão: banco de
+                             demonstração do usuário, criado no primeiro uso)
   --banco-local ARQUIVO      banco local com a tabela FILIAL (padrão: o embutido)
   --filial-atual CÓDIGO      filial atual do usuário (padrão: a das configurações)
   --filial-fixa              o usuário não pode trocar de filial
@@ -382,6 +391,12 @@ Saída
                              plano-{filial}-{data}-{cia}.pdf
   --impressora NOME          impressora de imprimir (padrão: a impressora padrão)
   --dados ARQUIVO            grava em JSON os dados do relatório, qualquer que seja o resultado
+  --historico PASTA          histórico de planos nesta pasta (padrão: a pasta de dados do
+                             usuário): cada plano impresso ou salvo fica nele, e o relatório
+                             "Alterações do Plano" compara com o último da filial, data e
+                             critérios
+  --comparar-com ARQUIVO     "Alterações do Plano" compara com o plano de um arquivo de
+                             --dados em vez do histórico
   --cancelar-no-trecho N     diagnóstico: pressiona "Cancelar" durante o N-ésimo trecho
   --captura ARQUIVO.png      grava uma imagem da tela do plano depois da ação
   --captura-execucao PREFIXO diagnóstico: grava PREFIXO-1.png a PREFIXO-5.png da tela durante

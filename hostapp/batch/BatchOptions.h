@@ -44,6 +44,8 @@ struct BatchOptions
     int cancelAtLeg = 0; // --cancelar-no-trecho; 0: never
     QString screenshot;  // --captura: a PNG of the plan screen after the action
     QString runCapture;  // --captura-execucao: PNGs of the screen during the run, by prefix
+    QString historyFolder; // --historico: the plan history's folder (empty: the user's)
+    QString compareWith;   // --comparar-com: a --dados file the changes report compares with
 
     bool help = false;    // --ajuda: print the usage and stop
     bool version = false; // --versao: print the program's version and stop

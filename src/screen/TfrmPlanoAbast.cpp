@@ -11,6 +11,8 @@
 #include "host/widgets/TDateEditPlus.h"
 #include "host/widgets/TMaskEdit.h"
 #include "host/widgets/TPanel.h"
+#include "plan/PlanChanges.h"
+#include "plan/PlanChangesSource.h"
 #include "plan/PlanoAbastMessages.h"
 #include "plan/ProductionSummary.h"
 #include "screen/PlanoAbastModule.h"
@@ -72,6 +74,15 @@ TfrmPlanoAbast::TfrmPlanoAbast(QWidget* parent) : TfrmDadosGerRel(parent)
     dbgCompanhia->setDataSource(dtsCompanhia);
 
     rpddPadrao->setDataSet(&m_logic->cdsTrabRelatorio);
+    // The plan history: each plan printed or saved is recorded; "Alterações do Plano" compares.
+    m_history = std::make_unique<PlanChangesSource>(*this, m_logic->cdsCompanhia,
+                                                    m_logic->cdsTrabRelatorio);
+    rpddPadrao->setDerivedSource(
+        QString::fromLatin1(PlanChanges::sourceName),
+        [this](const ClientDataset& plan) { return m_history->changes(plan); });
+    rpddPadrao->AfterOutput = [this](const ReportDefinition& definition, const ClientDataset&) {
+        m_history->afterOutput(definition.dados);
+    };
     // The reports made from the plan rather than printing it ("dados" of a definition).
     rpddPadrao->setDerivedSource(ProductionSummary::sourceName(), &ProductionSummary::derive);
     bindEvents();
@@ -239,6 +250,7 @@ void TfrmPlanoAbast::rpddPadraoBeforeGetQueryParams(QVariantList& params, bool& 
 {
     m_logic->run.rpddPadraoBeforeGetQueryParams(params, flag);
     rememberCriteria();
+    m_history->planGenerated();
     // The printout's header names the branch and date the plan was generated for.
     ReportContext header = rpddPadrao->headerValues();
     header.branchCode = medCdFilialText();

@@ -12,6 +12,7 @@
 #include <functional>
 #include <memory>
 
+class PlanChangesSource;
 class PlanoAbastDriver;
 class QCheckBox;
 class TDataSource;
@@ -114,6 +115,8 @@ private:
     void setLblVooVisible(bool visible);
 
     std::unique_ptr<PlanoAbast> m_logic;
+    // The plan history's side of the screen: records the plans, makes the changes report.
+    std::unique_ptr<PlanChangesSource> m_history;
     PaintPacer m_busyPanelPainter;
     // The busy panel was shown or resized since the last redraw: the next one is not deferred.
     bool m_busyPanelMoved = false;

@@ -51,7 +51,8 @@ RawHttp::Reply RawHttp::post(const QByteArray& path, const QByteArray& body)
                             " HTTP/1.1\r\nHost: 127.0.0.1\r\nConnection: keep-alive\r\n"
                             "Content-Type: application/json; charset=utf-8\r\nContent-Length: " +
                             QByteArray::number(body.size()) + "\r\n\r\n";
-    if (!sendAll(head) || !sendAll(body))
+    // One send: a body sent apart would wait for the server's delayed ACK (Nagle).
+    if (!sendAll(head + body))
         return reply;
     char buffer[65536];
     const auto fill = [&]() {

@@ -4,7 +4,7 @@
 
 using namespace Qt::Literals::StringLiterals;
 
-bool ServedFixture::start(QString* error)
+bool ServedFixture::start(QString* error, const QStringList& serverArguments)
 {
     m_file = newDatabase(m_dir, u"fixture"_s);
     if (m_file.isEmpty()) {
@@ -13,7 +13,7 @@ bool ServedFixture::start(QString* error)
     }
     createFixtureDatabase(m_file);
     m_server = std::make_unique<ServerProcess>();
-    return m_server->start(m_file, error);
+    return m_server->start(m_file, error, 0, serverArguments);
 }
 
 void ServedFixture::aim(TNetConnection& net, int port)

@@ -15,9 +15,9 @@ class TNetConnection;
 class ServedFixture
 {
 public:
-    // Creates the database and starts the server; false, with the server's words in `error`,
-    // when it did not come up.
-    bool start(QString* error);
+    // Creates the database and starts the server (with `serverArguments`); false, with the
+    // server's words in `error`, when it did not come up.
+    bool start(QString* error, const QStringList& serverArguments = {});
 
     const QString& file() const { return m_file; }
     ServerProcess& server() { return *m_server; }

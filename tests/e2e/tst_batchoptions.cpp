@@ -52,6 +52,7 @@ void TestBatchOptions::defaults()
     QCOMPARE(o.cancelAtLeg, 0);
     QVERIFY(!o.fixedBranch);
     QVERIFY(!o.perCompany);
+    QVERIFY(o.historyFolder.isEmpty() && o.compareWith.isEmpty());
 }
 
 void TestBatchOptions::fullCommandLine()
@@ -77,7 +78,10 @@ void TestBatchOptions::fullCommandLine()
                                     u"--cancelar-no-trecho"_s,
                                     u"2"_s,
                                     u"--captura"_s,
-                                    u"tela.png"_s});
+                                    u"tela.png"_s,
+                                    u"--historico"_s,
+                                    u"hist"_s,
+                                    u"--comparar-com=ontem.json"_s});
     QVERIFY(o.usesRemoteServer());
     QCOMPARE(o.serverHost, u"127.0.0.1"_s);
     QCOMPARE(o.serverPort, 8089);
@@ -92,6 +96,8 @@ void TestBatchOptions::fullCommandLine()
     QCOMPARE(o.dataFile, u"d.json"_s);
     QCOMPARE(o.cancelAtLeg, 2);
     QCOMPARE(o.screenshot, u"tela.png"_s);
+    QCOMPARE(o.historyFolder, u"hist"_s);
+    QCOMPARE(o.compareWith, u"ontem.json"_s);
 }
 
 void TestBatchOptions::lists_data()
@@ -227,6 +233,10 @@ void TestBatchOptions::rejected_data()
         << QStringList{u"--impressora"_s, u"lp0"_s, out, pdf} << u"--impressora"_s;
     QTest::newRow("cancel leg 0") << QStringList{u"--cancelar-no-trecho"_s, u"0"_s, out, pdf}
                                   << u"--cancelar-no-trecho"_s;
+    QTest::newRow("historico empty")
+        << QStringList{u"--historico"_s, u""_s, out, pdf} << u"--historico exige um valor"_s;
+    QTest::newRow("comparar-com without value")
+        << QStringList{out, pdf, u"--comparar-com"_s} << u"--comparar-com exige um valor"_s;
     QTest::newRow("cancel leg text")
         << QStringList{u"--cancelar-no-trecho"_s, u"dois"_s, out, pdf} << u"--cancelar-no-trecho"_s;
 }
@@ -245,13 +255,26 @@ void TestBatchOptions::usageInPortuguese()
 {
     const QString usage = BatchOptions::usage();
     QVERIFY(usage.startsWith(u"uso: kivhost batch"_s));
-    for (const QString& option :
-         {u"--servidor HOST:PORTA"_s, u"--banco-servidor"_s, u"--banco-local"_s,
-          u"--filial-atual"_s, u"--filial-fixa"_s, u"--filial CÓDIGO"_s, u"--data DD/MM/AAAA"_s,
-          u"--tipo"_s, u"--perfil"_s, u"--servicos"_s, u"--periodicidade todas|diaria|LISTA"_s,
-          u"--cias todas|nenhuma|LISTA"_s, u"--relatorio"_s,
-          u"--acao salvar|imprimir|visualizar|editar"_s, u"--saida"_s, u"--impressora"_s,
-          u"--dados"_s, u"--cancelar-no-trecho N"_s})
+    for (const QString& option : {u"--servidor HOST:PORTA"_s,
+                                  u"--banco-servidor"_s,
+                                  u"--banco-local"_s,
+                                  u"--filial-atual"_s,
+                                  u"--filial-fixa"_s,
+                                  u"--filial CÓDIGO"_s,
+                                  u"--data DD/MM/AAAA"_s,
+                                  u"--tipo"_s,
+                                  u"--perfil"_s,
+                                  u"--servicos"_s,
+                                  u"--periodicidade todas|diaria|LISTA"_s,
+                                  u"--cias todas|nenhuma|LISTA"_s,
+                                  u"--relatorio"_s,
+                                  u"--acao salvar|imprimir|visualizar|editar"_s,
+                                  u"--saida"_s,
+                                  u"--impressora"_s,
+                                  u"--dados"_s,
+                                  u"--cancelar-no-trecho N"_s,
+                                  u"--historico PASTA"_s,
+                                  u"--comparar-com ARQUIVO"_s})
         QVERIFY2(usage.contains(option), qPrintable(option));
     QVERIFY(usage.endsWith(QLatin1Char('\n')));
     // Asking for help is no wrong command line, even without --saida.

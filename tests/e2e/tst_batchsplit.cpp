@@ -73,6 +73,26 @@ private Q_SLOTS:
         }
     }
 
+    // A report made from the plan ("Resumo de Produção") is made once per company.
+    void derivedReportPerCompany()
+    {
+        const QDir out(m_dir.filePath(u"resumo"_s));
+        QVERIFY(QDir().mkpath(out.path()));
+        const BatchResult run =
+            runBatch({u"--banco-servidor"_s, m_dir.filePath(u"servidor.sqlite"_s), u"--filial"_s,
+                      u"0001"_s, u"--data"_s, u"06/03/2024"_s, u"--cias"_s, u"0101,0105"_s,
+                      u"--relatorio"_s, u"Resumo de Produção"_s, u"--por-companhia"_s, u"--saida"_s,
+                      out.filePath(u"resumo-{cia}.csv"_s)},
+                     u"pt_BR.UTF-8"_s);
+        QCOMPARE(run.stderrLines, QStringList());
+        QCOMPARE(run.exitCode, 0);
+        QCOMPARE(out.entryList(QDir::Files, QDir::Name),
+                 (QStringList{u"resumo-IPE.csv"_s, u"resumo-SBX.csv"_s}));
+        const QString ipe = textOf(out.filePath(u"resumo-IPE.csv"_s));
+        QVERIFY(!ipe.isEmpty());
+        QVERIFY(ipe != textOf(out.filePath(u"resumo-SBX.csv"_s)));
+    }
+
     // --por-companhia and a --saida naming the company go together.
     void companyInTheNameOrNot_data()
     {

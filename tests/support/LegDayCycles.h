@@ -7,8 +7,8 @@
 
 // Planners' leg-day cycles (SetaSTP, GetRelPlanoVoo, DelReg of one leg on today's date) from
 // many clients at once, each under a work key of its own from PrxCodigo, checking that every
-// client reads back exactly its own leg's rows: what the concurrency, balancer and scale runs
-// send.
+// client reads back exactly its own leg's rows: the load of the balancer test and of
+// bench/scale_bench.
 class LegDayCycles
 {
 public:

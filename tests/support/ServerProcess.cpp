@@ -22,14 +22,16 @@ ServerProcess::~ServerProcess()
     stop();
 }
 
-bool ServerProcess::start(const QString& databaseFile, QString* error, int port)
+bool ServerProcess::start(const QString& databaseFile, QString* error, int port,
+                          const QStringList& arguments)
 {
     stop();
     m_port = -1;
     m_process = std::make_unique<QProcess>();
     m_process->setProcessChannelMode(QProcess::SeparateChannels);
-    m_process->start(binary(), {u"--endereco"_s, u"127.0.0.1"_s, u"--porta"_s,
-                                QString::number(port), u"--banco"_s, databaseFile});
+    m_process->start(binary(), QStringList{u"--endereco"_s, u"127.0.0.1"_s, u"--porta"_s,
+                                           QString::number(port), u"--banco"_s, databaseFile} +
+                                   arguments);
     if (!m_process->waitForStarted(10000)) {
         if (error)
             *error = m_process->errorString();

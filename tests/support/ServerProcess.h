@@ -15,9 +15,10 @@ public:
     explicit ServerProcess(const QString& databaseFile, int port = 0);
     ~ServerProcess();
 
-    // Starts the server and waits until it listens; false (with the reason in `error`) when
-    // it did not come up.
-    bool start(const QString& databaseFile, QString* error = nullptr, int port = 0);
+    // Starts the server (with `arguments` after the usual ones) and waits until it listens;
+    // false (with the reason in `error`) when it did not come up.
+    bool start(const QString& databaseFile, QString* error = nullptr, int port = 0,
+               const QStringList& arguments = {});
     // SIGTERM and wait; gives the exit code (-1 when it had to be killed or never ran).
     int stop();
     // SIGKILL and wait: the server gone at once, as a crash or an operator's kill -9 leaves it.
