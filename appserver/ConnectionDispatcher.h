@@ -27,10 +27,12 @@
 // time limit for a slow sender, or a check (and count) of a request's headers before a worker
 // is lent, belong.
 //
-// Cost: a request of an idle connection costs one hop from the watcher to a worker. A worker
-// that has just answered waits a little on its connection for the client's next call
-// (lingerMs), as long as no other connection is waiting for a worker; so one client calling
-// in a loop is served by one thread, as it would be with a worker per connection.
+// Cost: a request of an idle connection costs one hop from the watcher to a worker, which on
+// loopback made a call take about 45% longer (rpc_bench). So a worker that has just answered
+// waits a little on its connection for the client's next call (lingerMs), and one client
+// calling in a loop is served by one thread, as with a worker per connection. A connection
+// that becomes ready while no worker sleeps wakes one lingering worker, which gives its own
+// connection back and serves the waiting one: lingering never keeps a client waiting.
 class ConnectionDispatcher
 {
 public:

@@ -272,6 +272,11 @@ void generateDemoDatabase(const QString& name, int legs, const QDate& today)
                 SchemaMigrator::migrate(db, false);
                 writeDemo(db, legs, today);
             });
+            // Statistics for the planner now, not when autovacuum first comes by: the methods'
+            // joins are planned on them from the first call.
+            QSqlQuery analyze(db);
+            if (!analyze.exec(u"ANALYZE"_s))
+                throwDatabaseError(analyze.lastError(), u"Falha ao analisar o banco."_s);
         } catch (...) {
             ServerDatabase::closeConnection(name);
             throw;

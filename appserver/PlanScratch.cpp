@@ -11,24 +11,23 @@ using SqlValues::text;
 
 namespace {
 
-// Commits on success and rolls back on any failure, so no lock outlives a call. `writes`:
-// the transaction takes the write lock at its start (SQLite's BEGIN IMMEDIATE), so that it
-// queues on the busy timeout instead of failing later on a read lock that cannot be upgraded;
-// PostgreSQL locks rows as it goes and needs no such start.
+// A writing transaction: commits on success and rolls back on any failure, so no lock outlives
+// a call. On SQLite it takes the write lock at its start (BEGIN IMMEDIATE), so that it queues on
+// the busy timeout instead of failing later on a read lock that cannot be upgraded; PostgreSQL
+// locks rows as it goes.
 class Transaction
 {
 public:
-    Transaction(QSqlDatabase& db, bool writes) : m_db(db)
+    explicit Transaction(QSqlDatabase& db) : m_db(db)
     {
-        bool begun = false;
-        if (writes && !ServerDatabase::isPostgres(db)) {
-            QSqlQuery begin(db);
-            begun = begin.exec(u"BEGIN IMMEDIATE"_s);
-            if (!begun)
-                throwDatabaseError(begin.lastError(), u"Não foi possível iniciar a transação."_s);
-        } else if (!m_db.transaction()) {
-            throwDatabaseError(m_db.lastError(), u"Não foi possível iniciar a transação."_s);
+        if (ServerDatabase::isPostgres(db)) {
+            if (!m_db.transaction())
+                throwDatabaseError(m_db.lastError(), u"Não foi possível iniciar a transação."_s);
+            return;
         }
+        QSqlQuery begin(db);
+        if (!begin.exec(u"BEGIN IMMEDIATE"_s))
+            throwDatabaseError(begin.lastError(), u"Não foi possível iniciar a transação."_s);
     }
     ~Transaction()
     {
@@ -161,7 +160,7 @@ QVariant PlanScratch::SetaSTP(const WorkKey& key, const QString& cia, const QStr
     QSqlQuery& clear = clearUse.prepare(
         u"DELETE FROM RELPLANOVOO WHERE CDFILIAL = ? AND DTTRAB = ? AND CDTRAB = ?"_s);
     for (int attempt = 1;; ++attempt) {
-        Transaction tx(m_db, true);
+        Transaction tx(m_db);
         if (postgres) {
             Statement lockUse(m_db);
             QSqlQuery& lock = lockUse.prepare(u"SELECT pg_advisory_xact_lock(hashtext(?))"_s);

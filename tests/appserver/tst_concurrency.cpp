@@ -27,6 +27,7 @@ namespace {
 constexpr int clients = 16;
 constexpr int codesPerClient = 5;
 constexpr int cyclesPerClient = 6;
+constexpr int sharers = 8; // clients on one work key
 
 struct Leg
 {
@@ -260,10 +261,10 @@ private Q_SLOTS:
         QCOMPARE(countRows(name, u"COMPANHIA"_s), onPostgres() ? 0 : 12);
     }
 
-    // Two clients that came to share a work key (as two locales once did) prepare the same leg
-    // and day at once: no duplicate key, and every read is the leg's rows, whole and once (or
+    // Clients that came to share a work key (as two locales once did) prepare the same leg and
+    // day at once: no duplicate key, and every read is the leg's rows, whole and once (or
     // none, when the other client's DelReg came between), never doubled or another leg's.
-    void twoClientsOnOneWorkKey()
+    void clientsSharingOneWorkKey()
     {
         QTemporaryDir dir;
         const QString name = newDatabase(dir, u"sharedkey"_s);
@@ -274,11 +275,11 @@ private Q_SLOTS:
         const double day = DayCount::fromDate(QDate(2024, 3, 6));
         QMutex mutex;
         QList<int> counts;
-        const QStringList problems = onThreads(2, [&](int) {
+        const QStringList problems = onThreads(sharers, [&](int) {
             TNetConnection net;
             ServedFixture::aim(net, server.port());
             net.Open();
-            for (int cycle = 0; cycle < 25; ++cycle) {
+            for (int cycle = 0; cycle < 40; ++cycle) {
                 QDateTime key = QDate(2024, 3, 6).startOfDay();
                 QString code = u"1"_s;
                 double d = day;
