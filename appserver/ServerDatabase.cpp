@@ -207,11 +207,42 @@ bool isConstraintViolation(const QSqlError& error)
     return numeric && (code & 0xff) == 19;
 }
 
-void throwDatabaseError(const QSqlError& error, const QString& what)
+namespace {
+
+// What a SQLite failure means for the operator when the fault is the file itself (turned
+// read-only, replaced or cut while the server runs): the engine's own words name no file.
+QString sqliteFileFault(const QSqlError& error)
+{
+    const QString native = error.nativeErrorCode();
+    bool numeric = false;
+    const int code = native.toInt(&numeric);
+    if (!numeric || native.size() == 5) // five characters: PostgreSQL's SQLSTATE
+        return QString();
+    switch (code & 0xff) { // an extended code keeps its primary code in the low byte
+    case 8: // SQLITE_READONLY
+        return u"O banco do servidor não aceita escrita (o arquivo ou a sua pasta está somente "
+               u"para leitura)."_s;
+    case 10: // SQLITE_IOERR
+        return u"Falha de leitura ou escrita no arquivo do banco do servidor."_s;
+    case 11: // SQLITE_CORRUPT
+    case 26: // SQLITE_NOTADB
+        return u"O arquivo do banco do servidor está danificado ou não é mais um banco SQLite."_s;
+    case 13: // SQLITE_FULL
+        return u"O disco do banco do servidor está cheio."_s;
+    default:
+        return QString();
+    }
+}
+
+} // namespace
+
+void throwDatabaseError(const QSqlError& error, const QString& raw)
 {
     bool numeric = false;
     const int native = error.nativeErrorCode().toInt(&numeric);
     const int code = numeric ? native : 0;
+    const QString fault = sqliteFileFault(error);
+    const QString what = fault.isEmpty() ? raw : raw + u' ' + fault;
     QList<DBErrorEntry> entries;
     entries.append({code, what});
     entries.append({code, error.databaseText().isEmpty() ? what : error.databaseText()});

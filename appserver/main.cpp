@@ -2,6 +2,7 @@
 //
 //   kiv33000-server [--endereco 127.0.0.1] [--porta 8089] [--banco FILE|URL] [--trabalhadores N]
 //   kiv33000-server --gerar-demo FILE|URL [--trechos N]
+//   kiv33000-server --criar-banco FILE|URL
 //   kiv33000-server --ajuda | --versao
 
 #include "appserver/DatabaseLocation.h"
@@ -9,6 +10,7 @@
 #include "appserver/DemoDatabase.h"
 #include "appserver/EmbeddedAppServer.h"
 #include "appserver/HttpRpcServer.h"
+#include "appserver/SchemaMigrator.h"
 #include "appserver/ScratchSweeper.h"
 #include "appserver/ServerDatabase.h"
 #include "host/HostError.h"
@@ -16,6 +18,7 @@
 
 #include <QCommandLineParser>
 #include <QCoreApplication>
+#include <QFileInfo>
 #include <QStringList>
 
 #include <csignal>
@@ -38,16 +41,22 @@ QString usage()
 {
     return u"uso: kiv33000-server [--endereco 127.0.0.1] [--porta 8089] [--banco BANCO]\n"
            u"                       [--trabalhadores N]\n"
-           u"     kiv33000-server --gerar-demo BANCO [--trechos N]\n\n"
+           u"     kiv33000-server --gerar-demo BANCO [--trechos N]\n"
+           u"     kiv33000-server --criar-banco BANCO\n\n"
            u"  BANCO é um arquivo SQLite ou postgresql://usuário@máquina:porta/banco (PostgreSQL;\n"
            u"  a senha vem de PGPASSWORD ou ~/.pgpass, nunca da linha de comando)\n\n"
            u"  --endereco ENDEREÇO   endereço em que escuta (padrão: 127.0.0.1)\n"
            u"  --porta N             porta em que escuta (padrão: 8089; 0: uma livre)\n"
-           u"  --banco BANCO         banco do servidor (padrão: o arquivo SQLite do usuário)\n"
+           u"  --banco BANCO         banco do servidor, que precisa existir e ter filiais e\n"
+           u"                        companhias (padrão: o banco de demonstração do usuário,\n"
+           u"                        criado no primeiro uso)\n"
            u"  --trabalhadores N     chamadas atendidas ao mesmo tempo (padrão: %1)\n"
            u"  --gerar-demo BANCO    grava um banco de demonstração e termina (um arquivo é\n"
            u"                        substituído; um banco PostgreSQL precisa estar vazio)\n"
            u"  --trechos N           trechos do banco de demonstração (padrão: 150)\n"
+           u"  --criar-banco BANCO   cria um banco novo só com as tabelas, vazias, e termina\n"
+           u"                        (nunca substitui um arquivo; o servidor só o serve depois\n"
+           u"                        de preenchidas as filiais e as companhias)\n"
            u"  --ajuda, --help, -h   mostra este texto\n"
            u"  --versao, --version   mostra a versão do programa"_s.arg(
                HttpRpcServer::Options().workers);
@@ -114,11 +123,12 @@ int main(int argc, char** argv)
                                       u"gerar-demo"_s, u"trechos"_s, u"trabalhadores"_s};
     for (const QString& name : valueOptions)
         parser.addOption(QCommandLineOption(name, QString(), u"valor"_s));
+    parser.addOption(QCommandLineOption(u"criar-banco"_s, QString(), u"valor"_s));
     parser.addOption(QCommandLineOption(QStringList{u"ajuda"_s, u"help"_s, u"h"_s}));
     parser.addOption(QCommandLineOption(QStringList{u"versao"_s, u"version"_s}));
     const QStringList args = app.arguments();
     if (!parser.parse(args))
-        return refuse(whyRefused(args, valueOptions));
+        return refuse(whyRefused(args, valueOptions + QStringList{u"criar-banco"_s}));
     if (parser.isSet(u"ajuda"_s)) {
         say(stdout, usage());
         return 0;
@@ -132,6 +142,7 @@ int main(int argc, char** argv)
 
     HttpRpcServer::Options options;
     QString demoFile = parser.value(u"gerar-demo"_s);
+    const QString newFile = parser.value(u"criar-banco"_s);
     int legs = 150;
     bool ok = true;
     if (parser.isSet(u"endereco"_s))
@@ -157,10 +168,17 @@ int main(int argc, char** argv)
                 parser.value(u"trechos"_s)));
     }
 
+    // Each names a database of its own: which one the others would mean is a guess.
+    if (parser.isSet(u"criar-banco"_s) &&
+        (parser.isSet(u"gerar-demo"_s) || parser.isSet(u"banco"_s)))
+        return refuse(u"--criar-banco não se combina com --gerar-demo nem com --banco"_s);
+
     // A bad database name is a wrong command line, told before anything is opened.
     QString shownDatabase;
     try {
-        if (!demoFile.isEmpty())
+        if (parser.isSet(u"criar-banco"_s))
+            shownDatabase = DatabaseLocation::parse(newFile).displayName();
+        else if (!demoFile.isEmpty())
             shownDatabase = DatabaseLocation::parse(demoFile).displayName();
         else if (!options.databaseFile.isEmpty())
             shownDatabase = DatabaseLocation::parse(options.databaseFile).displayName();
@@ -175,11 +193,27 @@ int main(int argc, char** argv)
                             .arg(legs));
             return 0;
         }
+        if (parser.isSet(u"criar-banco"_s)) {
+            DatabaseSetup::createEmpty(newFile);
+            ServerDatabase::closeConnection(newFile);
+            say(stdout, u"Banco vazio criado em %1 (esquema versão %2). O servidor só o serve "
+                        u"depois de preenchidas as tabelas FILIAL e COMPANHIA."_s
+                            .arg(shownDatabase)
+                            .arg(SchemaMigrator::latestVersion()));
+            return 0;
+        }
         if (options.databaseFile.isEmpty()) {
+            // No database named: the user's demo, made on first use as on the desktop, and
+            // said on the first line, so that nobody takes it for the company's data.
             options.databaseFile = defaultServerDatabaseFile();
             shownDatabase = options.databaseFile;
+            const bool made = !QFileInfo::exists(shownDatabase);
+            say(stdout, u"kiv33000-server: banco de demonstração em %1%2"_s.arg(
+                            shownDatabase, made ? u" (criado agora)"_s : QString()));
+            DatabaseSetup::prepare(options.databaseFile, true);
+        } else {
+            DatabaseSetup::openExisting(options.databaseFile);
         }
-        DatabaseSetup::prepare(options.databaseFile, true);
         ServerDatabase::closeConnection(options.databaseFile);
     } catch (const HostError& e) {
         say(stderr, u"kiv33000-server: %1"_s.arg(e.message()));

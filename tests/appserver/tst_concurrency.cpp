@@ -220,17 +220,33 @@ private Q_SLOTS:
     }
 
     // Servers started together on a new database all come up, and the schema (with the demo
-    // data of a new file) is written once.
+    // data of a new file) is written once. A named database must exist, so the new one is the
+    // user's demo (no --banco), made on first use, or a PostgreSQL database with its schema
+    // only (--criar-banco) and one branch and company, whose migrations all start together.
     void serversStartTogetherOnANewDatabase()
     {
         QTemporaryDir dir;
-        const QString name = newDatabase(dir, u"together"_s);
+        QString name = newDatabase(dir, u"together"_s);
         QVERIFY(!name.isEmpty());
+        QStringList arguments{u"--porta"_s, u"0"_s};
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        if (onPostgres()) {
+            QProcess create;
+            create.start(ServerProcess::binary(), {u"--criar-banco"_s, name});
+            QVERIFY(create.waitForFinished(30000));
+            QCOMPARE(create.exitCode(), 0);
+            execOnFixture(name, u"INSERT INTO FILIAL VALUES ('0001', 'Centro')"_s);
+            execOnFixture(name, u"INSERT INTO COMPANHIA VALUES ('0101', 'KV', 'Kiv', '1')"_s);
+            arguments << u"--banco"_s << name;
+        } else {
+            env.insert(u"XDG_DATA_HOME"_s, dir.path());
+            name = dir.filePath(u"kiv33000/kiv33000-demo.sqlite"_s);
+        }
         std::vector<std::unique_ptr<QProcess>> servers;
         for (int i = 0; i < 4; ++i) {
             servers.push_back(std::make_unique<QProcess>());
-            servers.back()->start(ServerProcess::binary(),
-                                  {u"--porta"_s, u"0"_s, u"--banco"_s, name});
+            servers.back()->setProcessEnvironment(env);
+            servers.back()->start(ServerProcess::binary(), arguments);
         }
         static const QRegularExpression listening(u"escutando em 127\\.0\\.0\\.1:(\\d+)"_s);
         QList<int> ports;
@@ -258,7 +274,7 @@ private Q_SLOTS:
         }
         QCOMPARE(countRows(name, u"VERSAOESQUEMA"_s), 1);
         // A new file gets the demo data, once; a PostgreSQL database its schema only.
-        QCOMPARE(countRows(name, u"COMPANHIA"_s), onPostgres() ? 0 : 12);
+        QCOMPARE(countRows(name, u"COMPANHIA"_s), onPostgres() ? 1 : 12);
     }
 
     // Clients that came to share a work key (as two locales once did) prepare the same leg and
