@@ -1,6 +1,7 @@
 #include "appserver/ConnectionDispatcher.h"
 
 #include <algorithm>
+#include <arpa/inet.h>
 #include <cerrno>
 #include <cstdint>
 #include <netdb.h>
@@ -55,11 +56,31 @@ int connectionsWithinFileLimit(int wanted, int workers)
     return std::max(16, int(limit.rlim_cur) - int(reserve));
 }
 
+// The client's address, without its port: what the bound per address counts.
+std::string peerAddress(const sockaddr_storage& addr)
+{
+    char text[INET6_ADDRSTRLEN] = {};
+    if (addr.ss_family == AF_INET)
+        ::inet_ntop(AF_INET, &reinterpret_cast<const sockaddr_in&>(addr).sin_addr, text,
+                    sizeof text);
+    else if (addr.ss_family == AF_INET6)
+        ::inet_ntop(AF_INET6, &reinterpret_cast<const sockaddr_in6&>(addr).sin6_addr, text,
+                    sizeof text);
+    return text;
+}
+
 } // namespace
 
-ConnectionDispatcher::ConnectionDispatcher(Limits limits, RequestHandler handler)
-    : m_limits(limits), m_handler(std::move(handler))
+ConnectionDispatcher::ConnectionDispatcher(Limits limits, RequestHandler handler,
+                                           StreamFactory streams, std::string headRefusal, Log log)
+    : m_limits(limits), m_handler(std::move(handler)), m_streams(std::move(streams)),
+      m_plainStreams(!m_streams), m_headRefusal(std::move(headRefusal)), m_log(std::move(log)),
+      m_addresses(limits.maxPerAddress)
 {
+    if (!m_streams)
+        m_streams = [](int fd, int ioTimeoutMs) {
+            return std::make_unique<HttpSocketStream>(fd, ioTimeoutMs, ioTimeoutMs);
+        };
     m_limits.workers = std::max(1, m_limits.workers);
     m_epoll = ::epoll_create1(EPOLL_CLOEXEC);
     m_wake = ::eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
@@ -71,7 +92,7 @@ ConnectionDispatcher::ConnectionDispatcher(Limits limits, RequestHandler handler
 
 ConnectionDispatcher::~ConnectionDispatcher()
 {
-    for (auto* list : {&m_idle, &m_busy}) {
+    for (auto* list : {&m_idle, &m_heads, &m_closing, &m_busy}) {
         for (Connection& c : *list)
             ::close(c.fd);
     }
@@ -89,6 +110,7 @@ int ConnectionDispatcher::bind(const std::string& host, int port)
     hints.ai_flags = AI_PASSIVE;
     addrinfo* found = nullptr;
     const std::string service = std::to_string(port);
+    m_bindError = 0;
     if (::getaddrinfo(host.empty() ? nullptr : host.c_str(), service.c_str(), &hints, &found) != 0)
         return -1;
     for (addrinfo* a = found; a && m_listen < 0; a = a->ai_next) {
@@ -100,10 +122,13 @@ int ConnectionDispatcher::bind(const std::string& host, int port)
         // TIME_WAIT; never SO_REUSEPORT, which lets a second server share the port.
         const int on = 1;
         ::setsockopt(fd, SOL_SOCKET, SO_REUSEADDR, &on, sizeof on);
-        if (::bind(fd, a->ai_addr, a->ai_addrlen) == 0 && ::listen(fd, m_limits.backlog) == 0)
+        if (::bind(fd, a->ai_addr, a->ai_addrlen) == 0 && ::listen(fd, m_limits.backlog) == 0) {
             m_listen = fd;
-        else
+        } else {
+            if (m_bindError != EADDRINUSE) // the reason the operator can act on first
+                m_bindError = errno;
             ::close(fd);
+        }
     }
     ::freeaddrinfo(found);
     if (m_listen < 0)
@@ -162,11 +187,21 @@ void ConnectionDispatcher::watch()
             ::close(m_listen);
             m_listen = -1;
             m_listening = false;
-            while (!m_idle.empty())
-                close(&m_idle.front());
+            for (auto* list : {&m_idle, &m_heads, &m_closing}) {
+                while (!list->empty())
+                    close(&list->front());
+            }
+            m_graceEnd = Clock::now() + std::chrono::milliseconds(m_limits.stopGraceMs);
         }
         if (stopped && m_busy.empty())
             return;
+        if (stopped && !m_graceOver && Clock::now() >= m_graceEnd) {
+            // A request still being read after the grace (a slow sender's body) fails its
+            // next read; the calls under way are not cut, and their replies still leave.
+            m_graceOver = true;
+            for (Connection& c : m_busy)
+                ::shutdown(c.fd, SHUT_RD);
+        }
         const int n = ::epoll_wait(m_epoll, events, 64, msToNearestDeadline());
         if (n < 0 && errno != EINTR)
             return;
@@ -179,15 +214,19 @@ void ConnectionDispatcher::watch()
                 takeReturned();
             } else {
                 auto* c = static_cast<Connection*>(tag);
-                if (events[i].events & (EPOLLERR | EPOLLHUP))
+                if (c->home == &m_closing)
+                    discardInput(c);
+                else if (events[i].events & EPOLLERR)
                     close(c);
-                else
+                else if (!c->prepared)
                     lend(c);
+                else
+                    readHead(c); // a hang-up with a whole head buffered is still served
             }
         }
         const Clock::time_point now = Clock::now();
-        while (!m_idle.empty() && m_idle.front().deadline <= now)
-            close(&m_idle.front());
+        for (auto* list : {&m_idle, &m_heads, &m_closing})
+            closeExpired(*list, now);
         if (!m_listening && !m_stopping && m_listen >= 0 && m_open < m_limits.maxConnections)
             armListener(true);
     }
@@ -196,7 +235,10 @@ void ConnectionDispatcher::watch()
 void ConnectionDispatcher::acceptAll()
 {
     while (m_open < m_limits.maxConnections) {
-        const int fd = ::accept4(m_listen, nullptr, nullptr, SOCK_NONBLOCK | SOCK_CLOEXEC);
+        sockaddr_storage peer{};
+        socklen_t length = sizeof peer;
+        const int fd = ::accept4(m_listen, reinterpret_cast<sockaddr*>(&peer), &length,
+                                 SOCK_NONBLOCK | SOCK_CLOEXEC);
         if (fd < 0) {
             if (errno == EINTR || errno == ECONNABORTED)
                 continue;
@@ -207,10 +249,22 @@ void ConnectionDispatcher::acceptAll()
             }
             return;
         }
+        std::string address = peerAddress(peer);
+        if (!m_addresses.admit(address)) {
+            ::close(fd);
+            if (m_log && m_addresses.shouldWarn(address, "connections", Clock::now()))
+                m_log(address + " tem " + std::to_string(m_addresses.maxPerAddress()) +
+                      " conexões abertas; as novas são fechadas (aviso repetido no máximo a "
+                      "cada minuto)");
+            continue;
+        }
         const int on = 1;
         ::setsockopt(fd, IPPROTO_TCP, TCP_NODELAY, &on, sizeof on);
-        m_idle.emplace_back(fd, m_limits.ioTimeoutMs);
+        m_idle.emplace_back(fd, m_streams(fd, m_limits.ioTimeoutMs));
         Connection& c = m_idle.back();
+        c.address = std::move(address);
+        c.prepared = m_plainStreams;
+        c.home = &m_idle;
         c.self = std::prev(m_idle.end());
         c.deadline = Clock::now() + std::chrono::milliseconds(m_limits.keepAliveMs);
         ++m_open;
@@ -235,8 +289,8 @@ void ConnectionDispatcher::armListener(bool on)
 
 void ConnectionDispatcher::lend(Connection* c)
 {
-    m_busy.splice(m_busy.end(), m_idle, c->self);
-    c->idle = false;
+    m_busy.splice(m_busy.end(), *c->home, c->self);
+    c->home = &m_busy;
     std::lock_guard lock(m_mutex);
     m_ready.push_back(c);
     if (m_ready.size() <= size_t(m_sleeping))
@@ -245,23 +299,106 @@ void ConnectionDispatcher::lend(Connection* c)
         callLingerer();
 }
 
+// A connection a worker gives back: its client may have sent (part of) the next head already.
 void ConnectionDispatcher::makeIdle(Connection* c)
 {
-    m_idle.splice(m_idle.end(), m_busy, c->self);
-    c->idle = true;
-    c->deadline = Clock::now() + std::chrono::milliseconds(m_limits.keepAliveMs);
+    c->prepared = true;
+    if (c->stream->hasBuffered()) {
+        readHead(c);
+        return;
+    }
+    place(c, m_idle, m_limits.keepAliveMs);
+    rearm(c);
+}
+
+// Reads what a watched connection has sent and lends it once its head is whole.
+void ConnectionDispatcher::readHead(Connection* c)
+{
+    const bool open = c->stream->readAvailable();
+    switch (c->stream->bufferedHead(m_limits.maxHeaderFields)) {
+    case HttpSocketStream::Head::Complete:
+        lend(c);
+        return;
+    case HttpSocketStream::Head::TooLarge:
+        refuse(c);
+        return;
+    case HttpSocketStream::Head::Partial:
+        break;
+    }
+    const Clock::time_point now = Clock::now();
+    const bool late =
+        c->home == &m_heads && now - c->headStart >= std::chrono::milliseconds(m_limits.headMs);
+    if (!open || late) {
+        close(c);
+        return;
+    }
+    if (c->home != &m_heads)
+        c->headStart = now;
+    place(c, m_heads, m_limits.ioTimeoutMs);
+    rearm(c);
+}
+
+void ConnectionDispatcher::place(Connection* c, std::list<Connection>& list, int timeoutMs)
+{
+    list.splice(list.end(), *c->home, c->self);
+    c->home = &list;
+    c->deadline = Clock::now() + std::chrono::milliseconds(timeoutMs);
+}
+
+void ConnectionDispatcher::rearm(Connection* c)
+{
     epoll_event ev{};
     ev.events = EPOLLIN | EPOLLONESHOT;
     ev.data.ptr = c;
     ::epoll_ctl(m_epoll, EPOLL_CTL_MOD, c->fd, &ev);
 }
 
+// A head over the bounds: the refusal in one send (a few hundred bytes, which the socket's
+// buffer takes), no more reading into the stream, and the input thrown away until the
+// client closes or closingMs pass.
+void ConnectionDispatcher::refuse(Connection* c)
+{
+    c->stream->discardBuffered();
+    if (m_plainStreams) // over TLS the refusal would have to be encrypted: only closed
+        ::send(c->fd, m_headRefusal.data(), m_headRefusal.size(), MSG_DONTWAIT | MSG_NOSIGNAL);
+    ::shutdown(c->fd, SHUT_WR);
+    if (m_log && m_addresses.shouldWarn(c->address, "head", Clock::now()))
+        m_log(c->address + ": cabeçalho do pedido acima de " +
+              std::to_string(HttpSocketStream::bufferBytes / 1024) + " KiB ou de " +
+              std::to_string(m_limits.maxHeaderFields) +
+              " campos; conexão fechada (aviso repetido no máximo a cada minuto)");
+    place(c, m_closing, m_limits.closingMs);
+    rearm(c);
+}
+
+void ConnectionDispatcher::discardInput(Connection* c)
+{
+    char scratch[64 * 1024];
+    for (int round = 0; round < 16; ++round) { // then the others' turn; the rest on the next wake
+        const ssize_t n = ::recv(c->fd, scratch, sizeof scratch, MSG_DONTWAIT);
+        if (n > 0 || (n < 0 && errno == EINTR))
+            continue;
+        if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK))
+            break;
+        close(c);
+        return;
+    }
+    rearm(c);
+}
+
 void ConnectionDispatcher::close(Connection* c)
 {
     ::shutdown(c->fd, SHUT_RDWR);
     ::close(c->fd);
-    (c->idle ? m_idle : m_busy).erase(c->self);
+    m_addresses.release(c->address);
+    c->home->erase(c->self);
     --m_open;
+}
+
+void ConnectionDispatcher::closeExpired(std::list<Connection>& list, Clock::time_point now)
+{
+    while (!list.empty() && list.front().deadline <= now)
+        close(&list.front());
 }
 
 void ConnectionDispatcher::takeReturned()
@@ -287,12 +424,17 @@ int ConnectionDispatcher::msToNearestDeadline() const
             std::chrono::ceil<std::chrono::milliseconds>(m_acceptRetry - Clock::now());
         ms = int(std::max<long long>(0, left.count()));
     }
-    if (!m_idle.empty()) {
-        const auto left =
-            std::chrono::ceil<std::chrono::milliseconds>(m_idle.front().deadline - Clock::now());
-        const int until = int(std::max<long long>(0, left.count()));
-        ms = ms < 0 ? until : std::min(ms, until);
+    const auto until = [&ms](Clock::time_point t) {
+        const auto left = std::chrono::ceil<std::chrono::milliseconds>(t - Clock::now());
+        const int wait = int(std::max<long long>(0, left.count()));
+        ms = ms < 0 ? wait : std::min(ms, wait);
+    };
+    for (const auto* list : {&m_idle, &m_heads, &m_closing}) {
+        if (!list->empty())
+            until(list->front().deadline);
     }
+    if (m_stopping && !m_graceOver && m_listen < 0)
+        until(m_graceEnd);
     return ms;
 }
 
@@ -311,8 +453,9 @@ void ConnectionDispatcher::work()
         bool keep = true;
         try {
             do
-                keep = m_handler(c->stream, m_stopping);
-            while (keep && c->stream.hasBuffered());
+                keep = m_handler(*c->stream, m_stopping);
+            while (keep && c->stream->bufferedHead(m_limits.maxHeaderFields) ==
+                               HttpSocketStream::Head::Complete);
         } catch (...) {
             keep = false;
         }
@@ -382,8 +525,14 @@ ConnectionDispatcher::Connection* ConnectionDispatcher::linger(Connection* c, Li
         if (called)
             continue; // asked to take a waiting connection, if another has not taken it
         if (readable) {
+            // Served here only with its head whole; a part of one goes on with the watcher.
             lock.unlock();
-            return c;
+            const bool open = c->stream->readAvailable();
+            if (c->stream->bufferedHead(m_limits.maxHeaderFields) ==
+                HttpSocketStream::Head::Complete)
+                return c;
+            giveBack(c, open);
+            return next;
         }
         if (failed || Clock::now() >= until)
             break;

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "appserver/AddressCounts.h"
 #include "rpc/HttpSocketStream.h"
 
 #include <atomic>
@@ -8,6 +9,7 @@
 #include <deque>
 #include <functional>
 #include <list>
+#include <memory>
 #include <mutex>
 #include <string>
 #include <thread>
@@ -17,15 +19,23 @@
 // has a request to serve: idle keep-alive connections wait in one epoll set watched by one
 // thread, so they hold no worker and no thread, and more clients than workers are served.
 //
-// A connection is in one of two places: idle (watched, with the time at which it is closed if
-// nothing comes) or busy (ready for a worker, or with one). The watcher moves a connection that
-// turns readable to the workers' queue; a worker reads and answers its request (and any
-// pipelined one already buffered) and hands the connection back. Its stream, with the bytes
-// read ahead, travels with it. The open connections are bounded: beyond the bound the
-// listening socket is not watched, and new connections wait in the kernel's accept backlog.
-// A connection is lent on its first readable byte; its deadline and its stream are where a
-// time limit for a slow sender, or a check (and count) of a request's headers before a worker
-// is lent, belong.
+// A connection is either watched (waiting for a request, reading one's head, or refused; with
+// the time at which it is closed) or busy (ready for a worker, or with one). The watcher moves
+// a connection whose head is whole to the workers' queue; a worker reads and answers its
+// request (and any pipelined one whose head is buffered) and hands the connection back. Its stream,
+// with the bytes read ahead, travels with it. The open connections are bounded: beyond the bound
+// the listening socket is not watched, and new connections wait in the kernel's accept backlog. A
+// connection is lent only once its request's head (request line and headers) is whole in its
+// stream: the watcher reads a head ahead as its bytes come, without waiting, so a client that sends
+// slowly holds no worker while its head trickles in. A head that makes no progress for ioTimeoutMs,
+// or is not whole within headMs, is dropped; one over the bounds (the stream's buffer, 16 KiB, or
+// maxHeaderFields lines) is answered `headRefusal` and closed. That connection's input is read and
+// thrown away for closingMs first, so the client can read the refusal before the close (closing
+// with unread input would reset the connection); its memory is the stream's buffer alone. The body
+// is read by the worker, each read failing after ioTimeoutMs without a byte. Each client address
+// holds at most maxPerAddress open connections: beyond, a new one is closed at once, and said in
+// the log once a minute. Over TLS the first request, with the handshake, is read by a worker (with
+// ioTimeoutMs per read); the heads after it on the watcher.
 //
 // Cost: a request of an idle connection costs one hop from the watcher to a worker, which on
 // loopback made a call take about 45% longer (rpc_bench). So a worker that has just answered
@@ -42,24 +52,40 @@ public:
         int maxConnections = 1024; // open at once; beyond it new ones wait in the backlog
         int backlog = 256;         // the kernel's queue of connections not yet accepted
         int keepAliveMs = 2000;    // an idle connection is closed after this
-        int ioTimeoutMs = 30000;   // a read or write that makes no progress this long fails
-        int lingerMs = 20;         // how long an answering worker waits for the next call
+        int ioTimeoutMs = 5000;    // a read or write that makes no progress this long fails
+        int headMs = 30000;        // a request's head whole within this, from its first byte
+        int closingMs = 2000;      // a refused connection's input thrown away this long
+        int stopGraceMs = 2000;    // on stop, requests still being read get this long
+        int maxHeaderFields = 100;
+        int maxPerAddress = 64; // open at once from one client address
+        int lingerMs = 20;      // how long an answering worker waits for the next call
     };
 
     // Reads and answers one request; false when the connection is to be closed (failed, or
     // the client or `closeAfter` asked for it). Called on the workers, concurrently.
     using RequestHandler = std::function<bool(HttpSocketStream& stream, bool closeAfter)>;
+    // The stream of an accepted connection (plain, or TLS); none: a plain HttpSocketStream.
+    using StreamFactory = std::function<std::unique_ptr<HttpSocketStream>(int fd, int ioTimeoutMs)>;
 
-    ConnectionDispatcher(Limits limits, RequestHandler handler);
+    // Writes one line to the server's log (the watcher's refusals).
+    using Log = std::function<void(const std::string& line)>;
+
+    // `headRefusal`: the whole HTTP reply to a head over the bounds.
+    ConnectionDispatcher(Limits limits, RequestHandler handler, StreamFactory streams = {},
+                         std::string headRefusal = {}, Log log = {});
     ~ConnectionDispatcher();
     ConnectionDispatcher(const ConnectionDispatcher&) = delete;
     ConnectionDispatcher& operator=(const ConnectionDispatcher&) = delete;
 
     // Binds and listens on `host`:`port` (0: any free port), without SO_REUSEPORT so that a
-    // port in use is refused; gives the port, or -1.
+    // port in use is refused; gives the port, or -1 with the reason in bindError().
     int bind(const std::string& host, int port);
+    // errno of the failed bind (EADDRINUSE: the port is in use), or 0 when `host` did not
+    // resolve.
+    int bindError() const { return m_bindError; }
     // Starts the workers and watches the connections until stop(); then closes the idle
-    // connections at once, lets the workers finish the requests under way and joins them.
+    // connections at once, lets the workers finish the requests under way (a request still
+    // being read gets stopGraceMs, then its reading side is shut) and joins them.
     void serve();
     // Safe from any thread, also before serve().
     void stop();
@@ -69,12 +95,18 @@ private:
 
     struct Connection
     {
-        Connection(int fd, int ioTimeoutMs) : fd(fd), stream(fd, ioTimeoutMs, ioTimeoutMs) {}
+        Connection(int fd, std::unique_ptr<HttpSocketStream> stream)
+            : fd(fd), stream(std::move(stream))
+        {
+        }
         int fd;
-        HttpSocketStream stream;    // keeps the bytes read ahead between requests
-        Clock::time_point deadline; // idle: closed at this time if no request comes
+        std::unique_ptr<HttpSocketStream> stream; // keeps the bytes read ahead between requests
+        std::string address;                      // the client's, counted in m_addresses
+        Clock::time_point deadline;               // watched: closed at this time
+        Clock::time_point headStart;
+        std::list<Connection>* home = nullptr; // the list that holds it
         std::list<Connection>::iterator self;
-        bool idle = true; // which of the two lists holds it
+        bool prepared = true; // false: its first request (a TLS handshake) read by a worker
     };
     // A connection a worker gives back: to watch again, or to close.
     struct Returned
@@ -87,8 +119,14 @@ private:
     void acceptAll();
     void armListener(bool on);
     void makeIdle(Connection* c);
+    void readHead(Connection* c);
+    void place(Connection* c, std::list<Connection>& list, int timeoutMs);
+    void rearm(Connection* c);
+    void refuse(Connection* c);
+    void discardInput(Connection* c);
     void lend(Connection* c);
     void close(Connection* c);
+    void closeExpired(std::list<Connection>& list, Clock::time_point now);
     void takeReturned();
     int msToNearestDeadline() const;
 
@@ -107,6 +145,8 @@ private:
 
     Limits m_limits;
     RequestHandler m_handler;
+    StreamFactory m_streams;
+    bool m_plainStreams = true; // made here: nothing to prepare before a head is read
     int m_listen = -1;
     int m_epoll = -1;
     int m_wake = -1; // eventfd: stop, or connections handed back
@@ -115,9 +155,18 @@ private:
     std::atomic<bool> m_stopping = false;
     int m_open = 0; // the watcher's alone
 
-    // The watcher's alone: idle ones ordered by deadline (the keep-alive time is one for all).
+    // The watcher's alone. Each watched list is ordered by deadline, its timeout being one for
+    // all: waiting for a request (keep-alive), part of a head read (progress), refused.
     std::list<Connection> m_idle;
+    std::list<Connection> m_heads;
+    std::list<Connection> m_closing;
     std::list<Connection> m_busy;
+    std::string m_headRefusal;
+    Log m_log;
+    AddressCounts m_addresses;
+    int m_bindError = 0;
+    Clock::time_point m_graceEnd; // on stop: requests still being read are cut then
+    bool m_graceOver = false;
 
     std::mutex m_mutex; // guards what follows
     std::condition_variable m_readyCv;

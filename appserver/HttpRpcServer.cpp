@@ -3,16 +3,23 @@
 #include "appserver/ConnectionDispatcher.h"
 #include "appserver/RdmPlanoAbast.h"
 #include "appserver/ServerDatabase.h"
+#include "appserver/ServerTlsContext.h"
+#include "host/SecretFile.h"
 #include "rpc/HttpSocketStream.h"
 #include "rpc/JsonRpc.h"
 #include "rpc/RpcError.h"
+#include "rpc/TlsSocketStream.h"
 
 #include <QDateTime>
 #include <httplib.h>
 
 #include <algorithm>
+#include <cctype>
+#include <cerrno>
 #include <cstdio>
+#include <cstring>
 #include <limits>
+#include <string_view>
 #include <thread>
 
 using namespace Qt::Literals::StringLiterals;
@@ -53,7 +60,76 @@ QByteArray failure(bool log, const std::optional<RequestId>& id, const QString& 
     return JsonRpc::encodeError(id, code, message, entries);
 }
 
-constexpr int ioTimeoutMs = 30 * 1000;
+// A connection whose TLS handshake failed (a plaintext client, a client that does not trust
+// the certificate): one line with the client's address, and the server goes on.
+void logHandshakeFailure(const HttpSocketStream& stream, const std::string& why)
+{
+    std::string ip;
+    int port = 0;
+    stream.get_remote_ip_and_port(ip, port);
+    const QString line = u"%1 kiv33000-server: negociação TLS com %2 falhou: %3\n"_s.arg(
+        QDateTime::currentDateTime().toString(Qt::ISODate), QString::fromStdString(ip),
+        oneLine(QString::fromStdString(why)));
+    const QByteArray bytes = line.toUtf8();
+    std::fwrite(bytes.constData(), 1, size_t(bytes.size()), stderr);
+    std::fflush(stderr);
+}
+
+// A request's line, headers or body, or its reply, making no progress this long is dropped.
+constexpr int ioTimeoutMs = 5 * 1000;
+
+// The reply to a request head over the bounds (ConnectionDispatcher), whole.
+std::string headRefusal()
+{
+    const QByteArray body =
+        JsonRpc::encodeError(std::nullopt, JsonRpc::InvalidRequest,
+                             u"Cabeçalho do pedido acima de 16 KiB ou de %1 campos."_s.arg(
+                                 HttpRpcServer::maxHeaderFields));
+    return "HTTP/1.1 431 Request Header Fields Too Large\r\nConnection: close\r\n"
+           "Content-Type: application/json; charset=utf-8\r\nContent-Length: " +
+           std::to_string(body.size()) + "\r\n\r\n" + body.toStdString();
+}
+
+void logLine(const std::string& line)
+{
+    const QByteArray bytes =
+        u"%1 kiv33000-server: %2\n"_s
+            .arg(QDateTime::currentDateTime().toString(Qt::ISODate), QString::fromStdString(line))
+            .toUtf8();
+    std::fwrite(bytes.constData(), 1, size_t(bytes.size()), stderr);
+    std::fflush(stderr);
+}
+
+// Set by a request refused for its token: the connection is closed after the reply, so a
+// refused client is logged once per connection and cannot try tokens on it in a loop.
+thread_local bool t_closeAfterReply = false;
+
+// Whether the Authorization header carries the token whose digest is `digest`.
+bool admits(const QByteArray& digest, const std::string& header)
+{
+    static constexpr std::string_view scheme = "bearer ";
+    if (header.size() < scheme.size())
+        return false;
+    for (size_t i = 0; i < scheme.size(); ++i) {
+        if (std::tolower(static_cast<unsigned char>(header[i])) != scheme[i])
+            return false;
+    }
+    const QByteArray given = QByteArray::fromStdString(header.substr(scheme.size())).trimmed();
+    return SecretFile::sameDigest(SecretFile::digest(given), digest);
+}
+
+// The one line of a refused connection: its address, and whether it had a token at all;
+// never the token it sent.
+void logRefusal(const httplib::Request& req, bool hadHeader)
+{
+    const QString line = u"%1 kiv33000-server: pedido de %2:%3 recusado (HTTP 401): %4\n"_s.arg(
+        QDateTime::currentDateTime().toString(Qt::ISODate),
+        oneLine(QString::fromStdString(req.remote_addr)), QString::number(req.remote_port),
+        hadHeader ? u"token errado"_s : u"sem token"_s);
+    const QByteArray bytes = line.toUtf8();
+    std::fwrite(bytes.constData(), 1, size_t(bytes.size()), stderr);
+    std::fflush(stderr);
+}
 
 } // namespace
 
@@ -66,8 +142,9 @@ public:
     bool serveOne(HttpSocketStream& stream, bool closeAfter)
     {
         bool closed = false;
+        t_closeAfterReply = false;
         const bool ok = process_request(stream, closeAfter, closed, nullptr);
-        return stream.flush() && ok && !closed && !closeAfter;
+        return stream.flush() && ok && !closed && !closeAfter && !t_closeAfterReply;
     }
 };
 
@@ -85,8 +162,14 @@ HttpRpcServer::HttpRpcServer(Options options)
 
     const QString file = m_options.databaseFile;
     const bool log = m_options.logFailures;
-    m_reader->Post(R"(/.*)", [file, log](const httplib::Request& req, httplib::Response& res,
-                                         const httplib::ContentReader& reader) {
+    // Only the token's digest is kept: comparing digests of equal length tells no length.
+    const QByteArray tokenDigest =
+        m_options.token.isEmpty() ? QByteArray() : SecretFile::digest(m_options.token);
+    m_options.token.fill('\0');
+    m_options.token.clear();
+    m_reader->Post(R"(/.*)", [file, log, tokenDigest](const httplib::Request& req,
+                                                      httplib::Response& res,
+                                                      const httplib::ContentReader& reader) {
         // Read the whole body even past the limit, so the connection stays usable.
         QByteArray body;
         bool over = false;
@@ -99,6 +182,18 @@ HttpRpcServer::HttpRpcServer(Options options)
                 body.append(data, qsizetype(length));
             return true;
         });
+        // After the body is read, so that the client is not reset before it reads the reply.
+        if (!tokenDigest.isEmpty() && !admits(tokenDigest, req.get_header_value("Authorization"))) {
+            logRefusal(req, req.has_header("Authorization"));
+            t_closeAfterReply = true;
+            const QByteArray reply =
+                JsonRpc::encodeError(std::nullopt, Unauthorized, u"Não autorizado."_s);
+            res.status = 401;
+            res.set_header("WWW-Authenticate", "Bearer");
+            res.set_content(reply.constData(), size_t(reply.size()),
+                            "application/json; charset=utf-8");
+            return;
+        }
         int status = 200;
         const QByteArray reply =
             handle(file, QString::fromStdString(req.path), body, over, &status, log);
@@ -114,11 +209,27 @@ HttpRpcServer::HttpRpcServer(Options options)
     limits.backlog = acceptBacklog;
     limits.keepAliveMs = keepAliveSeconds * 1000;
     limits.ioTimeoutMs = ioTimeoutMs;
+    limits.maxHeaderFields = maxHeaderFields;
+    limits.maxPerAddress = m_options.maxPerAddress;
     RequestReader* reader = m_reader.get();
+    ConnectionDispatcher::StreamFactory streams;
+    if (const std::shared_ptr<ServerTlsContext> tls = m_options.tls)
+        streams = [tls](int fd, int ms) -> std::unique_ptr<HttpSocketStream> {
+            return std::make_unique<TlsSocketStream>(fd, ms, ms, SSL_new(tls->context()),
+                                                     TlsSocketStream::Role::Accepting);
+        };
     m_dispatcher = std::make_unique<ConnectionDispatcher>(
-        limits, [reader](HttpSocketStream& stream, bool closeAfter) {
+        limits,
+        [reader, log](HttpSocketStream& stream, bool closeAfter) {
+            std::string why;
+            if (!stream.prepare(why)) {
+                if (log && !why.empty())
+                    logHandshakeFailure(stream, why);
+                return false;
+            }
             return reader->serveOne(stream, closeAfter);
-        });
+        },
+        std::move(streams), headRefusal(), logLine);
 }
 
 HttpRpcServer::~HttpRpcServer() = default;
@@ -126,6 +237,25 @@ HttpRpcServer::~HttpRpcServer() = default;
 int HttpRpcServer::bind()
 {
     return m_dispatcher->bind(m_options.address.toStdString(), m_options.port);
+}
+
+QString HttpRpcServer::bindFailure() const
+{
+    const int error = m_dispatcher->bindError();
+    const QString port = QString::number(m_options.port);
+    switch (error) {
+    case 0:
+        return u"endereço %1 desconhecido"_s.arg(m_options.address);
+    case EADDRINUSE:
+        return u"porta %1 em uso em %2"_s.arg(port, m_options.address);
+    case EACCES:
+        return u"sem permissão para escutar na porta %1 em %2"_s.arg(port, m_options.address);
+    case EADDRNOTAVAIL:
+        return u"o endereço %1 não é desta máquina (porta %2)"_s.arg(m_options.address, port);
+    default:
+        return u"não foi possível escutar na porta %1 em %2: %3"_s.arg(
+            port, m_options.address, QString::fromLocal8Bit(std::strerror(error)));
+    }
 }
 
 void HttpRpcServer::serve()

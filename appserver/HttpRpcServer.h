@@ -5,6 +5,7 @@
 #include <memory>
 
 class ConnectionDispatcher;
+class ServerTlsContext;
 class JsonValue;
 
 // The application server on the network: JSON-RPC 2.0 over HTTP/1.1 (docs/protocol.md),
@@ -20,6 +21,10 @@ public:
         QString databaseFile;
         int workers = defaultWorkers();
         bool logFailures = true;
+        int maxPerAddress = maxConnectionsPerAddress; // open at once from one client address
+        // The shared secret every request must carry (Authorization: Bearer); empty: none.
+        QByteArray token;
+        std::shared_ptr<ServerTlsContext> tls; // set: HTTPS only
     };
 
     // The calls run at once. A call mostly waits on the database (a lock of the SQLite
@@ -29,15 +34,20 @@ public:
     static int defaultWorkers();
     static constexpr int maxConnections = 1024; // open at once; more wait in the backlog
     static constexpr int acceptBacklog = 256;
+    static constexpr int maxConnectionsPerAddress = 64; // more from one address are closed
+    static constexpr int maxHeaderFields = 100;         // more: HTTP 431
 
     static constexpr qsizetype maxBodyBytes = 8 * 1024 * 1024;
-    static constexpr int keepAliveSeconds = 2; // an idle connection is closed after this
+    static constexpr int keepAliveSeconds = 2;  // an idle connection is closed after this
+    static constexpr int Unauthorized = -32001; // the JSON-RPC code of a refused token
 
     explicit HttpRpcServer(Options options);
     ~HttpRpcServer();
 
     // Binds the listening socket; gives the port, or -1 when it cannot be bound.
     int bind();
+    // Why bind() failed, one line naming the port and the address ("porta 8089 em uso em ...").
+    QString bindFailure() const;
     // Serves until stop(); call after bind().
     void serve();
     // Safe from any thread.

@@ -1,6 +1,7 @@
 // kiv33000-server: the application server Kiv33000.rdmPlanoAbast as its own program.
 //
 //   kiv33000-server [--endereco 127.0.0.1] [--porta 8089] [--banco FILE|URL] [--trabalhadores N]
+//                   [--token-arquivo FILE | --sem-autenticacao]
 //   kiv33000-server --gerar-demo FILE|URL [--trechos N]
 //   kiv33000-server --criar-banco FILE|URL
 //   kiv33000-server --ajuda | --versao
@@ -13,14 +14,17 @@
 #include "appserver/SchemaMigrator.h"
 #include "appserver/ScratchSweeper.h"
 #include "appserver/ServerDatabase.h"
+#include "appserver/ServerTlsContext.h"
 #include "host/HostError.h"
 #include "host/LocalTimeZone.h"
+#include "host/SecretFile.h"
 
 #include <QCommandLineParser>
 #include <QCoreApplication>
 #include <QFileInfo>
 #include <QStringList>
 
+#include <arpa/inet.h>
 #include <csignal>
 #include <cstdio>
 #include <pthread.h>
@@ -40,7 +44,8 @@ void say(FILE* to, const QString& text)
 QString usage()
 {
     return u"uso: kiv33000-server [--endereco 127.0.0.1] [--porta 8089] [--banco BANCO]\n"
-           u"                       [--trabalhadores N]\n"
+           u"                       [--trabalhadores N] [--token-arquivo ARQUIVO | "
+           u"--sem-autenticacao]\n"
            u"     kiv33000-server --gerar-demo BANCO [--trechos N]\n"
            u"     kiv33000-server --criar-banco BANCO\n\n"
            u"  BANCO é um arquivo SQLite ou postgresql://usuário@máquina:porta/banco (PostgreSQL;\n"
@@ -51,6 +56,15 @@ QString usage()
            u"                        companhias (padrão: o banco de demonstração do usuário,\n"
            u"                        criado no primeiro uso)\n"
            u"  --trabalhadores N     chamadas atendidas ao mesmo tempo (padrão: %1)\n"
+           u"  --conexoes-por-endereco N  conexões abertas de um mesmo endereço (padrão: 64;\n"
+           u"                        mais atrás de um balanceador)\n"
+           u"  --certificado ARQUIVO  atende só por HTTPS (TLS 1.2 ou mais novo) com este\n"
+           u"                        certificado PEM (a cadeia, se houver); exige --chave\n"
+           u"  --chave ARQUIVO       a chave privada PEM do certificado\n"
+           u"  --token-arquivo ARQUIVO  segredo (32 bytes ou mais, o arquivo só legível pelo\n"
+           u"                        dono) que todo pedido deve trazer (Authorization: Bearer);\n"
+           u"                        vazio: nenhum. Exigido fora do endereço local\n"
+           u"  --sem-autenticacao    escuta fora do endereço local sem token (rede já protegida)\n"
            u"  --gerar-demo BANCO    grava um banco de demonstração e termina (um arquivo é\n"
            u"                        substituído; um banco PostgreSQL precisa estar vazio)\n"
            u"  --trechos N           trechos do banco de demonstração (padrão: 150)\n"
@@ -74,7 +88,8 @@ int refuse(const QString& why)
 // text is neither Portuguese nor in the words of the other programs).
 QString whyRefused(const QStringList& arguments, const QStringList& valueOptions)
 {
-    static const QStringList flags = {u"ajuda"_s, u"help"_s, u"h"_s, u"versao"_s, u"version"_s};
+    static const QStringList flags = {u"ajuda"_s,  u"help"_s,    u"h"_s,
+                                      u"versao"_s, u"version"_s, u"sem-autenticacao"_s};
     for (int i = 1; i < arguments.size(); ++i) {
         const QString& argument = arguments.at(i);
         if (!argument.startsWith(u'-'))
@@ -94,6 +109,19 @@ QString whyRefused(const QStringList& arguments, const QStringList& valueOptions
         }
     }
     return u"linha de comando inválida"_s;
+}
+
+// Addresses only this machine reaches: 127.0.0.0/8, ::1 and the name localhost.
+bool isLoopback(const QString& address)
+{
+    const QByteArray text = address.trimmed().toLatin1();
+    if (text == "localhost")
+        return true;
+    in_addr v4{};
+    if (inet_pton(AF_INET, text.constData(), &v4) == 1)
+        return (ntohl(v4.s_addr) >> 24) == 127;
+    in6_addr v6{};
+    return inet_pton(AF_INET6, text.constData(), &v6) == 1 && IN6_IS_ADDR_LOOPBACK(&v6);
 }
 
 // Each worker holds a database connection; PostgreSQL's max_connections bounds them all.
@@ -119,13 +147,17 @@ int main(int argc, char** argv)
 
     QCommandLineParser parser;
     parser.setSingleDashWordOptionMode(QCommandLineParser::ParseAsLongOptions);
-    const QStringList valueOptions = {u"endereco"_s,   u"porta"_s,   u"banco"_s,
-                                      u"gerar-demo"_s, u"trechos"_s, u"trabalhadores"_s};
+    const QStringList valueOptions = {u"endereco"_s,      u"porta"_s,
+                                      u"banco"_s,         u"gerar-demo"_s,
+                                      u"trechos"_s,       u"trabalhadores"_s,
+                                      u"certificado"_s,   u"chave"_s,
+                                      u"token-arquivo"_s, u"conexoes-por-endereco"_s};
     for (const QString& name : valueOptions)
         parser.addOption(QCommandLineOption(name, QString(), u"valor"_s));
     parser.addOption(QCommandLineOption(u"criar-banco"_s, QString(), u"valor"_s));
     parser.addOption(QCommandLineOption(QStringList{u"ajuda"_s, u"help"_s, u"h"_s}));
     parser.addOption(QCommandLineOption(QStringList{u"versao"_s, u"version"_s}));
+    parser.addOption(QCommandLineOption(u"sem-autenticacao"_s));
     const QStringList args = app.arguments();
     if (!parser.parse(args))
         return refuse(whyRefused(args, valueOptions + QStringList{u"criar-banco"_s}));
@@ -155,6 +187,13 @@ int main(int argc, char** argv)
             return refuse(u"--porta espera um número de 0 a 65535, recebeu \"%1\""_s.arg(
                 parser.value(u"porta"_s)));
     }
+    if (parser.isSet(u"conexoes-por-endereco"_s)) {
+        options.maxPerAddress = parser.value(u"conexoes-por-endereco"_s).toInt(&ok);
+        if (!ok || options.maxPerAddress < 1)
+            return refuse(
+                u"--conexoes-por-endereco espera um número (1 ou mais), recebeu \"%1\""_s.arg(
+                    parser.value(u"conexoes-por-endereco"_s)));
+    }
     if (parser.isSet(u"trabalhadores"_s)) {
         options.workers = parser.value(u"trabalhadores"_s).toInt(&ok);
         if (!ok || options.workers < 1 || options.workers > maxWorkers)
@@ -173,6 +212,10 @@ int main(int argc, char** argv)
         (parser.isSet(u"gerar-demo"_s) || parser.isSet(u"banco"_s)))
         return refuse(u"--criar-banco não se combina com --gerar-demo nem com --banco"_s);
 
+    if (parser.isSet(u"certificado"_s) != parser.isSet(u"chave"_s))
+        return refuse(parser.isSet(u"certificado"_s) ? u"--certificado exige --chave"_s
+                                                     : u"--chave exige --certificado"_s);
+
     // A bad database name is a wrong command line, told before anything is opened.
     QString shownDatabase;
     try {
@@ -186,7 +229,39 @@ int main(int argc, char** argv)
         return refuse(e.message());
     }
 
+    // Who may call: the holders of the token, or (told at every start) anyone who reaches
+    // the port. Beyond this machine the second is only on request.
+    const QString tokenFile = parser.value(u"token-arquivo"_s);
+    const bool open = parser.isSet(u"sem-autenticacao"_s);
+    if (demoFile.isEmpty()) {
+        if (open && !tokenFile.isEmpty())
+            return refuse(u"--sem-autenticacao e --token-arquivo se excluem"_s);
+        if (!tokenFile.isEmpty()) {
+            try {
+                options.token = SecretFile::read(tokenFile);
+            } catch (const HostError& e) {
+                say(stderr, u"kiv33000-server: %1"_s.arg(e.message()));
+                return 1;
+            }
+        } else if (open) {
+            say(stderr,
+                u"kiv33000-server: aviso: sem autenticação (--sem-autenticacao): quem "
+                u"alcançar %1 pode chamar o servidor; restrinja o acesso à porta na rede."_s.arg(
+                    options.address));
+        } else if (!isLoopback(options.address)) {
+            say(stderr,
+                u"kiv33000-server: %1 não é um endereço local e nenhum token foi dado: "
+                u"qualquer um que alcance a porta poderia ler e alterar os planos. Use "
+                u"--token-arquivo ARQUIVO (segredo de 32 bytes ou mais, legível só pelo "
+                u"dono) ou, numa rede já protegida, --sem-autenticacao."_s.arg(options.address));
+            return 1;
+        }
+    }
+
     try {
+        if (parser.isSet(u"certificado"_s))
+            options.tls =
+                ServerTlsContext::load(parser.value(u"certificado"_s), parser.value(u"chave"_s));
         if (!demoFile.isEmpty()) {
             generateDemoDatabase(demoFile, legs);
             say(stdout, u"Banco de demonstração gravado em %1 com %2 trechos."_s.arg(shownDatabase)
@@ -197,8 +272,7 @@ int main(int argc, char** argv)
             DatabaseSetup::createEmpty(newFile);
             ServerDatabase::closeConnection(newFile);
             say(stdout, u"Banco vazio criado em %1 (esquema versão %2). O servidor só o serve "
-                        u"depois de preenchidas as tabelas FILIAL e COMPANHIA."_s
-                            .arg(shownDatabase)
+                        u"depois de preenchidas as tabelas FILIAL e COMPANHIA."_s.arg(shownDatabase)
                             .arg(SchemaMigrator::latestVersion()));
             return 0;
         }
@@ -220,20 +294,11 @@ int main(int argc, char** argv)
         return 1;
     }
 
-    // The protocol carries no login: off the loopback interface anyone who reaches the port
-    // can call the data module, so say so where the operator sees it.
-    if (options.address != u"127.0.0.1" && options.address != u"localhost" &&
-        options.address != u"::1")
-        say(stderr, u"kiv33000-server: aviso: %1 não é o endereço local; o protocolo não autentica "
-                    u"quem chama, "
-                    "restrinja o acesso à porta na rede."_s.arg(options.address));
-
     const ScratchSweeper sweeper(options.databaseFile);
     HttpRpcServer server(options);
     const int port = server.bind();
     if (port < 0) {
-        say(stderr, u"kiv33000-server: não foi possível escutar em %1:%2."_s.arg(options.address)
-                        .arg(options.port));
+        say(stderr, u"kiv33000-server: erro: %1"_s.arg(server.bindFailure()));
         return 1;
     }
 
@@ -242,8 +307,9 @@ int main(int argc, char** argv)
         sigwait(&stopSignals, &signal);
         server.stop();
     });
-    say(stdout, u"kiv33000-server: escutando em %1:%2 (banco %3)"_s.arg(options.address)
+    say(stdout, u"kiv33000-server: escutando em %1:%2%3 (banco %4)"_s.arg(options.address)
                     .arg(port)
+                    .arg(options.tls ? u" com TLS"_s : QString())
                     .arg(shownDatabase));
     server.serve();
     // serve() may also end without a signal; wake the waiting thread so it can be joined.

@@ -2,6 +2,8 @@
 
 #include "hostapp/HostCommandLine.h"
 
+#include "host/HostError.h"
+#include "host/SecretFile.h"
 #include "host/TADOIBQuery.h"
 #include "host/Zelkor.h"
 #include "host/widgets/TfrmDadosGerRel.h"
@@ -19,6 +21,10 @@ const QString KeyFiliProc = u"FiliProc"_s;
 const QString KeyModuFili = u"ModuFili"_s;
 const QString KeyWebURL = u"WebURL"_s;
 const QString KeyWebPort = u"WebPort"_s;
+const QString KeyWebTls = u"WebTLS"_s;
+const QString KeyWebCa = u"WebCA"_s;
+const QString KeyWebToken = u"WebToken"_s;
+const QString KeyWebTokenFile = u"WebTokenArquivo"_s;
 const QString KeyServerDb = u"BancoServidor"_s;
 const QString KeyLocalDb = u"BancoLocal"_s;
 const QString KeyReports = u"Relatorios"_s;
@@ -51,6 +57,24 @@ bool assign(HostSettings& s, const QString& key, const QString& text, QString* e
         } else {
             s.webPort = port;
         }
+    } else if (key == KeyWebToken) {
+        s.webToken = text.trimmed().toUtf8();
+        const QString why = s.webToken.isEmpty() ? QString() : SecretFile::whyUnfit(s.webToken);
+        if (!why.isEmpty()) {
+            *error = u"WebToken: %1."_s.arg(why);
+            return false;
+        }
+    } else if (key == KeyWebTokenFile) {
+        s.webTokenFile = text.trimmed();
+    } else if (key == KeyWebTls) {
+        const std::optional<bool> flag = parseHostFlag(text);
+        if (!flag) {
+            *error = u"WebTLS deve ser S ou N, não '%1'."_s.arg(text);
+            return false;
+        }
+        s.webTls = *flag;
+    } else if (key == KeyWebCa) {
+        s.webCa = text.trimmed();
     } else if (key == KeyServerDb) {
         s.serverDatabase = text;
     } else if (key == KeyLocalDb) {
@@ -108,8 +132,9 @@ QString HostSettings::defaultFile()
 
 QStringList HostSettings::keys()
 {
-    return {KeyFiliProc, KeyModuFili, KeyWebURL,  KeyWebPort, KeyServerDb,
-            KeyLocalDb,  KeyReports,  KeyModules, KeyRemember, KeyHistory};
+    return {KeyFiliProc, KeyModuFili, KeyWebURL,       KeyWebPort,  KeyWebTls,
+            KeyWebCa,    KeyWebToken, KeyWebTokenFile, KeyServerDb, KeyLocalDb,
+            KeyReports,  KeyModules,  KeyRemember,     KeyHistory};
 }
 
 QString HostSettings::systemFile()
@@ -168,9 +193,27 @@ std::optional<HostSettings> HostSettings::load(const QString& userFile, const QS
             *error = u"Opção desconhecida: --%1."_s.arg(name);
             return std::nullopt;
         }
+        // A command line is visible to every local user (ps, /proc); the value is not echoed.
+        if (key == KeyWebToken) {
+            *error = u"WebToken não é aceito na linha de comando, onde outros usuários o veem; "
+                     u"use --WebTokenArquivo=ARQUIVO (só legível pelo dono)."_s;
+            return std::nullopt;
+        }
         if (!assign(s, key, value, error))
             return std::nullopt;
         s.origins.insert(key, Origin::CommandLine);
+    }
+    if (!s.webTokenFile.isEmpty()) {
+        if (!s.webToken.isEmpty()) {
+            *error = u"WebToken e WebTokenArquivo: use só um dos dois."_s;
+            return std::nullopt;
+        }
+        try {
+            s.webToken = SecretFile::read(s.webTokenFile);
+        } catch (const HostError& e) {
+            *error = u"WebTokenArquivo: %1"_s.arg(e.message());
+            return std::nullopt;
+        }
     }
     // A local database named but absent would be created empty, without its branch table.
     if (!s.localDatabase.isEmpty() && !QFileInfo(s.localDatabase).isFile()) {
@@ -200,6 +243,14 @@ QString HostSettings::text(const QString& key) const
         return webURL;
     if (key == KeyWebPort)
         return QString::number(webPort);
+    if (key == KeyWebToken)
+        return webToken.isEmpty() ? QString() : u"(definido)"_s;
+    if (key == KeyWebTokenFile)
+        return webTokenFile;
+    if (key == KeyWebTls)
+        return webTls ? u"S"_s : u"N"_s;
+    if (key == KeyWebCa)
+        return webCa;
     if (key == KeyServerDb)
         return serverDatabase;
     if (key == KeyLocalDb)
@@ -236,6 +287,10 @@ void HostSettings::save(const QString& file) const
     ini.setValue(KeyModuFili, moduFili);
     ini.setValue(KeyWebURL, webURL);
     ini.setValue(KeyWebPort, webPort);
+    ini.setValue(KeyWebTls, webTls);
+    ini.setValue(KeyWebCa, webCa);
+    // The secret itself is never written: only the file that holds it.
+    ini.setValue(KeyWebTokenFile, webTokenFile);
     ini.setValue(KeyServerDb, serverDatabase);
     ini.setValue(KeyLocalDb, localDatabase);
     ini.setValue(KeyReports, reportsDirectory);
@@ -251,6 +306,9 @@ void HostSettings::apply() const
     Zelkor::setModuFili(moduFili);
     Zelkor::setWebURL(webURL.trimmed());
     Zelkor::setWebPort(webPort);
+    Zelkor::setWebTLS(webTls);
+    Zelkor::setWebCA(webCa);
+    Zelkor::setWebToken(webToken);
     Zelkor::setLembrarCriterios(lembrarCriterios);
     Zelkor::setArquivoConfiguracoes(userFile);
     Zelkor::setHistoricoPlanos(historicoPlanos);

@@ -15,6 +15,13 @@
 //   ModuFili       true when the user may not change the branch (Zelkor)
 //   WebURL         application server host; empty: the embedded server in this process
 //   WebPort        application server port
+//   WebTLS         S: HTTPS to the application server, its certificate and name checked
+//   WebCA          the certificate authority (PEM) trusted over TLS; empty: the system's
+//   WebToken       the application server's shared secret itself (discouraged: a settings
+//                  file is seldom kept from other users; never accepted on the command line,
+//                  where every local user sees it)
+//   WebTokenArquivo  a file holding that secret, refused when its group or others may
+//                  read it; its content becomes webToken
 //   BancoServidor  the embedded server's database file (empty: its demo database)
 //   BancoLocal     the local database of dtmDBGeral, an existing SQLite file (empty: the
 //                  default one, created with the demo branches on first use)
@@ -35,6 +42,10 @@ struct HostSettings
     bool moduFili = false;
     QString webURL;
     int webPort = 0;
+    bool webTls = false;
+    QString webCa;
+    QByteArray webToken; // never shown: --configuracoes says "(definido)"
+    QString webTokenFile;
     QString serverDatabase;
     QString localDatabase;
     QString reportsDirectory;

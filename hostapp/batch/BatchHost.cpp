@@ -7,6 +7,7 @@
 #include "appserver/DatabaseLocation.h"
 #include "appserver/EmbeddedAppServer.h"
 #include "host/HostError.h"
+#include "host/SecretFile.h"
 #include "host/Zelkor.h"
 #include "host/report/ReportDialogs.h"
 #include "host/reportui/TReportDesignerDialog.h"
@@ -52,6 +53,9 @@ void BatchHost::start()
     settings->moduFili = settings->moduFili || m_options.fixedBranch;
     settings->webURL = m_options.serverHost;
     settings->webPort = m_options.serverPort;
+    // The token of the server asked for, never one the desktop's settings hold for another.
+    settings->webToken =
+        m_options.tokenFile.isEmpty() ? QByteArray() : SecretFile::read(m_options.tokenFile);
     settings->serverDatabase = m_options.serverDatabase;
     // Nor on the criteria a planner last generated with on the desktop.
     settings->lembrarCriterios = false;

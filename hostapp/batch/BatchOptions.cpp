@@ -14,34 +14,24 @@ namespace {
 // Options that take a value; every other option is a flag.
 const QStringList& valueOptions()
 {
-    static const QStringList names = {u"--servidor"_s,
-                                      u"--banco-servidor"_s,
-                                      u"--banco-local"_s,
-                                      u"--filial-atual"_s,
-                                      u"--filial"_s,
-                                      u"--data"_s,
-                                      u"--tipo"_s,
-                                      u"--perfil"_s,
-                                      u"--servicos"_s,
-                                      u"--periodicidade"_s,
-                                      u"--cias"_s,
-                                      u"--relatorio"_s,
-                                      u"--acao"_s,
-                                      u"--saida"_s,
-                                      u"--impressora"_s,
-                                      u"--dados"_s,
-                                      u"--cancelar-no-trecho"_s,
-                                      u"--captura"_s,
-                                      u"--captura-execucao"_s,
-                                      u"--historico"_s,
-                                      u"--comparar-com"_s};
+    static const QStringList names = {u"--servidor"_s,       u"--token-arquivo"_s,
+                                      u"--banco-servidor"_s, u"--banco-local"_s,
+                                      u"--filial-atual"_s,   u"--filial"_s,
+                                      u"--data"_s,           u"--tipo"_s,
+                                      u"--perfil"_s,         u"--servicos"_s,
+                                      u"--periodicidade"_s,  u"--cias"_s,
+                                      u"--relatorio"_s,      u"--acao"_s,
+                                      u"--saida"_s,          u"--impressora"_s,
+                                      u"--dados"_s,          u"--cancelar-no-trecho"_s,
+                                      u"--captura"_s,        u"--captura-execucao"_s,
+                                      u"--historico"_s,      u"--comparar-com"_s};
     return names;
 }
 
 const QStringList& flagOptions()
 {
-    static const QStringList names = {u"--filial-fixa"_s, u"--ajuda"_s,  u"-h"_s,
-                                      u"--help"_s,        u"--versao"_s, u"--version"_s,
+    static const QStringList names = {u"--filial-fixa"_s,  u"--ajuda"_s,  u"-h"_s,
+                                      u"--help"_s,         u"--versao"_s, u"--version"_s,
                                       u"--por-companhia"_s};
     return names;
 }
@@ -127,6 +117,8 @@ bool applyValue(const QString& option, const QString& value, BatchOptions& o, QS
         return parseServer(value, o, error);
     if (option == u"--banco-servidor") {
         o.serverDatabase = value;
+    } else if (option == u"--token-arquivo") {
+        o.tokenFile = value;
     } else if (option == u"--banco-local") {
         o.localDatabase = value;
     } else if (option == u"--filial-atual") {
@@ -255,6 +247,10 @@ bool checkCombination(const BatchOptions& o, const QSet<QString>& given, QString
         *error = u"--banco-servidor só vale para o servidor embutido; não use com --servidor"_s;
         return false;
     }
+    if (given.contains(u"--token-arquivo"_s) && !given.contains(u"--servidor"_s)) {
+        *error = u"--token-arquivo só vale com --servidor"_s;
+        return false;
+    }
     const bool toFile = o.action != BatchOptions::Action::Imprimir;
     if (o.action == BatchOptions::Action::Salvar && o.output.isEmpty()) {
         *error = u"--acao salvar exige --saida ARQUIVO (.xlsx, .pdf ou .csv)"_s;
@@ -353,7 +349,7 @@ std::optional<BatchOptions> BatchOptions::parse(const QStringList& arguments, QS
 
 QString BatchOptions::usage()
 {
-    return uR"(uso: kivhost batch [--servidor HOST:PORTA] [--banco-servidor BANCO] [--banco-local ARQUIVO]
+    return uR"(uso: kivhost batch [--servidor HOST:PORTA [--token-arquivo ARQUIVO]] [--banco-servidor BANCO] [--banco-local ARQUIVO]
                   [--filial-atual CÓDIGO] [--filial-fixa] [--filial CÓDIGO] [--data DD/MM/AAAA]
                   [--tipo LISTA] [--perfil LISTA] [--servicos LISTA] [--periodicidade todas|diaria|LISTA]
                   [--cias todas|nenhuma|LISTA] [--relatorio NOME] [--acao salvar|imprimir|visualizar|editar]
@@ -366,6 +362,8 @@ usuário faria, na ordem abaixo, e termina.
 Ambiente
   --servidor HOST:PORTA      servidor de aplicação remoto; sem esta opção, o servidor
                              embutido no banco de --banco-servidor
+  --token-arquivo ARQUIVO    arquivo com o token do servidor remoto (só o dono pode lê-lo);
+                             sem esta opção nenhum token é enviado
   --banco-servidor BANCO     banco do servidor embutido: arquivo SQLite ou
                              postgresql://usuário@máquina:porta/banco (padrão: banco de
                              demonstração do usuário, criado no primeiro uso)

@@ -18,6 +18,7 @@ struct BatchOptions
     QString serverHost;
     int serverPort = 0;
     QString serverDatabase;
+    QString tokenFile;     // --token-arquivo: the remote server's shared secret
     QString localDatabase; // the host's local database with FILIAL; empty: the embedded one
 
     std::optional<QString> currentBranch; // the host's current branch (FiliProc)
@@ -37,15 +38,15 @@ struct BatchOptions
     std::optional<QString> report;
     Action action = Action::Salvar;
 
-    QString output;      // --saida
+    QString output;          // --saida
     bool perCompany = false; // --por-companhia: one file per company, --saida names it "{cia}"
-    QString printer;     // --impressora
-    QString dataFile;    // --dados
-    int cancelAtLeg = 0; // --cancelar-no-trecho; 0: never
-    QString screenshot;  // --captura: a PNG of the plan screen after the action
-    QString runCapture;  // --captura-execucao: PNGs of the screen during the run, by prefix
-    QString historyFolder; // --historico: the plan history's folder (empty: the user's)
-    QString compareWith;   // --comparar-com: a --dados file the changes report compares with
+    QString printer;         // --impressora
+    QString dataFile;        // --dados
+    int cancelAtLeg = 0;     // --cancelar-no-trecho; 0: never
+    QString screenshot;      // --captura: a PNG of the plan screen after the action
+    QString runCapture;      // --captura-execucao: PNGs of the screen during the run, by prefix
+    QString historyFolder;   // --historico: the plan history's folder (empty: the user's)
+    QString compareWith;     // --comparar-com: a --dados file the changes report compares with
 
     bool help = false;    // --ajuda: print the usage and stop
     bool version = false; // --versao: print the program's version and stop

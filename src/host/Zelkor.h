@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QByteArray>
 #include <QString>
 
 // The host environment: the user's current branch, whether it may be changed, and the
@@ -10,6 +11,10 @@ QString FiliProc(); // the host's current branch code
 bool ModuFili();    // true when the user may not change the branch
 QString WebURL();   // application server host; empty means the embedded server
 int WebPort();
+bool WebTLS();   // HTTPS to the application server
+QString WebCA(); // the certificate authority trusted over TLS; empty: the system's
+// The shared secret the application server asks for (Authorization: Bearer); empty: none.
+QByteArray WebToken();
 // The plan history: the folder of its file (empty: the user's data folder), how many plans it
 // keeps per branch and reference date, and a plan file (kivhost batch --dados) that the
 // changes report compares with instead of the history (empty: the history).
@@ -25,6 +30,9 @@ void setFiliProc(const QString& code);
 void setModuFili(bool fixed);
 void setWebURL(const QString& host);
 void setWebPort(int port);
+void setWebTLS(bool on);
+void setWebCA(const QString& file);
+void setWebToken(const QByteArray& token);
 void setLembrarCriterios(bool on);
 void setArquivoConfiguracoes(const QString& file);
 void setHistoricoPasta(const QString& folder);

@@ -24,6 +24,9 @@ void PlanoAbast::netPlanoAbastBeforeConnect(TNetConnection* sender)
     TNetConnection& net = sender ? *sender : netPlanoAbast;
     net.Port = Zelkor::WebPort();
     net.Host = Zelkor::WebURL();
+    net.Tls = Zelkor::WebTLS();
+    net.CaFile = Zelkor::WebCA();
+    net.Token = Zelkor::WebToken();
 }
 
 namespace {

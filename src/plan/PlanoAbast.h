@@ -37,7 +37,7 @@ public:
     ClientDataset& cdsCountClasse;
     ClientDataset& cdsTrabRelatorio;
 
-    // Port = Zelkor::WebPort(), then Host = Zelkor::WebURL().
+    // Port = Zelkor::WebPort(), then Host = Zelkor::WebURL(), and the TLS settings.
     void netPlanoAbastBeforeConnect(TNetConnection* sender);
 
     // The boxes whose change of checked state has a handler: the type boxes sweep the

@@ -5,6 +5,7 @@
 #include <cstring>
 #include <netinet/in.h>
 #include <poll.h>
+#include <string_view>
 #include <sys/socket.h>
 
 namespace {
@@ -47,6 +48,32 @@ bool HttpSocketStream::is_writable() const
     return wait(POLLOUT, m_writeTimeoutMs);
 }
 
+ssize_t HttpSocketStream::receive(char* ptr, size_t size, short& events)
+{
+    for (;;) {
+        const ssize_t n = ::recv(m_sock, ptr, size, MSG_DONTWAIT);
+        if (n >= 0)
+            return n;
+        if (errno == EINTR)
+            continue;
+        events = POLLIN;
+        return errno == EAGAIN || errno == EWOULDBLOCK ? wouldBlock : -1;
+    }
+}
+
+ssize_t HttpSocketStream::transmit(const char* ptr, size_t size, short& events)
+{
+    for (;;) {
+        const ssize_t n = ::send(m_sock, ptr, size, MSG_DONTWAIT | MSG_NOSIGNAL);
+        if (n >= 0)
+            return n;
+        if (errno == EINTR)
+            continue;
+        events = POLLOUT;
+        return errno == EAGAIN || errno == EWOULDBLOCK ? wouldBlock : -1;
+    }
+}
+
 ssize_t HttpSocketStream::read(char* ptr, size_t size)
 {
     if (m_inAt == m_inEnd) {
@@ -54,12 +81,11 @@ ssize_t HttpSocketStream::read(char* ptr, size_t size)
             return -1;
         ssize_t n;
         for (;;) {
-            n = ::recv(m_sock, m_in, sizeof m_in, MSG_DONTWAIT);
+            short events = POLLIN;
+            n = receive(m_in, sizeof m_in, events);
             if (n >= 0)
                 break;
-            if (errno == EINTR)
-                continue;
-            if ((errno != EAGAIN && errno != EWOULDBLOCK) || !wait(POLLIN, m_readTimeoutMs))
+            if (n != wouldBlock || !wait(events, m_readTimeoutMs))
                 return -1;
         }
         if (n == 0)
@@ -73,6 +99,42 @@ ssize_t HttpSocketStream::read(char* ptr, size_t size)
     return ssize_t(n);
 }
 
+bool HttpSocketStream::readAvailable()
+{
+    if (m_inAt > 0) {
+        std::memmove(m_in, m_in + m_inAt, m_inEnd - m_inAt);
+        m_inEnd -= m_inAt;
+        m_inAt = 0;
+    }
+    while (m_inEnd < sizeof m_in) {
+        short events = POLLIN;
+        const ssize_t n = receive(m_in + m_inEnd, sizeof m_in - m_inEnd, events);
+        if (n > 0) {
+            m_inEnd += size_t(n);
+            continue;
+        }
+        return n == wouldBlock;
+    }
+    return true;
+}
+
+HttpSocketStream::Head HttpSocketStream::bufferedHead(int maxFields) const
+{
+    const std::string_view bytes(m_in + m_inAt, m_inEnd - m_inAt);
+    const size_t end = bytes.find("\r\n\r\n");
+    const std::string_view head = bytes.substr(0, end == std::string_view::npos ? end : end + 2);
+    // Lines ended so far: the request line, then one per field.
+    long lines = 0;
+    for (size_t at = head.find("\r\n"); at != std::string_view::npos;
+         at = head.find("\r\n", at + 2))
+        ++lines;
+    if (lines - 1 > maxFields)
+        return Head::TooLarge;
+    if (end != std::string_view::npos)
+        return Head::Complete;
+    return bytes.size() >= sizeof m_in ? Head::TooLarge : Head::Partial;
+}
+
 ssize_t HttpSocketStream::write(const char* ptr, size_t size)
 {
     m_out.append(ptr, size);
@@ -83,15 +145,13 @@ bool HttpSocketStream::flush()
 {
     size_t at = 0;
     while (at < m_out.size()) {
-        const ssize_t n =
-            ::send(m_sock, m_out.data() + at, m_out.size() - at, MSG_DONTWAIT | MSG_NOSIGNAL);
-        if (n >= 0) {
+        short events = POLLOUT;
+        const ssize_t n = transmit(m_out.data() + at, m_out.size() - at, events);
+        if (n > 0) {
             at += size_t(n);
             continue;
         }
-        if (errno == EINTR)
-            continue;
-        if ((errno != EAGAIN && errno != EWOULDBLOCK) || !wait(POLLOUT, m_writeTimeoutMs)) {
+        if (n != wouldBlock || !wait(events, m_writeTimeoutMs)) {
             m_out.clear();
             return false;
         }

@@ -3,8 +3,12 @@
 #include "rpc/HttpSocketStream.h"
 #include "rpc/JsonRpc.h"
 #include "rpc/RpcError.h"
+#include "rpc/TlsSocketStream.h"
 
+#include <QFile>
+#include <QFileInfo>
 #include <httplib.h>
+#include <openssl/x509.h>
 
 #include <cerrno>
 #include <cstring>
@@ -21,6 +25,7 @@ constexpr int connectTimeoutSeconds = 5;
 // A plan for thousands of legs keeps each call short, but a loaded server may queue calls.
 constexpr int readTimeoutSeconds = 120;
 constexpr qint64 idleReconnectMs = 1000; // below the server's keep-alive of 2 s
+constexpr int unauthorizedCode = -32001; // the server's code of a refused token
 
 QString reasonFor(httplib::Error error)
 {
@@ -99,12 +104,43 @@ private:
     }
 };
 
+// The same over TLS: cpp-httplib opens the session and checks the certificate and the name;
+// the stream reads and writes through it, a message gathered into one SSL_write.
+class GatheringTlsClient : public httplib::SSLClient
+{
+public:
+    using SSLClient::SSLClient;
+
+private:
+    bool process_socket(const Socket& socket,
+                        std::function<bool(httplib::Stream& strm)> callback) override
+    {
+        TlsSocketStream stream(socket.sock, readTimeoutSeconds * 1000, readTimeoutSeconds * 1000,
+                               socket.ssl, TlsSocketStream::Role::Established);
+        return callback(stream) && stream.flush();
+    }
+};
+
+std::unique_ptr<httplib::ClientImpl> clientFor(const QString& host, int port, const RemoteTls& tls)
+{
+    if (!tls.on)
+        return std::make_unique<GatheringClient>(host.toStdString(), port);
+    auto client = std::make_unique<GatheringTlsClient>(host.toStdString(), port);
+    client->enable_server_certificate_verification(true);
+    if (!tls.caFile.isEmpty())
+        client->set_ca_cert_path(QFile::encodeName(tls.caFile).toStdString());
+    return client;
+}
+
 } // namespace
 
-RemoteTransport::RemoteTransport(const QString& host, int port)
-    : m_host(host), m_port(port),
-      m_client(std::make_unique<GatheringClient>(host.toStdString(), port))
+RemoteTransport::RemoteTransport(const QString& host, int port, const QByteArray& token,
+                                 const RemoteTls& tls)
+    : m_host(host), m_port(port), m_hasToken(!token.isEmpty()), m_tls(tls),
+      m_client(clientFor(host, port, tls))
 {
+    if (m_hasToken)
+        m_client->set_bearer_token_auth(token.toStdString());
     m_client->set_keep_alive(true);
     m_client->set_tcp_nodelay(true);
     m_client->set_connection_timeout(connectTimeoutSeconds, 0);
@@ -122,10 +158,40 @@ void RemoteTransport::connectionFailed(const QString& reason) const
             .arg(reason));
 }
 
+void RemoteTransport::authenticationRefused() const
+{
+    throw RemoteError(
+        unauthorizedCode,
+        u"O servidor de aplicação recusou a autenticação: %1 (servidor %2:%3)."_s.arg(
+            m_hasToken ? u"o token não é o do servidor"_s
+                       : u"o servidor exige um token (WebTokenArquivo, ou --token-arquivo em "
+                         u"kivhost batch)"_s,
+            m_host, QString::number(m_port)));
+}
+
+void RemoteTransport::tlsFailed(int error) const
+{
+    const auto* client = static_cast<const httplib::SSLClient*>(m_client.get());
+    const long verify = client->get_openssl_verify_result();
+    const QString server = u"%1:%2"_s.arg(m_host).arg(m_port);
+    if (verify != X509_V_OK)
+        throw ConnectionError(u"certificado do servidor de aplicação %1 não confiável: %2"_s.arg(
+            server, QString::fromUtf8(X509_verify_cert_error_string(verify))));
+    if (error == int(httplib::Error::SSLServerVerification))
+        throw ConnectionError(
+            u"certificado do servidor de aplicação %1 não confiável: não é um certificado "
+            u"para o nome %2"_s.arg(server, m_host));
+    throw ConnectionError(u"Não foi possível abrir a sessão TLS com o servidor de aplicação em "
+                          u"%1 (ele atende com HTTPS?)."_s.arg(server));
+}
+
 void RemoteTransport::open()
 {
     if (m_port <= 0 || m_port > 65535)
         connectionFailed(u"porta inválida"_s);
+    if (m_tls.on && !m_tls.caFile.isEmpty() && !QFile(m_tls.caFile).open(QIODevice::ReadOnly))
+        throw ConnectionError(
+            u"WebCA: não foi possível ler a autoridade certificadora %1."_s.arg(m_tls.caFile));
     const QString reason = tryConnect(m_host, m_port);
     if (!reason.isEmpty())
         connectionFailed(reason);
@@ -143,6 +209,9 @@ RemoteTransport::Reply RemoteTransport::post(const QString& serverName, const QB
     if (!res) {
         m_client->stop();
         m_idle.invalidate();
+        if (m_tls.on && (res.error() == httplib::Error::SSLConnection ||
+                         res.error() == httplib::Error::SSLServerVerification))
+            tlsFailed(int(res.error()));
         connectionFailed(reasonFor(res.error()));
     }
     m_idle.start();
@@ -154,6 +223,8 @@ QVariant RemoteTransport::invoke(const QString& serverName, const QString& metho
 {
     const qint64 id = m_nextId++;
     const Reply reply = post(serverName, JsonRpc::encodeRequest(id, method, params, byRef));
+    if (reply.status == 401)
+        authenticationRefused();
     if (reply.status != 200 && !reply.body.startsWith('{'))
         throw RemoteError(
             JsonRpc::ServerFailure,
@@ -176,6 +247,8 @@ std::optional<QList<SeriesReply>> RemoteTransport::invokeSeries(const QString& s
         requests.append(JsonRpc::encodeRequest(ids.last(), method, params, {}));
     }
     const Reply reply = post(serverName, JsonRpc::encodeBatch(requests));
+    if (reply.status == 401)
+        authenticationRefused();
     // A server that does not know the batch form answers it as a malformed request, or
     // refuses it at the HTTP level; every method is safe to send again, one call at a time.
     if (reply.status >= 400 && reply.status < 500) {
@@ -192,7 +265,8 @@ std::optional<QList<SeriesReply>> RemoteTransport::invokeSeries(const QString& s
     return replies;
 }
 
-std::unique_ptr<Transport> createRemoteTransport(const QString& host, int port)
+std::unique_ptr<Transport> createRemoteTransport(const QString& host, int port,
+                                                 const QByteArray& token, const RemoteTls& tls)
 {
-    return std::make_unique<RemoteTransport>(host, port);
+    return std::make_unique<RemoteTransport>(host, port, token, tls);
 }

@@ -14,10 +14,12 @@ class ClientImpl;
 // flight. A refused or lost connection is a ConnectionError naming host and port; a later
 // call opens a new connection, so a restarted server is reached again. A series of calls
 // travels as one batch request; a server that refuses batches gets single calls from then on.
+// Over TLS a certificate or host name the client does not trust is an error of its own.
 class RemoteTransport : public Transport
 {
 public:
-    RemoteTransport(const QString& host, int port);
+    RemoteTransport(const QString& host, int port, const QByteArray& token = QByteArray(),
+                    const RemoteTls& tls = RemoteTls());
     ~RemoteTransport() override;
 
     // Checks that something listens at host:port (a TCP connection, opened and closed).
@@ -38,9 +40,15 @@ private:
     // Posts one request body on the kept-alive connection; throws ConnectionError.
     Reply post(const QString& serverName, const QByteArray& body);
     [[noreturn]] void connectionFailed(const QString& reason) const;
+    // The TLS session could not be opened: the certificate, the name, or no TLS there.
+    [[noreturn]] void tlsFailed(int error) const;
+    // A 401: the server wants a token, or another one.
+    [[noreturn]] void authenticationRefused() const;
 
     QString m_host;
     int m_port;
+    bool m_hasToken;
+    RemoteTls m_tls;
     qint64 m_nextId = 1;
     bool m_singleCallsOnly = false; // the server refused a batch
     QElapsedTimer m_idle;           // since the last reply

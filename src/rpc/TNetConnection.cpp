@@ -42,7 +42,8 @@ void TNetConnection::Open()
     // The handlers set Host and Port here, so the transport is chosen only afterwards.
     Q_EMIT BeforeConnect(this);
     std::unique_ptr<Transport> transport =
-        Host.isEmpty() ? createEmbeddedTransport() : createRemoteTransport(Host, Port);
+        Host.isEmpty() ? createEmbeddedTransport()
+                       : createRemoteTransport(Host, Port, Token, {Tls, CaFile});
     transport->open();
     m_transport = std::move(transport);
 }

@@ -42,6 +42,9 @@ public:
     QString ServerName;
     QString Host; // empty: the embedded application server of this process
     int Port = 0;
+    bool Tls = false; // HTTPS, the server's certificate and name checked
+    QString CaFile;   // the certificate authority trusted over TLS; empty: the system's
+    QByteArray Token; // the server's shared secret; empty: none is sent
     // Kept as the screens set it. Failures are raised whatever its value: a call whose reply
     // never came has no result that a caller could check instead.
     bool ThrowException = true;

@@ -53,5 +53,16 @@ void registerEmbeddedTransport(EmbeddedTransportFactory factory); // null unregi
 bool embeddedTransportRegistered();
 std::unique_ptr<Transport> createEmbeddedTransport(); // fails when none is registered
 
-// The remote transport over HTTP (JSON-RPC 2.0, docs/protocol.md).
-std::unique_ptr<Transport> createRemoteTransport(const QString& host, int port);
+// How the remote transport reaches its server over HTTPS: the server's certificate is checked
+// against `caFile` (empty: the system's trust store) and against the host name.
+struct RemoteTls
+{
+    bool on = false;
+    QString caFile;
+};
+
+// The remote transport over HTTP (JSON-RPC 2.0, docs/protocol.md); a non-empty `token` is
+// sent with every request (Authorization: Bearer).
+std::unique_ptr<Transport> createRemoteTransport(const QString& host, int port,
+                                                 const QByteArray& token = QByteArray(),
+                                                 const RemoteTls& tls = RemoteTls());

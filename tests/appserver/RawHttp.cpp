@@ -42,15 +42,17 @@ bool RawHttp::sendAll(const QByteArray& bytes)
     return true;
 }
 
-RawHttp::Reply RawHttp::post(const QByteArray& path, const QByteArray& body)
+RawHttp::Reply RawHttp::post(const QByteArray& path, const QByteArray& body,
+                             const QByteArray& headers)
 {
     Reply reply;
     if (m_fd < 0)
         return reply;
     const QByteArray head = "POST " + path +
                             " HTTP/1.1\r\nHost: 127.0.0.1\r\nConnection: keep-alive\r\n"
-                            "Content-Type: application/json; charset=utf-8\r\nContent-Length: " +
-                            QByteArray::number(body.size()) + "\r\n\r\n";
+                            "Content-Type: application/json; charset=utf-8\r\n" +
+                            headers + "Content-Length: " + QByteArray::number(body.size()) +
+                            "\r\n\r\n";
     // One send: a body sent apart would wait for the server's delayed ACK (Nagle).
     if (!sendAll(head + body))
         return reply;

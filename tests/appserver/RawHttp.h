@@ -17,7 +17,9 @@ public:
     ~RawHttp();
     bool isOpen() const { return m_fd >= 0; }
 
-    Reply post(const QByteArray& path, const QByteArray& body);
+    // `headers`: more header lines, each ending in "\r\n".
+    Reply post(const QByteArray& path, const QByteArray& body,
+               const QByteArray& headers = QByteArray());
 
 private:
     bool sendAll(const QByteArray& bytes);

@@ -53,7 +53,9 @@ class TestWorkers : public QObject
     static void startServer(ServedFixture& fx, int workers)
     {
         QString error;
-        QVERIFY2(fx.start(&error, {u"--trabalhadores"_s, QString::number(workers)}),
+        // All from 127.0.0.1: the bound per address raised over the hundreds opened here.
+        QVERIFY2(fx.start(&error, {u"--trabalhadores"_s, QString::number(workers),
+                                   u"--conexoes-por-endereco"_s, u"1024"_s}),
                  qPrintable(error));
     }
 

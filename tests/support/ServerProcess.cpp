@@ -37,8 +37,9 @@ bool ServerProcess::start(const QString& databaseFile, QString* error, int port,
             *error = m_process->errorString();
         return false;
     }
-    // The first line names the port actually bound.
-    static const QRegularExpression listening(u"escutando em 127\\.0\\.0\\.1:(\\d+)"_s);
+    // The first line names the port actually bound (on the address asked for, loopback
+    // unless `arguments` name another).
+    static const QRegularExpression listening(u"escutando em \\S*:(\\d+)"_s);
     QByteArray out;
     QElapsedTimer clock;
     clock.start();

@@ -27,6 +27,7 @@ public:
     int port() const { return m_port; }
     QString address() const; // "127.0.0.1:<port>"
     bool running() const;
+    qint64 processId() const { return m_process ? m_process->processId() : 0; }
     QByteArray errorOutput();
 
     static QString binary();
