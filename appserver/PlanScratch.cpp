@@ -85,20 +85,23 @@ QVariant PlanScratch::SetaSTP(const WorkKey& key, const QString& cia, const QStr
     // left out); the rows are dated by the engine's clock, by which stale ones are told.
     Statement insertUse(m_db);
     QSqlQuery& insert = insertUse.prepare(
-        u"INSERT INTO RELPLANOVOO (CDFILIAL, DTTRAB, CDTRAB, CDCIA, NRVOO, CDTRECHO, DTHRPLAREL, "
-        "CDCLASSE, CDSERVICO, CDCICLO, QTPAXCLASSE, QTSERVFIX, QTSERVPAX, QTSERV, QTTOTPAX, "
-        "DTHRCRIACAO) "
-        "SELECT ?, ?, ?, C.CDCIA, C.NRVOO, C.CDTRECHO, %1, C.CDCLASSE, C.CDSERVICO, C.CDCICLO, "
-        "COALESCE(P.QTPAX, TC.QTPAXPADRAO, 0), C.QTSERVFIX, C.QTSERVPAX, "
-        "COALESCE(P.QTPAX, TC.QTPAXPADRAO, 0) * C.QTSERVPAX + C.QTSERVFIX, COALESCE(X.N, 0), %2 "
-        "FROM (SELECT SUM(COALESCE(P2.QTPAX, TC2.QTPAXPADRAO)) AS N FROM TRECHOCLASSE TC2 "
+        // The leg's passengers are summed once, before the loads are joined (MATERIALIZED):
+        // as a derived table PostgreSQL summed them again for every load of the leg.
+        u"WITH X AS MATERIALIZED (SELECT SUM(COALESCE(P2.QTPAX, TC2.QTPAXPADRAO)) AS N "
+        "FROM TRECHOCLASSE TC2 "
         "JOIN CLASSE K ON K.CDCLASSE = TC2.CDCLASSE "
         "LEFT JOIN PREVISAOPAX P2 ON P2.CDFILIAL = TC2.CDFILIAL AND P2.CDCIA = TC2.CDCIA "
         "AND P2.NRVOO = TC2.NRVOO AND P2.CDTRECHO = TC2.CDTRECHO AND P2.CDCLASSE = TC2.CDCLASSE "
         "AND P2.DTPREV = ? "
         "WHERE TC2.CDFILIAL = ? AND TC2.CDCIA = ? AND TC2.NRVOO = ? AND TC2.CDTRECHO = ? "
-        "AND K.IDCLASSE <> '4') X, "
-        "CARGATRECHO C "
+        "AND K.IDCLASSE <> '4') "
+        "INSERT INTO RELPLANOVOO (CDFILIAL, DTTRAB, CDTRAB, CDCIA, NRVOO, CDTRECHO, DTHRPLAREL, "
+        "CDCLASSE, CDSERVICO, CDCICLO, QTPAXCLASSE, QTSERVFIX, QTSERVPAX, QTSERV, QTTOTPAX, "
+        "DTHRCRIACAO) "
+        "SELECT ?, ?, ?, C.CDCIA, C.NRVOO, C.CDTRECHO, %1, C.CDCLASSE, C.CDSERVICO, C.CDCICLO, "
+        "COALESCE(P.QTPAX, TC.QTPAXPADRAO, 0), C.QTSERVFIX, C.QTSERVPAX, "
+        "COALESCE(P.QTPAX, TC.QTPAXPADRAO, 0) * C.QTSERVPAX + C.QTSERVFIX, COALESCE(X.N, 0), %2 "
+        "FROM X, CARGATRECHO C "
         "JOIN TRECHO T ON T.CDFILIAL = C.CDFILIAL AND T.CDCIA = C.CDCIA AND T.NRVOO = C.NRVOO "
         "AND T.CDTRECHO = C.CDTRECHO "
         "JOIN VOO V ON V.CDCIA = T.CDCIA AND V.NRVOO = T.NRVOO "
@@ -119,10 +122,10 @@ QVariant PlanScratch::SetaSTP(const WorkKey& key, const QString& cia, const QStr
         q.addBindValue(trecho);
     };
     const auto bindInsert = [&] {
+        insert.addBindValue(day); // the leg's passengers
+        bindLeg(insert);
         bindKey(insert, key, dtTrab);
         insert.addBindValue(day); // the row's date, at the take-off time
-        insert.addBindValue(day);
-        bindLeg(insert);
         insert.addBindValue(day);
         bindLeg(insert);
         insert.addBindValue(weekday + 1);
