@@ -72,10 +72,10 @@ std::string peerAddress(const sockaddr_storage& addr)
 } // namespace
 
 ConnectionDispatcher::ConnectionDispatcher(Limits limits, RequestHandler handler,
-                                           StreamFactory streams, std::string headRefusal, Log log)
+                                           StreamFactory streams, std::string headRefusal, Log log,
+                                           Log refusals)
     : m_limits(limits), m_handler(std::move(handler)), m_streams(std::move(streams)),
-      m_plainStreams(!m_streams), m_headRefusal(std::move(headRefusal)), m_log(std::move(log)),
-      m_addresses(limits.maxPerAddress)
+      m_plainStreams(!m_streams)
 {
     if (!m_streams)
         m_streams = [](int fd, int ioTimeoutMs) {
@@ -88,14 +88,16 @@ ConnectionDispatcher::ConnectionDispatcher(Limits limits, RequestHandler handler
     ev.events = EPOLLIN;
     ev.data.ptr = &wakeTag;
     ::epoll_ctl(m_epoll, EPOLL_CTL_ADD, m_wake, &ev);
+    m_connections = std::make_unique<WatchedConnections>(
+        WatchedConnections::Bounds{m_limits.keepAliveMs, m_limits.ioTimeoutMs, m_limits.headMs,
+                                   m_limits.closingMs, m_limits.maxHeaderFields,
+                                   m_limits.maxPerAddress},
+        m_epoll, m_plainStreams, std::move(headRefusal), std::move(log), std::move(refusals));
 }
 
 ConnectionDispatcher::~ConnectionDispatcher()
 {
-    for (auto* list : {&m_idle, &m_heads, &m_closing, &m_busy}) {
-        for (Connection& c : *list)
-            ::close(c.fd);
-    }
+    m_connections.reset();
     for (int fd : {m_listen, m_epoll, m_wake}) {
         if (fd >= 0)
             ::close(fd);
@@ -187,20 +189,16 @@ void ConnectionDispatcher::watch()
             ::close(m_listen);
             m_listen = -1;
             m_listening = false;
-            for (auto* list : {&m_idle, &m_heads, &m_closing}) {
-                while (!list->empty())
-                    close(&list->front());
-            }
+            m_connections->closeWatched();
             m_graceEnd = Clock::now() + std::chrono::milliseconds(m_limits.stopGraceMs);
         }
-        if (stopped && m_busy.empty())
+        if (stopped && !m_connections->anyBusy())
             return;
         if (stopped && !m_graceOver && Clock::now() >= m_graceEnd) {
             // A request still being read after the grace (a slow sender's body) fails its
             // next read; the calls under way are not cut, and their replies still leave.
             m_graceOver = true;
-            for (Connection& c : m_busy)
-                ::shutdown(c.fd, SHUT_RD);
+            m_connections->shutBusyReads();
         }
         const int n = ::epoll_wait(m_epoll, events, 64, msToNearestDeadline());
         if (n < 0 && errno != EINTR)
@@ -214,27 +212,20 @@ void ConnectionDispatcher::watch()
                 takeReturned();
             } else {
                 auto* c = static_cast<Connection*>(tag);
-                if (c->home == &m_closing)
-                    discardInput(c);
-                else if (events[i].events & EPOLLERR)
-                    close(c);
-                else if (!c->prepared)
+                if (m_connections->onEvent(c, events[i].events))
                     lend(c);
-                else
-                    readHead(c); // a hang-up with a whole head buffered is still served
             }
         }
-        const Clock::time_point now = Clock::now();
-        for (auto* list : {&m_idle, &m_heads, &m_closing})
-            closeExpired(*list, now);
-        if (!m_listening && !m_stopping && m_listen >= 0 && m_open < m_limits.maxConnections)
+        m_connections->closeExpired(Clock::now());
+        if (!m_listening && !m_stopping && m_listen >= 0 &&
+            m_connections->open() < m_limits.maxConnections)
             armListener(true);
     }
 }
 
 void ConnectionDispatcher::acceptAll()
 {
-    while (m_open < m_limits.maxConnections) {
+    while (m_connections->open() < m_limits.maxConnections) {
         sockaddr_storage peer{};
         socklen_t length = sizeof peer;
         const int fd = ::accept4(m_listen, reinterpret_cast<sockaddr*>(&peer), &length,
@@ -249,29 +240,10 @@ void ConnectionDispatcher::acceptAll()
             }
             return;
         }
-        std::string address = peerAddress(peer);
-        if (!m_addresses.admit(address)) {
-            ::close(fd);
-            if (m_log && m_addresses.shouldWarn(address, "connections", Clock::now()))
-                m_log(address + " tem " + std::to_string(m_addresses.maxPerAddress()) +
-                      " conexões abertas; as novas são fechadas (aviso repetido no máximo a "
-                      "cada minuto)");
-            continue;
-        }
         const int on = 1;
         ::setsockopt(fd, IPPROTO_TCP, TCP_NODELAY, &on, sizeof on);
-        m_idle.emplace_back(fd, m_streams(fd, m_limits.ioTimeoutMs));
-        Connection& c = m_idle.back();
-        c.address = std::move(address);
-        c.prepared = m_plainStreams;
-        c.home = &m_idle;
-        c.self = std::prev(m_idle.end());
-        c.deadline = Clock::now() + std::chrono::milliseconds(m_limits.keepAliveMs);
-        ++m_open;
-        epoll_event ev{};
-        ev.events = EPOLLIN | EPOLLONESHOT;
-        ev.data.ptr = &c;
-        ::epoll_ctl(m_epoll, EPOLL_CTL_ADD, fd, &ev);
+        m_connections->accept(fd, m_streams(fd, m_limits.ioTimeoutMs), peerAddress(peer),
+                              m_plainStreams);
     }
     armListener(false); // at the bound: the kernel's backlog holds the next ones
 }
@@ -289,116 +261,13 @@ void ConnectionDispatcher::armListener(bool on)
 
 void ConnectionDispatcher::lend(Connection* c)
 {
-    m_busy.splice(m_busy.end(), *c->home, c->self);
-    c->home = &m_busy;
+    m_connections->markBusy(c);
     std::lock_guard lock(m_mutex);
     m_ready.push_back(c);
     if (m_ready.size() <= size_t(m_sleeping))
         m_readyCv.notify_one();
     else
         callLingerer();
-}
-
-// A connection a worker gives back: its client may have sent (part of) the next head already.
-void ConnectionDispatcher::makeIdle(Connection* c)
-{
-    c->prepared = true;
-    if (c->stream->hasBuffered()) {
-        readHead(c);
-        return;
-    }
-    place(c, m_idle, m_limits.keepAliveMs);
-    rearm(c);
-}
-
-// Reads what a watched connection has sent and lends it once its head is whole.
-void ConnectionDispatcher::readHead(Connection* c)
-{
-    const bool open = c->stream->readAvailable();
-    switch (c->stream->bufferedHead(m_limits.maxHeaderFields)) {
-    case HttpSocketStream::Head::Complete:
-        lend(c);
-        return;
-    case HttpSocketStream::Head::TooLarge:
-        refuse(c);
-        return;
-    case HttpSocketStream::Head::Partial:
-        break;
-    }
-    const Clock::time_point now = Clock::now();
-    const bool late =
-        c->home == &m_heads && now - c->headStart >= std::chrono::milliseconds(m_limits.headMs);
-    if (!open || late) {
-        close(c);
-        return;
-    }
-    if (c->home != &m_heads)
-        c->headStart = now;
-    place(c, m_heads, m_limits.ioTimeoutMs);
-    rearm(c);
-}
-
-void ConnectionDispatcher::place(Connection* c, std::list<Connection>& list, int timeoutMs)
-{
-    list.splice(list.end(), *c->home, c->self);
-    c->home = &list;
-    c->deadline = Clock::now() + std::chrono::milliseconds(timeoutMs);
-}
-
-void ConnectionDispatcher::rearm(Connection* c)
-{
-    epoll_event ev{};
-    ev.events = EPOLLIN | EPOLLONESHOT;
-    ev.data.ptr = c;
-    ::epoll_ctl(m_epoll, EPOLL_CTL_MOD, c->fd, &ev);
-}
-
-// A head over the bounds: the refusal in one send (a few hundred bytes, which the socket's
-// buffer takes), no more reading into the stream, and the input thrown away until the
-// client closes or closingMs pass.
-void ConnectionDispatcher::refuse(Connection* c)
-{
-    c->stream->discardBuffered();
-    if (m_plainStreams) // over TLS the refusal would have to be encrypted: only closed
-        ::send(c->fd, m_headRefusal.data(), m_headRefusal.size(), MSG_DONTWAIT | MSG_NOSIGNAL);
-    ::shutdown(c->fd, SHUT_WR);
-    if (m_log && m_addresses.shouldWarn(c->address, "head", Clock::now()))
-        m_log(c->address + ": cabeçalho do pedido acima de " +
-              std::to_string(HttpSocketStream::bufferBytes / 1024) + " KiB ou de " +
-              std::to_string(m_limits.maxHeaderFields) +
-              " campos; conexão fechada (aviso repetido no máximo a cada minuto)");
-    place(c, m_closing, m_limits.closingMs);
-    rearm(c);
-}
-
-void ConnectionDispatcher::discardInput(Connection* c)
-{
-    char scratch[64 * 1024];
-    for (int round = 0; round < 16; ++round) { // then the others' turn; the rest on the next wake
-        const ssize_t n = ::recv(c->fd, scratch, sizeof scratch, MSG_DONTWAIT);
-        if (n > 0 || (n < 0 && errno == EINTR))
-            continue;
-        if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK))
-            break;
-        close(c);
-        return;
-    }
-    rearm(c);
-}
-
-void ConnectionDispatcher::close(Connection* c)
-{
-    ::shutdown(c->fd, SHUT_RDWR);
-    ::close(c->fd);
-    m_addresses.release(c->address);
-    c->home->erase(c->self);
-    --m_open;
-}
-
-void ConnectionDispatcher::closeExpired(std::list<Connection>& list, Clock::time_point now)
-{
-    while (!list.empty() && list.front().deadline <= now)
-        close(&list.front());
 }
 
 void ConnectionDispatcher::takeReturned()
@@ -409,17 +278,17 @@ void ConnectionDispatcher::takeReturned()
         returned.swap(m_returned);
     }
     for (const Returned& r : returned) {
-        if (r.keep && !m_stopping)
-            makeIdle(r.connection);
-        else
-            close(r.connection);
+        if (!r.keep || m_stopping)
+            m_connections->close(r.connection);
+        else if (m_connections->takeBack(r.connection))
+            lend(r.connection);
     }
 }
 
 int ConnectionDispatcher::msToNearestDeadline() const
 {
     int ms = -1;
-    if (!m_listening && !m_stopping && m_open < m_limits.maxConnections) {
+    if (!m_listening && !m_stopping && m_connections->open() < m_limits.maxConnections) {
         const auto left =
             std::chrono::ceil<std::chrono::milliseconds>(m_acceptRetry - Clock::now());
         ms = int(std::max<long long>(0, left.count()));
@@ -429,10 +298,9 @@ int ConnectionDispatcher::msToNearestDeadline() const
         const int wait = int(std::max<long long>(0, left.count()));
         ms = ms < 0 ? wait : std::min(ms, wait);
     };
-    for (const auto* list : {&m_idle, &m_heads, &m_closing}) {
-        if (!list->empty())
-            until(list->front().deadline);
-    }
+    Clock::time_point deadline;
+    if (m_connections->nearestDeadline(&deadline))
+        until(deadline);
     if (m_stopping && !m_graceOver && m_listen < 0)
         until(m_graceEnd);
     return ms;

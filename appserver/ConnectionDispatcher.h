@@ -1,6 +1,6 @@
 #pragma once
 
-#include "appserver/AddressCounts.h"
+#include "appserver/WatchedConnections.h"
 #include "rpc/HttpSocketStream.h"
 
 #include <atomic>
@@ -8,7 +8,6 @@
 #include <condition_variable>
 #include <deque>
 #include <functional>
-#include <list>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -70,9 +69,10 @@ public:
     // Writes one line to the server's log (the watcher's refusals).
     using Log = std::function<void(const std::string& line)>;
 
-    // `headRefusal`: the whole HTTP reply to a head over the bounds.
+    // `headRefusal`: the whole HTTP reply to a head over the bounds; `refusals`: told of each
+    // (WatchedConnections).
     ConnectionDispatcher(Limits limits, RequestHandler handler, StreamFactory streams = {},
-                         std::string headRefusal = {}, Log log = {});
+                         std::string headRefusal = {}, Log log = {}, Log refusals = {});
     ~ConnectionDispatcher();
     ConnectionDispatcher(const ConnectionDispatcher&) = delete;
     ConnectionDispatcher& operator=(const ConnectionDispatcher&) = delete;
@@ -93,21 +93,7 @@ public:
 private:
     using Clock = std::chrono::steady_clock;
 
-    struct Connection
-    {
-        Connection(int fd, std::unique_ptr<HttpSocketStream> stream)
-            : fd(fd), stream(std::move(stream))
-        {
-        }
-        int fd;
-        std::unique_ptr<HttpSocketStream> stream; // keeps the bytes read ahead between requests
-        std::string address;                      // the client's, counted in m_addresses
-        Clock::time_point deadline;               // watched: closed at this time
-        Clock::time_point headStart;
-        std::list<Connection>* home = nullptr; // the list that holds it
-        std::list<Connection>::iterator self;
-        bool prepared = true; // false: its first request (a TLS handshake) read by a worker
-    };
+    using Connection = WatchedConnections::Connection;
     // A connection a worker gives back: to watch again, or to close.
     struct Returned
     {
@@ -118,15 +104,7 @@ private:
     void watch();
     void acceptAll();
     void armListener(bool on);
-    void makeIdle(Connection* c);
-    void readHead(Connection* c);
-    void place(Connection* c, std::list<Connection>& list, int timeoutMs);
-    void rearm(Connection* c);
-    void refuse(Connection* c);
-    void discardInput(Connection* c);
     void lend(Connection* c);
-    void close(Connection* c);
-    void closeExpired(std::list<Connection>& list, Clock::time_point now);
     void takeReturned();
     int msToNearestDeadline() const;
 
@@ -153,17 +131,8 @@ private:
     bool m_listening = false;
     Clock::time_point m_acceptRetry; // after running out of descriptors
     std::atomic<bool> m_stopping = false;
-    int m_open = 0; // the watcher's alone
 
-    // The watcher's alone. Each watched list is ordered by deadline, its timeout being one for
-    // all: waiting for a request (keep-alive), part of a head read (progress), refused.
-    std::list<Connection> m_idle;
-    std::list<Connection> m_heads;
-    std::list<Connection> m_closing;
-    std::list<Connection> m_busy;
-    std::string m_headRefusal;
-    Log m_log;
-    AddressCounts m_addresses;
+    std::unique_ptr<WatchedConnections> m_connections; // the watcher's alone
     int m_bindError = 0;
     Clock::time_point m_graceEnd; // on stop: requests still being read are cut then
     bool m_graceOver = false;

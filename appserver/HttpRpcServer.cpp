@@ -1,5 +1,6 @@
 #include "appserver/HttpRpcServer.h"
 
+#include "appserver/CallLog.h"
 #include "appserver/ConnectionDispatcher.h"
 #include "appserver/RdmPlanoAbast.h"
 #include "appserver/ServerDatabase.h"
@@ -11,6 +12,7 @@
 #include "rpc/TlsSocketStream.h"
 
 #include <QDateTime>
+#include <QElapsedTimer>
 #include <httplib.h>
 
 #include <algorithm>
@@ -24,37 +26,23 @@
 
 using namespace Qt::Literals::StringLiterals;
 
+// What became of one call, for the log: its method (empty: the request named none), and its
+// code (0: ok) and message.
+struct CallOutcome
+{
+    QString method;
+    int code = 0;
+    QString message;
+};
+
 namespace {
-
-// The method name and some messages carry text the client sent: control characters
-// (line breaks above all) become blanks, so that each failure stays on its own line.
-QString oneLine(QString text)
-{
-    for (QChar& c : text) {
-        if (c.unicode() < 0x20 || c.unicode() == 0x7f)
-            c = u' ';
-    }
-    return text;
-}
-
-// One line on stderr per failed call: method, code and message, never the arguments.
-void logFailure(const QString& method, int code, const QString& message)
-{
-    const QString line = u"%1 kiv33000-server: %2 falhou (%3): %4\n"_s.arg(
-        QDateTime::currentDateTime().toString(Qt::ISODate),
-        method.isEmpty() ? u"pedido"_s : oneLine(method), QString::number(code), oneLine(message));
-    const QByteArray bytes = line.toUtf8();
-    std::fwrite(bytes.constData(), 1, size_t(bytes.size()), stderr);
-    std::fflush(stderr);
-}
 
 // The error reply; none for a notification's failed call, which is only logged (a caller
 // that sends a notification asked for no reply, whatever the outcome).
-QByteArray failure(bool log, const std::optional<RequestId>& id, const QString& method, int code,
-                   const QString& message, const QList<DBErrorEntry>* entries = nullptr)
+QByteArray failure(CallOutcome* out, const std::optional<RequestId>& id, const QString& method,
+                   int code, const QString& message, const QList<DBErrorEntry>* entries = nullptr)
 {
-    if (log)
-        logFailure(method, code, message);
+    *out = {method, code, message};
     if (id && id->isNotification() && code != JsonRpc::InvalidRequest)
         return QByteArray();
     return JsonRpc::encodeError(id, code, message, entries);
@@ -69,7 +57,7 @@ void logHandshakeFailure(const HttpSocketStream& stream, const std::string& why)
     stream.get_remote_ip_and_port(ip, port);
     const QString line = u"%1 kiv33000-server: negociação TLS com %2 falhou: %3\n"_s.arg(
         QDateTime::currentDateTime().toString(Qt::ISODate), QString::fromStdString(ip),
-        oneLine(QString::fromStdString(why)));
+        CallLog::oneLine(QString::fromStdString(why)));
     const QByteArray bytes = line.toUtf8();
     std::fwrite(bytes.constData(), 1, size_t(bytes.size()), stderr);
     std::fflush(stderr);
@@ -118,19 +106,6 @@ bool admits(const QByteArray& digest, const std::string& header)
     return SecretFile::sameDigest(SecretFile::digest(given), digest);
 }
 
-// The one line of a refused connection: its address, and whether it had a token at all;
-// never the token it sent.
-void logRefusal(const httplib::Request& req, bool hadHeader)
-{
-    const QString line = u"%1 kiv33000-server: pedido de %2:%3 recusado (HTTP 401): %4\n"_s.arg(
-        QDateTime::currentDateTime().toString(Qt::ISODate),
-        oneLine(QString::fromStdString(req.remote_addr)), QString::number(req.remote_port),
-        hadHeader ? u"token errado"_s : u"sem token"_s);
-    const QByteArray bytes = line.toUtf8();
-    std::fwrite(bytes.constData(), 1, size_t(bytes.size()), stderr);
-    std::fflush(stderr);
-}
-
 } // namespace
 
 // cpp-httplib's parsing and routing of one request, run by a worker on the connection's
@@ -162,14 +137,15 @@ HttpRpcServer::HttpRpcServer(Options options)
 
     const QString file = m_options.databaseFile;
     const bool log = m_options.logFailures;
+    const bool access = m_options.logAccess;
     // Only the token's digest is kept: comparing digests of equal length tells no length.
     const QByteArray tokenDigest =
         m_options.token.isEmpty() ? QByteArray() : SecretFile::digest(m_options.token);
     m_options.token.fill('\0');
     m_options.token.clear();
-    m_reader->Post(R"(/.*)", [file, log, tokenDigest](const httplib::Request& req,
-                                                      httplib::Response& res,
-                                                      const httplib::ContentReader& reader) {
+    m_reader->Post(R"(/.*)", [file, log, access,
+                              tokenDigest](const httplib::Request& req, httplib::Response& res,
+                                           const httplib::ContentReader& reader) {
         // Read the whole body even past the limit, so the connection stays usable.
         QByteArray body;
         bool over = false;
@@ -182,9 +158,13 @@ HttpRpcServer::HttpRpcServer(Options options)
                 body.append(data, qsizetype(length));
             return true;
         });
+        const CallLog calls(log, access,
+                            CallLog::oneLine(QString::fromStdString(req.remote_addr)) + u':' +
+                                QString::number(req.remote_port));
         // After the body is read, so that the client is not reset before it reads the reply.
         if (!tokenDigest.isEmpty() && !admits(tokenDigest, req.get_header_value("Authorization"))) {
-            logRefusal(req, req.has_header("Authorization"));
+            calls.refused(401,
+                          req.has_header("Authorization") ? u"token errado"_s : u"sem token"_s);
             t_closeAfterReply = true;
             const QByteArray reply =
                 JsonRpc::encodeError(std::nullopt, Unauthorized, u"Não autorizado."_s);
@@ -196,7 +176,7 @@ HttpRpcServer::HttpRpcServer(Options options)
         }
         int status = 200;
         const QByteArray reply =
-            handle(file, QString::fromStdString(req.path), body, over, &status, log);
+            handle(file, QString::fromStdString(req.path), body, over, &status, calls);
         res.status = status;
         if (status != 204)
             res.set_content(reply.constData(), size_t(reply.size()),
@@ -229,7 +209,12 @@ HttpRpcServer::HttpRpcServer(Options options)
             }
             return reader->serveOne(stream, closeAfter);
         },
-        std::move(streams), headRefusal(), logLine);
+        std::move(streams), headRefusal(), logLine,
+        access ? ConnectionDispatcher::Log([](const std::string& client) {
+            CallLog(false, true, QString::fromStdString(client))
+                .refused(431, u"cabeçalho acima dos limites"_s);
+        })
+               : ConnectionDispatcher::Log());
 }
 
 HttpRpcServer::~HttpRpcServer() = default;
@@ -269,23 +254,31 @@ void HttpRpcServer::stop()
 }
 
 QByteArray HttpRpcServer::handle(const QString& databaseFile, const QString& path,
-                                 const QByteArray& body, bool overLimit, int* httpStatus, bool log)
+                                 const QByteArray& body, bool overLimit, int* httpStatus,
+                                 const CallLog& log)
 {
     *httpStatus = 200;
+    QElapsedTimer clock;
+    clock.start();
+    CallOutcome out;
+    const auto logged = [&](QByteArray reply) {
+        log.call(out.method, clock.elapsed(), out.code, out.message);
+        return reply;
+    };
     if (path != u'/' + RdmPlanoAbast::serverName()) {
         *httpStatus = 404;
-        return failure(log, std::nullopt, QString(), JsonRpc::MethodNotFound,
-                       u"Nenhum servidor com este nome."_s);
+        return logged(failure(&out, std::nullopt, QString(), JsonRpc::MethodNotFound,
+                              u"Nenhum servidor com este nome."_s));
     }
     if (overLimit)
-        return failure(log, std::nullopt, QString(), JsonRpc::InvalidRequest,
-                       u"Pedido acima de 8 MiB."_s);
+        return logged(failure(&out, std::nullopt, QString(), JsonRpc::InvalidRequest,
+                              u"Pedido acima de 8 MiB."_s));
 
     JsonValue doc;
     try {
         doc = JsonRpc::readRequestBody(body);
     } catch (const JsonRpc::Fault& f) {
-        return failure(log, f.id, QString(), f.code, f.message);
+        return logged(failure(&out, f.id, QString(), f.code, f.message));
     }
     if (doc.kind() != JsonValue::Kind::Array) {
         QByteArray reply = serve(databaseFile, doc, log);
@@ -294,8 +287,8 @@ QByteArray HttpRpcServer::handle(const QString& databaseFile, const QString& pat
         return reply;
     }
     if (doc.items().isEmpty())
-        return failure(log, std::nullopt, QString(), JsonRpc::InvalidRequest,
-                       u"Lote de pedidos vazio."_s);
+        return logged(failure(&out, std::nullopt, QString(), JsonRpc::InvalidRequest,
+                              u"Lote de pedidos vazio."_s));
     // A batch: its calls in order on this worker, their replies in the same order; its
     // notifications have none, and a batch of notifications only is answered with no body.
     QByteArray replies = "[";
@@ -315,32 +308,44 @@ QByteArray HttpRpcServer::handle(const QString& databaseFile, const QString& pat
     return replies;
 }
 
-QByteArray HttpRpcServer::serve(const QString& databaseFile, const JsonValue& doc, bool log)
+QByteArray HttpRpcServer::serve(const QString& databaseFile, const JsonValue& doc,
+                                const CallLog& log)
+{
+    QElapsedTimer clock;
+    clock.start();
+    CallOutcome out;
+    const QByteArray reply = call(databaseFile, doc, &out);
+    log.call(out.method, clock.elapsed(), out.code, out.message);
+    return reply;
+}
+
+QByteArray HttpRpcServer::call(const QString& databaseFile, const JsonValue& doc, CallOutcome* out)
 {
     JsonRpc::Request request;
     try {
         request = JsonRpc::requestFrom(doc);
     } catch (const JsonRpc::Fault& f) {
-        return failure(log, f.id, QString(), f.code, f.message);
+        return failure(out, f.id, QString(), f.code, f.message);
     }
     try {
         const QVariant value = RdmPlanoAbast(ServerDatabase::connection(databaseFile))
                                    .call(request.method, request.params);
+        out->method = request.method;
         if (request.id.isNotification())
             return QByteArray();
         return JsonRpc::encodeResult(request.id, value, request.params, request.byRef);
     } catch (const RemoteError& e) {
-        return failure(log, request.id, request.method, e.code(), e.message());
+        return failure(out, request.id, request.method, e.code(), e.message());
     } catch (const DBEngineError& e) {
-        return failure(log, request.id, request.method, JsonRpc::ServerFailure, e.message(),
+        return failure(out, request.id, request.method, JsonRpc::ServerFailure, e.message(),
                        &e.entries());
     } catch (const HostError& e) {
-        return failure(log, request.id, request.method, JsonRpc::ServerFailure, e.message());
+        return failure(out, request.id, request.method, JsonRpc::ServerFailure, e.message());
     } catch (const std::exception&) {
-        return failure(log, request.id, request.method, JsonRpc::ServerFailure,
+        return failure(out, request.id, request.method, JsonRpc::ServerFailure,
                        u"Falha interna do servidor de aplicação."_s);
     } catch (...) {
-        return failure(log, request.id, request.method, JsonRpc::ServerFailure,
+        return failure(out, request.id, request.method, JsonRpc::ServerFailure,
                        u"Falha interna do servidor de aplicação."_s);
     }
 }

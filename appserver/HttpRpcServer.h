@@ -4,7 +4,9 @@
 #include <QString>
 #include <memory>
 
+class CallLog;
 class ConnectionDispatcher;
+struct CallOutcome;
 class ServerTlsContext;
 class JsonValue;
 
@@ -21,6 +23,7 @@ public:
         QString databaseFile;
         int workers = defaultWorkers();
         bool logFailures = true;
+        bool logAccess = false; // one line per call and per refused request (--log-acessos)
         int maxPerAddress = maxConnectionsPerAddress; // open at once from one client address
         // The shared secret every request must carry (Authorization: Bearer); empty: none.
         QByteArray token;
@@ -56,15 +59,16 @@ public:
     // The reply to one request body posted to `path`: one request, or a batch of them (a
     // JSON array) answered by an array of their replies in order. `httpStatus` is 200, 204
     // with an empty reply when there is nothing to answer (notifications only), or 404 for a
-    // path that names no server. Never throws. With `log`, each failed call writes one
-    // line to stderr.
+    // path that names no server. Never throws. Each call (or the request, when it names
+    // none) is said to `log`.
     static QByteArray handle(const QString& databaseFile, const QString& path,
                              const QByteArray& body, bool overLimit, int* httpStatus,
-                             bool log = true);
+                             const CallLog& log);
 
 private:
     // The reply to one request read from the body (the body itself, or an element of a batch).
-    static QByteArray serve(const QString& databaseFile, const JsonValue& doc, bool log);
+    static QByteArray serve(const QString& databaseFile, const JsonValue& doc, const CallLog& log);
+    static QByteArray call(const QString& databaseFile, const JsonValue& doc, CallOutcome* out);
 
     class RequestReader; // cpp-httplib's reading of one request, with its reply in one send
 

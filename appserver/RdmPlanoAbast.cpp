@@ -1,5 +1,6 @@
 #include "appserver/RdmPlanoAbast.h"
 
+#include "appserver/DatabaseFileCheck.h"
 #include "appserver/PlanCatalog.h"
 #include "appserver/PlanScratch.h"
 #include "appserver/ServerDatabase.h"
@@ -129,6 +130,9 @@ QVariant RdmPlanoAbast::call(const QString& method, QVariantList& params)
                                     .count());
         }
     } record{start};
+    const bool writes = method == u"SetaSTP" || method == u"DelReg" || method == u"PrxCodigo";
+    if (writes && m_db.driverName() == u"QSQLITE")
+        DatabaseFileCheck::beforeWriting(m_db.databaseName());
     try {
         return dispatch(method, params);
     } catch (const DBEngineError& e) {

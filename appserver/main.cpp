@@ -65,6 +65,8 @@ QString usage()
            u"                        dono) que todo pedido deve trazer (Authorization: Bearer);\n"
            u"                        vazio: nenhum. Exigido fora do endereço local\n"
            u"  --sem-autenticacao    escuta fora do endereço local sem token (rede já protegida)\n"
+           u"  --log-acessos         uma linha por chamada e por pedido recusado no stderr\n"
+           u"                        (hora, cliente, método, milissegundos, resultado)\n"
            u"  --gerar-demo BANCO    grava um banco de demonstração e termina (um arquivo é\n"
            u"                        substituído; um banco PostgreSQL precisa estar vazio)\n"
            u"  --trechos N           trechos do banco de demonstração (padrão: 150)\n"
@@ -158,6 +160,7 @@ int main(int argc, char** argv)
     parser.addOption(QCommandLineOption(QStringList{u"ajuda"_s, u"help"_s, u"h"_s}));
     parser.addOption(QCommandLineOption(QStringList{u"versao"_s, u"version"_s}));
     parser.addOption(QCommandLineOption(u"sem-autenticacao"_s));
+    parser.addOption(QCommandLineOption(u"log-acessos"_s));
     const QStringList args = app.arguments();
     if (!parser.parse(args))
         return refuse(whyRefused(args, valueOptions + QStringList{u"criar-banco"_s}));
@@ -177,6 +180,7 @@ int main(int argc, char** argv)
     const QString newFile = parser.value(u"criar-banco"_s);
     int legs = 150;
     bool ok = true;
+    options.logAccess = parser.isSet(u"log-acessos"_s);
     if (parser.isSet(u"endereco"_s))
         options.address = parser.value(u"endereco"_s);
     if (parser.isSet(u"banco"_s))

@@ -1,0 +1,60 @@
+#include "appserver/CallLog.h"
+
+#include <QDateTime>
+
+#include <cstdio>
+
+using namespace Qt::Literals::StringLiterals;
+
+namespace {
+
+void write(const QString& line)
+{
+    const QByteArray bytes = (line + u'\n').toUtf8();
+    std::fwrite(bytes.constData(), 1, size_t(bytes.size()), stderr);
+    std::fflush(stderr);
+}
+
+// Local time to the millisecond, the form journalctl and most log tools sort and parse.
+QString now()
+{
+    return QDateTime::currentDateTime().toString(u"yyyy-MM-ddTHH:mm:ss.zzz"_s);
+}
+
+} // namespace
+
+QString CallLog::oneLine(QString text)
+{
+    for (QChar& c : text) {
+        if (c.unicode() < 0x20 || c.unicode() == 0x7f)
+            c = u' ';
+    }
+    return text;
+}
+
+void CallLog::call(const QString& method, qint64 ms, int code, const QString& message) const
+{
+    // A method name is the client's text: blanks inside it would shift the fields after it.
+    const QString name = method.isEmpty() ? u"-"_s : oneLine(method).replace(u' ', u'_');
+    if (m_access) {
+        const QString outcome =
+            code == 0 ? u"ok"_s : u"erro %1 %2"_s.arg(QString::number(code), oneLine(message));
+        write(u"%1 %2 %3 %4 ms %5"_s.arg(now(), m_client, name, QString::number(ms), outcome));
+    } else if (m_failures && code != 0) {
+        write(u"%1 kiv33000-server: %2 falhou (%3): %4"_s.arg(
+            QDateTime::currentDateTime().toString(Qt::ISODate),
+            method.isEmpty() ? u"pedido"_s : oneLine(method), QString::number(code),
+            oneLine(message)));
+    }
+}
+
+void CallLog::refused(int httpStatus, const QString& why) const
+{
+    if (m_access)
+        write(u"%1 %2 - 0 ms recusado %3 %4"_s.arg(now(), m_client, QString::number(httpStatus),
+                                                   oneLine(why)));
+    else
+        write(u"%1 kiv33000-server: pedido de %2 recusado (HTTP %3): %4"_s.arg(
+            QDateTime::currentDateTime().toString(Qt::ISODate), m_client,
+            QString::number(httpStatus), oneLine(why)));
+}
