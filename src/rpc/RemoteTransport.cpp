@@ -25,7 +25,6 @@ constexpr int connectTimeoutSeconds = 5;
 // A plan for thousands of legs keeps each call short, but a loaded server may queue calls.
 constexpr int readTimeoutSeconds = 120;
 constexpr qint64 idleReconnectMs = 1000; // below the server's keep-alive of 2 s
-constexpr int unauthorizedCode = -32001; // the server's code of a refused token
 
 QString reasonFor(httplib::Error error)
 {
@@ -160,8 +159,9 @@ void RemoteTransport::connectionFailed(const QString& reason) const
 
 void RemoteTransport::authenticationRefused() const
 {
-    throw RemoteError(
-        unauthorizedCode,
+    // A connection failure, not a failed call: the server closes the connection and would
+    // refuse every further call the same way, so a run stops at this first one.
+    throw ConnectionError(
         u"O servidor de aplicação recusou a autenticação: %1 (servidor %2:%3)."_s.arg(
             m_hasToken ? u"o token não é o do servidor"_s
                        : u"o servidor exige um token (WebTokenArquivo, ou --token-arquivo em "

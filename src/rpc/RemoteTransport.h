@@ -42,7 +42,7 @@ private:
     [[noreturn]] void connectionFailed(const QString& reason) const;
     // The TLS session could not be opened: the certificate, the name, or no TLS there.
     [[noreturn]] void tlsFailed(int error) const;
-    // A 401: the server wants a token, or another one.
+    // A 401: the server wants a token, or another one; a ConnectionError.
     [[noreturn]] void authenticationRefused() const;
 
     QString m_host;

@@ -113,6 +113,64 @@ private Q_SLOTS:
         QVERIFY(lines.contains(u"WebPort = 81  (linha de comando)"_s));
     }
 
+    void tokenNeverShown_data()
+    {
+        QTest::addColumn<QString>("fileKey");         // the user file's key holding the secret
+        QTest::addColumn<QString>("argument");        // on the command line ({} the secret)
+        QTest::addColumn<QFile::Permissions>("mode"); // of the token file
+        QTest::addColumn<QString>("refusal");         // empty: loaded
+        const QFile::Permissions owner = QFile::ReadOwner | QFile::WriteOwner;
+        QTest::newRow("in the settings file") << u"WebToken"_s << QString() << owner << QString();
+        QTest::newRow("from a token file")
+            << QString() << u"--WebTokenArquivo={file}"_s << owner << QString();
+        QTest::newRow("on the command line")
+            << QString() << u"--WebToken={}"_s << owner << u"use --WebTokenArquivo"_s;
+        QTest::newRow("on the command line, lower case")
+            << QString() << u"--webtoken={}"_s << owner << u"linha de comando"_s;
+        QTest::newRow("token file others can read")
+            << QString() << u"--WebTokenArquivo={file}"_s << (owner | QFile::ReadOther)
+            << u"WebTokenArquivo"_s;
+    }
+    // The token itself is neither echoed in a refusal nor shown by --configuracoes.
+    void tokenNeverShown()
+    {
+        QFETCH(QString, fileKey);
+        QFETCH(QString, argument);
+        QFETCH(QFile::Permissions, mode);
+        QFETCH(QString, refusal);
+        const QString secret = u"segredo-das-estacoes-0123456789abcdef"_s;
+        const QString tokenFile = dir.filePath(u"token-%1"_s.arg(++m_files));
+        {
+            QFile f(tokenFile);
+            QVERIFY(f.open(QIODevice::WriteOnly));
+            f.write(secret.toUtf8() + '\n');
+        }
+        QVERIFY(QFile::setPermissions(tokenFile, mode));
+        QList<std::pair<QString, QVariant>> values;
+        if (!fileKey.isEmpty())
+            values.append({fileKey, secret});
+        QStringList arguments;
+        if (!argument.isEmpty())
+            arguments << QString(argument).replace(u"{file}"_s, tokenFile).replace(u"{}"_s, secret);
+        QString error;
+        const auto s = HostSettings::load(iniWith(values), arguments, &error);
+        QVERIFY(!error.contains(secret));
+        if (!refusal.isEmpty()) {
+            QVERIFY(!s);
+            QVERIFY2(error.contains(refusal), qPrintable(error));
+            return;
+        }
+        QVERIFY2(s, qPrintable(error));
+        QCOMPARE(s->webToken, secret.toUtf8());
+        const QString report = s->report();
+        QVERIFY(!report.contains(secret));
+        QVERIFY2(report.split(u'\n')
+                     .filter(u"WebToken = "_s)
+                     .value(0)
+                     .startsWith(u"WebToken = (definido)"_s),
+                 qPrintable(report));
+    }
+
     void systemFileFollowsXdgConfigDirs()
     {
         QCoreApplication::setOrganizationName(u"Kiv"_s);
