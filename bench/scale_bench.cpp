@@ -118,11 +118,12 @@ bool postgres(const QString& command, const QString& state, QString* error)
 std::unique_ptr<ChildProcess> startServer(const QString& database, const QString& log, int* port)
 {
     *port = freeLoopbackPort();
-    auto server =
-        std::make_unique<ChildProcess>(serverPath(),
-                                       QStringList{u"--endereco"_s, u"127.0.0.1"_s, u"--porta"_s,
-                                                   QString::number(*port), u"--banco"_s, database},
-                                       childEnvironment(workDir->path()), workDir->filePath(log));
+    auto server = std::make_unique<ChildProcess>(
+        serverPath(),
+        // The 64 planners all come from loopback, as behind a balancer.
+        QStringList{u"--endereco"_s, u"127.0.0.1"_s, u"--porta"_s, QString::number(*port),
+                    u"--banco"_s, database, u"--conexoes-por-endereco"_s, u"1024"_s},
+        childEnvironment(workDir->path()), workDir->filePath(log));
     QString error;
     if (*port <= 0 || !server->start(&error) || !waitForPort(*port, 30000)) {
         std::fprintf(stderr, "scale_bench: kiv33000-server on %s did not listen: %s\n",
