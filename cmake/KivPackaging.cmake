@@ -114,12 +114,14 @@ set(CPACK_COMPONENT_KIV-PLANO_DEPENDS ${KIV_COMMON})
 set(CPACK_DEBIAN_KIV33000-SERVER_PACKAGE_NAME ${KIV_SERVER})
 set(CPACK_DEBIAN_KIV33000-SERVER_PACKAGE_SECTION net)
 set(CPACK_DEBIAN_KIV33000-SERVER_PACKAGE_DEPENDS "libqt6sql6-sqlite")
+# Qt's PostgreSQL driver, for a database named postgresql://... (docs/deploy.md).
+set(CPACK_DEBIAN_KIV33000-SERVER_PACKAGE_RECOMMENDS "libqt6sql6-psql")
 set(CPACK_DEBIAN_KIV33000-SERVER_PACKAGE_CONTROL_EXTRA ${pkg}/conffiles)
 # Control files get the modes Debian wants (0644) whatever the umask of the checkout.
 set(CPACK_DEBIAN_PACKAGE_CONTROL_STRICT_PERMISSION TRUE)
 set(CPACK_COMPONENT_KIV33000-SERVER_DESCRIPTION "plano de abastecimento de voos - servidor de aplicação
 O kiv33000-server atende as estações kivhost da rede a partir de um
-banco SQLite. Traz o serviço do systemd kiv33000-server.service, com
+banco SQLite ou PostgreSQL. Traz o serviço do systemd kiv33000-server.service, com
 usuário de sistema próprio, configurado em /etc/kiv33000/servidor.conf.")
 set(CPACK_COMPONENT_KIV33000-SERVER_DEPENDS ${KIV_COMMON})
 
