@@ -1,6 +1,7 @@
 #include "host/report/ReportCatalog.h"
 #include "host/report/ReportOutput.h"
 #include "tests/host/report/ReportFixture.h"
+#include "tests/host/report/ShippedPlan.h"
 #include "tests/host/support/ErrorText.h"
 
 #include <QBuffer>
@@ -10,12 +11,6 @@
 using namespace Qt::Literals::StringLiterals;
 
 namespace {
-
-ReportDefinition plan()
-{
-    return ReportCatalog(QStringLiteral(KIV_SOURCE_DIR "/reports"), u"Kiv330"_s)
-        .load(u"Plano de Abastecimento Global"_s);
-}
 
 // The daily leg (1,234 passengers) with two EXEC services and one ECON service, a Saturday
 // leg with one ECON service; `fraction` is 12.5 as the plan wrote it in its locale.
@@ -57,7 +52,7 @@ private Q_SLOTS:
 
     void optionsReadAndWrite()
     {
-        const ReportDefinition shipped = plan();
+        const ReportDefinition shipped = fixture::shippedPlan();
         QCOMPARE(shipped.csv, ReportCsvOptions());
         // Definitions without options are written as before: no "csv" entry.
         QVERIFY(!shipped.toJson().contains("\"csv\""));
@@ -119,7 +114,7 @@ private Q_SLOTS:
         QFETCH(int, lines);
         QFETCH(QString, line);
         QLocale::setDefault(locale);
-        ReportDefinition d = plan();
+        ReportDefinition d = fixture::shippedPlan();
         d.csv = {perService, sheet};
         QByteArray out = csv(d, *twoLegs(fraction));
         QCOMPARE(out.startsWith(bom), marked);
@@ -149,7 +144,7 @@ private Q_SLOTS:
         QFETCH(QString, written);
         fixture::Row leg;
         leg.classes = {{{u"REF01"_s, description, u"12"_s, u"I"_s}}, {}};
-        ReportDefinition d = plan();
+        ReportDefinition d = fixture::shippedPlan();
         d.csv = {true, sheet};
         QByteArray out = csv(d, *fixture::dataset(fixture::standardClasses(), {leg}));
         if (sheet)
@@ -175,7 +170,7 @@ private Q_SLOTS:
         a.classes = {fixture::services(u"REF"_s, executive), fixture::services(u"LAN"_s, economy)};
         fixture::Row b = a;
         b.flight = u"4321"_s;
-        ReportDefinition d = plan();
+        ReportDefinition d = fixture::shippedPlan();
         d.csv.linhaPorServico = true;
         const QByteArray out = csv(d, *fixture::dataset(fixture::standardClasses(), {a, b}));
         QCOMPARE(int(out.count("\r\n")), 1 + 2 * (executive + economy));

@@ -5,6 +5,7 @@
 #include "host/report/ReportRows.h"
 #include "host/report/ReportTextMeasure.h"
 #include "tests/host/report/ReportFixture.h"
+#include "tests/host/report/ShippedPlan.h"
 
 #include <QLocale>
 #include <QtTest>
@@ -38,12 +39,6 @@ QStringList pageTexts(const ReportDocument& doc, int page)
     return out;
 }
 
-ReportDefinition plan()
-{
-    return ReportCatalog(QStringLiteral(KIV_SOURCE_DIR "/reports"), u"Kiv330"_s)
-        .load(u"Plano de Abastecimento Global"_s);
-}
-
 ReportContext context()
 {
     return {u"0001"_s, u"CENTRAL SÃO PAULO"_s, QDate(2024, 3, 6),
@@ -58,7 +53,7 @@ ReportDocument layout(const ReportDefinition& def, const ClientDataset& ds)
 // Reports of the shapes the tests below lay out: page breaks of every kind.
 struct Case
 {
-    ReportDefinition definition = plan();
+    ReportDefinition definition = fixture::shippedPlan();
     std::unique_ptr<ClientDataset> data;
 };
 
@@ -118,7 +113,7 @@ private Q_SLOTS:
         r.classes = {fixture::services(u"EX"_s, 2), fixture::services(u"EC"_s, 1)};
         r.passengers = 1234;
         const auto ds = fixture::dataset(fixture::standardClasses(), {r});
-        const ReportDocument doc = layout(plan(), *ds);
+        const ReportDocument doc = layout(fixture::shippedPlan(), *ds);
         QCOMPARE(doc.pageCount(), 1);
         QVERIFY(doc.pageSizePoints.width() > doc.pageSizePoints.height()); // landscape
         const QStringList texts = pageTexts(doc, 0);
@@ -135,7 +130,7 @@ private Q_SLOTS:
     void headerFallsBackToData()
     {
         const auto ds = fixture::dataset(fixture::standardClasses(), {fixture::Row()});
-        const ReportDocument doc = ReportLayout(plan(), *ds, ReportContext()).run();
+        const ReportDocument doc = ReportLayout(fixture::shippedPlan(), *ds, ReportContext()).run();
         const QStringList texts = pageTexts(doc, 0);
         QVERIFY(texts.contains(u"Filial: 0001"_s));
         QVERIFY(texts.contains(u"Data de referência: 06/03/2024"_s));
@@ -153,7 +148,7 @@ private Q_SLOTS:
         b.flight = u"200"_s;
         b.classes = {fixture::services(u"EX"_s, 1), {}};
         const auto ds = fixture::dataset(fixture::standardClasses(), {a, b});
-        const ReportDocument doc = layout(plan(), *ds);
+        const ReportDocument doc = layout(fixture::shippedPlan(), *ds);
         QCOMPARE(doc.pageCount(), 1);
         for (int k = 1; k <= 3; ++k) {
             const QString code = u"EX0%1"_s.arg(k);
@@ -207,7 +202,7 @@ private Q_SLOTS:
             data << r;
         }
         const auto ds = fixture::dataset(fixture::standardClasses(), data);
-        ReportDefinition def = plan();
+        ReportDefinition def = fixture::shippedPlan();
         def.fonts.bodySize = bodySize;
         // Columns wide enough for one text line per leg and per service.
         def.columns = {{u"NRVOO"_s, u"Vôo"_s, 30}};
@@ -258,7 +253,7 @@ private Q_SLOTS:
             data << r;
         }
         const auto ds = fixture::dataset(fixture::standardClasses(), data);
-        const ReportDocument doc = layout(plan(), *ds);
+        const ReportDocument doc = layout(fixture::shippedPlan(), *ds);
         const QStringList texts = pageTexts(doc, 0);
         const qsizetype daily = texts.indexOf(u"Diário - 06/03/2024"_s);
         const qsizetype sunday = texts.indexOf(u"Domingo - 10/03/2024"_s);
@@ -276,7 +271,7 @@ private Q_SLOTS:
             many << r;
         }
         const auto big = fixture::dataset(fixture::standardClasses(), many);
-        const ReportDocument longDoc = layout(plan(), *big);
+        const ReportDocument longDoc = layout(fixture::shippedPlan(), *big);
         QVERIFY(longDoc.pageCount() > 1);
         QCOMPARE(find(longDoc, u"Diário - 06/03/2024"_s).size(), longDoc.pageCount());
     }
@@ -300,7 +295,7 @@ private Q_SLOTS:
             sunday.classes = {fixture::services(u"DO"_s, 15), {}};
             data << sunday;
             const auto ds = fixture::dataset(fixture::standardClasses(), data);
-            const ReportDocument doc = layout(plan(), *ds);
+            const ReportDocument doc = layout(fixture::shippedPlan(), *ds);
             for (int p = 0; p < doc.pageCount(); ++p) {
                 const QList<ReportItem>& items = doc.pages[p].items;
                 for (qsizetype i = 0; i < items.size(); ++i) {
@@ -329,19 +324,20 @@ private Q_SLOTS:
         next.flight = u"999"_s;
         next.classes = {{}, fixture::services(u"EC"_s, 1)};
         const auto ds = fixture::dataset(fixture::standardClasses(), {r, next});
-        const ReportDocument doc = layout(plan(), *ds);
+        const ReportDocument doc = layout(fixture::shippedPlan(), *ds);
         QVERIFY(!find(doc, u"EXEC"_s).isEmpty()); // the block is still headed
         int rowItems = 0;
         for (const ReportItem& i : doc.pages[0].items)
             rowItems += i.row == 0 ? 1 : 0;
         QCOMPARE(rowItems, 7); // the seven leg columns, nothing else
-        const double lineHeight = ReportTextMeasure(plan().fonts).lineHeight(ReportFontRole::Body);
+        const double lineHeight =
+            ReportTextMeasure(fixture::shippedPlan().fonts).lineHeight(ReportFontRole::Body);
         const double gap = find(doc, u"999"_s).first().item.rect.top() -
                            find(doc, u"1234"_s).first().item.rect.top();
         QVERIFY(gap < 2 * lineHeight);
         // A dataset whose class list was empty prints the leg columns only.
         const auto bare = fixture::dataset({}, {fixture::Row()});
-        QCOMPARE(layout(plan(), *bare).pageCount(), 1);
+        QCOMPARE(layout(fixture::shippedPlan(), *bare).pageCount(), 1);
     }
 
     // Long company names wrap inside their column; the row grows with them.
@@ -353,7 +349,7 @@ private Q_SLOTS:
         fixture::Row next;
         next.flight = u"7777"_s;
         const auto ds = fixture::dataset(fixture::standardClasses(), {r, next});
-        const ReportDefinition def = plan();
+        const ReportDefinition def = fixture::shippedPlan();
         const ReportDocument doc = layout(def, *ds);
         const ReportTextMeasure measure(def.fonts);
         QStringList pieces;
@@ -382,7 +378,7 @@ private Q_SLOTS:
         fixture::Row next;
         next.flight = u"7777"_s;
         const auto ds = fixture::dataset(fixture::standardClasses(), {r, next});
-        const ReportDocument doc = layout(plan(), *ds);
+        const ReportDocument doc = layout(fixture::shippedPlan(), *ds);
         QVERIFY(doc.pageCount() <= 3);
         QCOMPARE(find(doc, u"7777"_s).size(), 1);
     }
@@ -402,11 +398,11 @@ private Q_SLOTS:
         }
         const auto ds = fixture::dataset(fixture::standardClasses(), data);
         ds->setCurrentRow(2);
-        const ReportRows rows(plan(), *ds);
+        const ReportRows rows(fixture::shippedPlan(), *ds);
         QCOMPARE(rows.printOrder(), (QList<int>{3, 2, 1, 0})); // 95 before 123: flights as numbers
         QCOMPARE(ds->currentRow(), 2);
         QCOMPARE(ds->valueAt(0, ds->fieldIndex(u"NRVOO"_s)).toString(), u"10"_s);
-        const ReportDocument doc = layout(plan(), *ds);
+        const ReportDocument doc = layout(fixture::shippedPlan(), *ds);
         QVERIFY(find(doc, u"95"_s).first().item.rect.top() <
                 find(doc, u"123"_s).first().item.rect.top());
         QCOMPARE(ds->currentRow(), 2);
@@ -452,7 +448,7 @@ private Q_SLOTS:
     void unknownFieldIsNamed()
     {
         const auto ds = fixture::dataset(fixture::standardClasses(), {fixture::Row()});
-        ReportDefinition def = plan();
+        ReportDefinition def = fixture::shippedPlan();
         def.columns.append({u"NMCOMISSARIA"_s, u"Comissária"_s});
         try {
             layout(def, *ds);

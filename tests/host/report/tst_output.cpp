@@ -1,6 +1,7 @@
 #include "host/report/ReportCatalog.h"
 #include "host/report/ReportOutput.h"
 #include "tests/host/report/ReportFixture.h"
+#include "tests/host/report/ShippedPlan.h"
 
 #include <QBuffer>
 #include <QLocale>
@@ -13,12 +14,6 @@
 using namespace Qt::Literals::StringLiterals;
 
 namespace {
-
-ReportDefinition plan()
-{
-    return ReportCatalog(QStringLiteral(KIV_SOURCE_DIR "/reports"), u"Kiv330"_s)
-        .load(u"Plano de Abastecimento Global"_s);
-}
 
 // Two legs: one with two EXEC services and one ECON service, one on Saturday with ECON only.
 std::unique_ptr<ClientDataset> twoLegs()
@@ -52,7 +47,7 @@ private Q_SLOTS:
         const auto ds = twoLegs();
         QBuffer buffer;
         buffer.open(QIODevice::WriteOnly);
-        ReportOutput(plan(), *ds, {}).writeCsv(buffer);
+        ReportOutput(fixture::shippedPlan(), *ds, {}).writeCsv(buffer);
         QFile expected(QStringLiteral(KIV_SOURCE_DIR "/tests/host/report/fixtures/plano.csv"));
         QVERIFY(expected.open(QIODevice::ReadOnly));
         const QByteArray want = expected.readAll();
@@ -71,14 +66,14 @@ private Q_SLOTS:
         big.flight = u"4040"_s;
         big.classes = {fixture::services(u"REF"_s, 40), {}};
         const auto ds = fixture::dataset(fixture::standardClasses(), {big});
-        ReportDefinition def = plan();
+        ReportDefinition def = fixture::shippedPlan();
         def.fonts.bodySize = 14;
         def.columns = {{u"NRVOO"_s, u"Vôo"_s, 30}};
         def.classColumns = {{u"CDSERV"_s, u"Código"_s, 30}};
         QTemporaryDir tmp;
         const QString smallPdf = tmp.filePath(u"plano.pdf"_s);
         const QString bigPdf = tmp.filePath(u"grande.pdf"_s);
-        ReportOutput(plan(), *small, {u"0001"_s, u"Cozinha São João"_s, {}, {}})
+        ReportOutput(fixture::shippedPlan(), *small, {u"0001"_s, u"Cozinha São João"_s, {}, {}})
             .writeFile(smallPdf);
         const ReportOutput bigOutput(def, *ds, {});
         bigOutput.writeFile(bigPdf);
@@ -109,7 +104,7 @@ private Q_SLOTS:
         fixture::Row big;
         big.classes = {fixture::services(u"REF"_s, 200), {}};
         const auto ds = fixture::dataset(fixture::standardClasses(), {big});
-        const ReportOutput output(plan(), *ds, {});
+        const ReportOutput output(fixture::shippedPlan(), *ds, {});
         QVERIFY(output.document().pageCount() >= 3);
         QTemporaryDir tmp;
         QPrinter printer(QPrinter::HighResolution);

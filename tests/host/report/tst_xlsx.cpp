@@ -2,6 +2,7 @@
 #include "host/report/ReportCatalog.h"
 #include "host/report/ReportOutput.h"
 #include "tests/host/report/ReportFixture.h"
+#include "tests/host/report/ShippedPlan.h"
 #include "tests/host/support/ErrorText.h"
 
 #include <QDir>
@@ -98,12 +99,6 @@ QMap<QString, Sheet> readWorkbook(const QString& path)
     return out;
 }
 
-ReportDefinition plan()
-{
-    return ReportCatalog(QStringLiteral(KIV_SOURCE_DIR "/reports"), u"Kiv330"_s)
-        .load(u"Plano de Abastecimento Global"_s);
-}
-
 // Two legs: the daily one with two EXEC services and one ECON service, a Saturday one with
 // one ECON service. `fraction` is the quantity 12.5 as the plan wrote it in its locale.
 std::unique_ptr<ClientDataset> twoLegs(const QString& fraction)
@@ -159,7 +154,7 @@ private Q_SLOTS:
         const auto ds = twoLegs(fraction);
         QTemporaryDir tmp;
         const QString path = tmp.filePath(u"plano.xlsx"_s);
-        ReportOutput(plan(), *ds, context).writeFile(path);
+        ReportOutput(fixture::shippedPlan(), *ds, context).writeFile(path);
         const QMap<QString, Sheet> book = readWorkbook(path);
         QCOMPARE(book.keys(), (QStringList{u"Plano"_s, u"Serviços"_s}));
         const Sheet& s = book[u"Serviços"_s];
@@ -195,7 +190,7 @@ private Q_SLOTS:
         const auto ds = twoLegs(u"12,5"_s);
         QTemporaryDir tmp;
         const QString path = tmp.filePath(u"plano.xlsx"_s);
-        ReportOutput(plan(), *ds, context).writeFile(path);
+        ReportOutput(fixture::shippedPlan(), *ds, context).writeFile(path);
         const Sheet s = readWorkbook(path).value(u"Plano"_s);
         const QStringList noLeg(7, QString());
         const QList<QStringList> want{
@@ -252,7 +247,7 @@ private Q_SLOTS:
         const auto ds = fixture::dataset(fixture::standardClasses(), rows);
         QTemporaryDir tmp;
         const QString path = tmp.filePath(u"plano.xlsx"_s);
-        ReportOutput(plan(), *ds, context).writeFile(path);
+        ReportOutput(fixture::shippedPlan(), *ds, context).writeFile(path);
         const QMap<QString, Sheet> book = readWorkbook(path);
         QCOMPARE(book[u"Serviços"_s].rows.size(), 1 + services);
         QCOMPARE(book[u"Serviços"_s].filter, u"A1:P%1"_s.arg(1 + services));
@@ -292,7 +287,7 @@ private Q_SLOTS:
     void failureLeavesNoFile()
     {
         const auto ds = twoLegs(u"12,5"_s);
-        ReportDefinition broken = plan();
+        ReportDefinition broken = fixture::shippedPlan();
         broken.columns << ReportColumn{u"NAOEXISTE"_s, u"?"_s};
         QTemporaryDir tmp;
         const QString path = tmp.filePath(u"plano.xlsx"_s);
