@@ -169,8 +169,10 @@ private Q_SLOTS:
         // 200 calls, a finished cycle (its DelReg last), in one body.
         QByteArray batch = "[";
         int id = 0;
-        for (int i = 0; i < 100; ++i)
-            batch += seta("77", ++id) + ',' + rel("77", ++id) + ',';
+        for (int i = 0; i < 100; ++i) {
+            batch += seta("77", ++id) + ',';
+            batch += rel("77", ++id) + ',';
+        }
         batch += delReg("77", ++id) + ']';
         const QByteArray request = post(batch);
         const int fd = connectTo(server.port());

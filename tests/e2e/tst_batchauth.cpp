@@ -138,7 +138,7 @@ private Q_SLOTS:
             kind.contains(u"tls"_s)
                 ? "[General]\nWebTLS=S\nWebCA=" + file(u"servidor.pem"_s).toUtf8() + '\n'
                 : QByteArray();
-        const BatchResult run = runBatch(plan(server, extra), u"C.UTF-8"_s, settings);
+        const BatchResult run = runBatch(plan(server, extra), QString(), settings);
         QVERIFY(!run.crashed);
         QVERIFY2(run.stderrLines.isEmpty(), qPrintable(run.stderrLines.join(u'\n')));
         QCOMPARE(run.exitCode, 0);
@@ -201,7 +201,7 @@ private Q_SLOTS:
                                ownerOnly | QFile::ReadGroup | QFile::ReadOther);
         const QString pdf = file(u"recusado.pdf"_s);
         const BatchResult run =
-            runBatch(plan(server, extra + QStringList{u"--saida"_s, pdf}), u"C.UTF-8"_s, tls);
+            runBatch(plan(server, extra + QStringList{u"--saida"_s, pdf}), QString(), tls);
         QVERIFY(!run.crashed);
         QCOMPARE(run.exitCode, status);
         QVERIFY2(run.stderrLines.size() == 1, qPrintable(run.stderrLines.join(u'\n')));

@@ -355,7 +355,7 @@ void TestBatchRun::reportChosenByName()
         const QString pdf = file(u"escolhido.pdf"_s);
         QFile::remove(pdf);
         const BatchResult run =
-            runBatch(plan(choice + QStringList{u"--saida"_s, pdf}), u"C.UTF-8"_s, settings);
+            runBatch(plan(choice + QStringList{u"--saida"_s, pdf}), QString(), settings);
         if (run.exitCode != 0)
             return u"exit %1: %2"_s.arg(run.exitCode).arg(run.stderrLines.join(u" | "_s));
         QProcess text;
@@ -375,7 +375,7 @@ void TestBatchRun::desktopLocalDatabaseIsNotTheBatchs()
     // --banco-local, or the embedded one, and does not stop at a setting it does not use.
     const QByteArray settings = "[General]\nBancoLocal=" + file(u"sumiu.sqlite"_s).toUtf8() + '\n';
     const QString pdf = file(u"local.pdf"_s);
-    const BatchResult run = runBatch(plan({u"--saida"_s, pdf}), u"C.UTF-8"_s, settings);
+    const BatchResult run = runBatch(plan({u"--saida"_s, pdf}), QString(), settings);
     QCOMPARE(run.stderrLines, QStringList());
     QCOMPARE(run.exitCode, 0);
     QVERIFY(QFile::exists(pdf));

@@ -89,7 +89,7 @@ private Q_SLOTS:
         const BatchResult run = runBatch(
             QStringList{u"--servidor"_s, m_server.address(), u"--data"_s, u"06/03/2024"_s} + steps +
                 QStringList{u"--saida"_s, out},
-            u"C.UTF-8"_s, settings);
+            QString(), settings);
         QVERIFY(!run.crashed);
         QCOMPARE(run.stderrLines, messages);
         QCOMPARE(run.exitCode, exitCode);

@@ -54,7 +54,7 @@ private Q_SLOTS:
         writePrevious(out);
         QTemporaryDir home;
         QProcess batch;
-        batch.setProcessEnvironment(batchEnvironment(home.path(), u"C.UTF-8"_s));
+        batch.setProcessEnvironment(batchEnvironment(home.path(), QString()));
         // The run's first picture says that legs are being planned.
         const QString started = home.filePath(u"inicio"_s);
         batch.start(kivhostProgram(), {u"batch"_s, u"--servidor"_s, server.address(), u"--filial"_s,
@@ -110,7 +110,7 @@ private Q_SLOTS:
         if (output.endsWith(u".json"_s)) // the report definition: small; the dataset is not
             arguments.replace(arguments.indexOf(out), home.filePath(u"plano.pdf"_s));
         QProcess batch;
-        batch.setProcessEnvironment(batchEnvironment(home.path(), u"C.UTF-8"_s));
+        batch.setProcessEnvironment(batchEnvironment(home.path(), QString()));
         // 64 KiB: room for the program's own small files, not for the plan of 1,500 legs.
         batch.start(u"/bin/sh"_s,
                     QStringList{u"-c"_s, u"ulimit -f 64; exec \"$0\" \"$@\""_s, kivhostProgram()} +

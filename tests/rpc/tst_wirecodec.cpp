@@ -198,7 +198,8 @@ private Q_SLOTS:
     void readerIgnoresTheProcessLocale()
     {
         const QByteArray old = setlocale(LC_NUMERIC, nullptr);
-        setlocale(LC_NUMERIC, "pt_BR.UTF-8"); // may be missing; then the test still holds
+        // The decimal comma of the planners' locale (installed by scripts/setup).
+        QVERIFY2(setlocale(LC_NUMERIC, "pt_BR.UTF-8"), "the locale pt_BR.UTF-8 is missing");
         QCOMPARE(readJson("1.5").value.toDouble(), 1.5);
         QCOMPARE(encoded(2.25), QByteArray("2.25"));
         setlocale(LC_NUMERIC, old.constData());

@@ -22,7 +22,9 @@ QProcessEnvironment batchEnvironment(const QString& home, const QString& locale)
         env.remove(name);
     env.insert(u"HOME"_s, home);
     env.insert(u"XDG_RUNTIME_DIR"_s, home);
-    env.insert(u"LC_ALL"_s, locale);
+    const QString name = locale.isEmpty() ? testLocale() : locale;
+    requireLocale(name);
+    env.insert(u"LC_ALL"_s, name);
     return env;
 }
 

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "ServerProcess.h"
+#include "TestLocale.h"
 
 #include <QByteArray>
 #include <QProcessEnvironment>
@@ -20,10 +21,11 @@ struct BatchResult
 // The kivhost program under test.
 QString kivhostProgram();
 
-// The environment of such a run, with `home` as its home directory.
+// The environment of such a run, with `home` as its home directory; a locale the machine
+// lacks ends the test program (see requireLocale).
 QProcessEnvironment batchEnvironment(const QString& home, const QString& locale);
 
-// `settings`, when given, is the content of the host's settings file in that home.
-BatchResult runBatch(const QStringList& arguments,
-                     const QString& locale = QStringLiteral("C.UTF-8"),
+// Without a locale the run takes the test's own (testLocale()); `settings`, when given, is
+// the content of the host's settings file in that home.
+BatchResult runBatch(const QStringList& arguments, const QString& locale = QString(),
                      const QByteArray& settings = QByteArray());
