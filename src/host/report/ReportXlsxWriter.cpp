@@ -1,5 +1,6 @@
 #include "host/report/ReportXlsxWriter.h"
 
+#include "host/CNumericLocale.h"
 #include "host/ClientDataset.h"
 #include "host/HostError.h"
 #include "host/report/ReportFormatter.h"
@@ -345,6 +346,9 @@ void ReportXlsxWriter::writeWorkbook(const ReportDefinition& definition, const C
         fail(scratch.errorString());
     const QString path = scratch.filePath(u"plano.xlsx"_s);
     {
+        // The library writes every number of the file (values, widths, font sizes) with the
+        // C library's formatting, which would take the user's decimal comma.
+        const CNumericLocale numbersAsInFiles;
         Workbook book(path, scratch.path());
         const Formats formats(book.get());
         Sheet plan(book.get(), "Plano", formats);
