@@ -261,7 +261,7 @@ QList<FieldDef> PlanChanges::columns()
         {u"CDCIA"_s, FieldType::String, 20},      {u"NRVOO"_s, FieldType::String, 20},
         {u"CDTRECHO"_s, FieldType::String, 20},   {u"SGTRECHO"_s, FieldType::String, 20},
         {u"CDFILIAL"_s, FieldType::String, 20},   {u"DTREF"_s, FieldType::Date},
-        {u"DSALTERACAO"_s, FieldType::String},    {u"SGCLASSE"_s, FieldType::String, 32},
+        {u"DSALTERACAO"_s, FieldType::String},    {u"SGCLASSE"_s, FieldType::String},
         {u"CDSERV"_s, FieldType::String},         {u"DSSERV"_s, FieldType::String},
         {u"QTANTERIOR"_s, FieldType::String},     {u"QTATUAL"_s, FieldType::String},
         {u"QTDIFERENCA"_s, FieldType::String},
