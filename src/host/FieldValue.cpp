@@ -41,13 +41,6 @@ bool isText(const QVariant& v)
            v.typeId() == QMetaType::QChar;
 }
 
-QLocale plainLocale()
-{
-    QLocale locale;
-    locale.setNumberOptions(QLocale::OmitGroupSeparator);
-    return locale;
-}
-
 // Numbers typed by a user or sent by the server: the default locale first, then the C form.
 bool parseDouble(const QString& text, double* out)
 {
@@ -267,7 +260,7 @@ QString toText(const QVariant& stored)
         return stored.toString();
     case QMetaType::Double:
     case QMetaType::Float:
-        return plainLocale().toString(stored.toDouble(), 'g', 15);
+        return generalText(stored.toDouble(), QLocale().decimalPoint());
     case QMetaType::QDate:
         return QLocale().toString(stored.toDate(), QLocale::ShortFormat);
     case QMetaType::QDateTime:
@@ -277,6 +270,21 @@ QString toText(const QVariant& stored)
     default:
         return stored.toString();
     }
+}
+
+QString generalText(double value, const QString& decimalPoint)
+{
+    // printf's %g turns to an exponent below 0.0001 already; the general form keeps the
+    // fixed notation down to 0.00001, so the 15 digits of 5e-05 are written out as 0.00005.
+    QString text = QString::number(value, 'g', 15);
+    if (text.endsWith(u"e-05"_s)) {
+        text = QString::number(value, 'f', 19); // 4 zeros after the point and 15 digits
+        while (text.endsWith(u'0'))
+            text.chop(1);
+    }
+    if (decimalPoint != u"."_s)
+        text.replace(u'.', decimalPoint);
+    return text;
 }
 
 QString keyText(const QVariant& stored)

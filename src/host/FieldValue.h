@@ -18,6 +18,12 @@ bool convert(const FieldDef& def, const QVariant& in, QVariant* out);
 // A stored value as text: numbers and dates in the default locale, null as "".
 QString toText(const QVariant& stored);
 
+// A number in the general form: the shortest text of at most 15 significant digits, fixed
+// from 0.00001 up to 15 digits before the point and with an exponent beyond, no trailing
+// zeros, `decimalPoint` only before a fraction, no group separators ("0,00005", "12,5",
+// "3", "1,5e-06", "1e+15" with a comma).
+QString generalText(double value, const QString& decimalPoint);
+
 // A stored value as the locale-free text that lookups and filters compare.
 QString keyText(const QVariant& stored);
 

@@ -2,6 +2,7 @@
 
 #include "host/Consiste.h"
 #include "host/DayCount.h"
+#include "host/FieldValue.h"
 #include "host/HostError.h"
 #include "plan/PlanoAbastView.h"
 #include "plan/ReportColumns.h"
@@ -68,11 +69,7 @@ QString LegRowWriter::textoQuantidade(double value)
 
 QString LegRowWriter::textoQuantidade(double value, const QString& decimalPoint)
 {
-    // Shortest form with up to 15 significant digits; the separator is the system's.
-    QString text = QString::number(value, 'g', 15);
-    if (decimalPoint != u"."_s)
-        text.replace(QLatin1Char('.'), decimalPoint);
-    return text;
+    return FieldValue::generalText(value, decimalPoint);
 }
 
 QString LegRowWriter::mensagemErroBanco(const DBEngineError& error)

@@ -246,6 +246,21 @@ void compareLeg(Writer& out, const Leg& now, const Leg& before)
     }
 }
 
+// The parts of the criteria as the planner knows them from the screen; a part of another
+// name is shown as it is.
+QString criteriaWords(const QStringList& parts)
+{
+    static const QHash<QString, QString> words{{u"companhias"_s, u"companhias"_s},
+                                               {u"tipos"_s, u"tipo de companhia"_s},
+                                               {u"perfil"_s, u"perfil do vôo"_s},
+                                               {u"servicos"_s, u"serviços"_s},
+                                               {u"periodicidade"_s, u"periodicidade"_s}};
+    QStringList out;
+    for (const QString& part : parts)
+        out << words.value(part, part);
+    return out.join(u", "_s);
+}
+
 QString whenText(const QDateTime& at)
 {
     return at.toString(u"dd/MM/yyyy HH:mm"_s);
@@ -261,7 +276,7 @@ QList<FieldDef> PlanChanges::columns()
         {u"CDCIA"_s, FieldType::String, 20},      {u"NRVOO"_s, FieldType::String, 20},
         {u"CDTRECHO"_s, FieldType::String, 20},   {u"SGTRECHO"_s, FieldType::String, 20},
         {u"CDFILIAL"_s, FieldType::String, 20},   {u"DTREF"_s, FieldType::Date},
-        {u"DSALTERACAO"_s, FieldType::String},    {u"SGCLASSE"_s, FieldType::String, 32},
+        {u"DSALTERACAO"_s, FieldType::String},    {u"SGCLASSE"_s, FieldType::String},
         {u"CDSERV"_s, FieldType::String},         {u"DSSERV"_s, FieldType::String},
         {u"QTANTERIOR"_s, FieldType::String},     {u"QTATUAL"_s, FieldType::String},
         {u"QTDIFERENCA"_s, FieldType::String},
@@ -313,7 +328,7 @@ std::unique_ptr<ClientDataset> PlanChanges::compare(const ClientDataset& plan,
     case PlanBaseline::Kind::OtherCriteria:
         writer.sentence(u"Não comparado: o %1 desta filial e data de referência foi gerado com "
                         "outros critérios (%2)."_s.arg(baseline.origin,
-                                                       baseline.differingCriteria.join(u", "_s)),
+                                                       criteriaWords(baseline.differingCriteria)),
                         plan);
         return out;
     case PlanBaseline::Kind::Plan:

@@ -99,9 +99,9 @@ QList<ClassGroup> classGroups(const ClientDataset& plan)
 
 bool ProductionSummary::readQuantity(const QString& text, double* value)
 {
-    // The text is QString::number's 'g' form with the separator of the locale it was written
-    // in, which is this process's: putting the '.' back gives the C form, which toDouble reads
-    // strictly (no group separators, nothing after the number but blanks).
+    // The text is the general form (LegRowWriter::textoQuantidade) with the separator of the
+    // locale it was written in, which is this process's: putting the '.' back gives the C form,
+    // which toDouble reads strictly (no group separators, nothing after the number but blanks).
     QString c = text;
     const QString point = QLocale().decimalPoint();
     if (point != u"."_s)

@@ -159,6 +159,8 @@ void TestClientDatasetFields::fieldLookup()
     QCOMPARE(ds.asString(u"QTTOTPAX"_s), u"12.5"_s);
     QLocale::setDefault(QLocale(QLocale::Portuguese, QLocale::Brazil));
     QCOMPARE(ds.asString(u"QTTOTPAX"_s), u"12,5"_s);
+    ds.setValue(u"QTTOTPAX"_s, 0.00005); // the general form: fixed from 0.00001 up
+    QCOMPARE(ds.asString(u"QTTOTPAX"_s), u"0,00005"_s);
     QCOMPARE(errorOf([&] { ds.asFloat(u"CDSERV0001"_s); }),
              u"Valor 'A1' do campo 'CDSERV0001' não é um número."_s);
 }

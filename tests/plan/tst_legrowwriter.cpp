@@ -189,6 +189,28 @@ private Q_SLOTS:
         QTest::newRow("no thousands separator") << br << 1234567.0 << u"1234567"_s;
         QTest::newRow("fifteen digits") << br << 0.1 + 0.2 << u"0,3"_s;
         QTest::newRow("point locale") << QLocale::c() << 12.5 << u"12.5"_s;
+        // Fixed down to 0.00001; an exponent below it, or past 15 digits before the point.
+        const struct
+        {
+            const char* name;
+            double value;
+            const char16_t* text;
+        } general[] = {
+            {"0.00005", 0.00005, u"0,00005"},
+            {"0.00001", 0.00001, u"0,00001"},
+            {"negative 0.00005", -0.00005, u"-0,00005"},
+            {"15 digits from 0.00001", 0.0000123456789012345, u"0,0000123456789012345"},
+            {"0.0001", 0.0001, u"0,0001"},
+            {"below 0.00001", 0.0000015, u"1,5e-06"},
+            {"15 digits before the point", 999999999999999.0, u"999999999999999"},
+            {"16 digits before the point", 1e15, u"1e+15"},
+        };
+        for (const auto& c : general) {
+            const QString comma = QString::fromUtf16(c.text);
+            QTest::addRow("%s, comma", c.name) << br << c.value << comma;
+            QTest::addRow("%s, point", c.name)
+                << QLocale::c() << c.value << QString(comma).replace(u',', u'.');
+        }
     }
     void quantityText()
     {

@@ -187,6 +187,12 @@ private Q_SLOTS:
             << u"companhias=AB,CD;periodicidade=todas"_s
             << u"Não comparado: o plano gravado em 17/12/2026 09:30 desta filial e data de "
                "referência foi gerado com outros critérios (companhias)."_s;
+        QTest::newRow("other criteria: named in the screen's words")
+            << u"companhias=AB;tipos=nacional;perfil=regular;servicos=refeicao;"
+               "periodicidade=seg"_s
+            << u"Não comparado: o plano gravado em 17/12/2026 09:30 desta filial e data de "
+               "referência foi gerado com outros critérios (tipo de companhia, perfil do vôo, "
+               "serviços, periodicidade)."_s;
     }
     void baselineFromHistory()
     {

@@ -91,7 +91,7 @@ private Q_SLOTS:
         // Another selection: not compared with the plan of the first.
         QCheckBox* box = screen->findChild<QCheckBox*>(u"chbmiscelanea"_s);
         QTest::mouseClick(box, Qt::LeftButton, {}, QPoint(6, box->height() / 2));
-        QVERIFY(changes().contains(u"outros critérios (servicos)"_s));
+        QVERIFY(changes().contains(u"outros critérios (serviços)"_s));
         QVERIFY(fx->messages->errors().isEmpty());
     }
 };

@@ -111,10 +111,14 @@ std::vector<CompanySplit::Part> CompanySplit::parts(const QString& pattern) cons
         const QList<QVariantList>& rows = rowsOf[code];
         const QString file = fileName(pattern, nameOf[code], m_context, rows.first(), at);
         const QString key = QDir::cleanPath(QFileInfo(file).absoluteFilePath()).toCaseFolded();
+        // Named as the plan shows them and by code: two companies may share an abbreviation.
+        const QString abbreviation = textAt(rows.first(), at.abbreviation);
+        const QString company =
+            u"'%1' (código %2)"_s.arg(abbreviation.isEmpty() ? code : abbreviation, code);
         if (companyOfFile.contains(key))
-            throw HostError(u"As companhias '%1' e '%2' iriam para o mesmo arquivo '%3'."_s.arg(
-                companyOfFile[key], nameOf[code], QDir::toNativeSeparators(file)));
-        companyOfFile.insert(key, nameOf[code]);
+            throw HostError(u"As companhias %1 e %2 iriam para o mesmo arquivo '%3'."_s.arg(
+                companyOfFile[key], company, QDir::toNativeSeparators(file)));
+        companyOfFile.insert(key, company);
 
         DataPacket part;
         part.fields = plan.fields;

@@ -1,5 +1,6 @@
 #include "host/report/ReportXlsxWriter.h"
 
+#include "host/CNumericLocale.h"
 #include "host/ClientDataset.h"
 #include "host/HostError.h"
 #include "host/report/ReportFormatter.h"
@@ -10,6 +11,7 @@
 #include <QDir>
 #include <QFile>
 #include <QIODevice>
+#include <QLocale>
 #include <QTemporaryDir>
 #include <xlsxwriter.h>
 
@@ -19,6 +21,26 @@ namespace {
 
 const QDate excelEpoch(1899, 12, 30);
 constexpr qsizetype maxCellText = 32767; // Excel's limit for the text of one cell
+
+// The plan and the reports made from it carry their quantities as texts, in fields named
+// QT... (QTPAXSERV of each class; QTANTERIOR, QTATUAL and QTDIFERENCA of the changes report):
+// in the workbook they are numbers, whichever decimal separator the texts were written with
+// (a kept plan of another locale), and a quantity text never has a thousands separator.
+bool holdsQuantities(const QString& field)
+{
+    return field.startsWith(u"QT"_s, Qt::CaseInsensitive);
+}
+
+std::optional<double> quantityOf(const QString& text)
+{
+    QString t = text.trimmed();
+    t.replace(u',', u'.');
+    QLocale c = QLocale::c();
+    c.setNumberOptions(QLocale::RejectGroupSeparator);
+    bool ok = false;
+    const double value = c.toDouble(t, &ok);
+    return ok ? std::optional<double>(value) : std::nullopt;
+}
 
 [[noreturn]] void fail(const QString& what)
 {
@@ -53,6 +75,8 @@ struct Formats
         format_set_num_format(date, "dd/mm/yyyy");
         time = workbook_add_format(book);
         format_set_num_format(time, "hh:mm");
+        signedNumber = workbook_add_format(book);
+        format_set_num_format(signedNumber, "+General;-General;0");
     }
     lxw_format* title;
     lxw_format* bold;
@@ -60,6 +84,7 @@ struct Formats
     lxw_format* group;
     lxw_format* date;
     lxw_format* time;
+    lxw_format* signedNumber; // a difference: "+7", "-2,5"
 };
 
 // One worksheet filled row after row, as constant-memory mode wants it.
@@ -107,6 +132,14 @@ public:
     {
         if (const std::optional<double> v = ReportServiceLines::readNumber(value))
             number(col, *v);
+        else
+            text(col, value);
+    }
+    // A quantity text; a difference ("+7") keeps its sign on the screen.
+    void quantity(lxw_col_t col, const QString& value)
+    {
+        if (const std::optional<double> v = quantityOf(value))
+            number(col, *v, value.trimmed().startsWith(u'+') ? m_formats.signedNumber : nullptr);
         else
             text(col, value);
     }
@@ -185,9 +218,11 @@ void writePlan(Sheet& sheet, const Formats& f, const ReportDefinition& definitio
         formats << ReportFormatter::resolve(c.format, c.field, defs[index].type);
     }
     QList<bool> numberColumns;
-    for (const ReportColumn& c : definition.classColumns)
-        numberColumns << (c.format == ReportFormat::Number ||
-                          c.field.compare(u"QTPAXSERV"_s, Qt::CaseInsensitive) == 0);
+    QList<bool> quantityColumns;
+    for (const ReportColumn& c : definition.classColumns) {
+        numberColumns << (c.format == ReportFormat::Number);
+        quantityColumns << holdsQuantities(c.field);
+    }
 
     const bool grouped = !definition.group.field.isEmpty();
     QString groupKey;
@@ -220,7 +255,10 @@ void writePlan(Sheet& sheet, const Formats& f, const ReportDefinition& definitio
                 sheet.time(c, value.toString());
                 break;
             default:
-                sheet.text(c, row.fixed[c]);
+                if (holdsQuantities(definition.columns[c].field))
+                    sheet.quantity(c, row.fixed[c]);
+                else
+                    sheet.text(c, row.fixed[c]);
             }
         }
         for (int k = 0, lines = row.lineCount(); k < lines; ++k) {
@@ -231,6 +269,8 @@ void writePlan(Sheet& sheet, const Formats& f, const ReportDefinition& definitio
                     const QString line = columns[c].value(k);
                     if (numberColumns[c])
                         sheet.numberText(col, line);
+                    else if (quantityColumns[c])
+                        sheet.quantity(col, line);
                     else
                         sheet.text(col, line);
                 }
@@ -345,6 +385,9 @@ void ReportXlsxWriter::writeWorkbook(const ReportDefinition& definition, const C
         fail(scratch.errorString());
     const QString path = scratch.filePath(u"plano.xlsx"_s);
     {
+        // The library writes every number of the file (values, widths, font sizes) with the
+        // C library's formatting, which would take the user's decimal comma.
+        const CNumericLocale numbersAsInFiles;
         Workbook book(path, scratch.path());
         const Formats formats(book.get());
         Sheet plan(book.get(), "Plano", formats);

@@ -3,6 +3,7 @@
 #include "host/report/ReportDialogs.h"
 #include "host/report/ReportEngine.h"
 #include "tests/host/report/ReportFixture.h"
+#include "tests/host/support/ErrorText.h"
 
 #include <QTemporaryDir>
 #include <QtTest>
@@ -188,12 +189,29 @@ private Q_SLOTS:
         QCOMPARE(QDir(m_tmp.path()).entryList(QDir::Files), QStringList());
     }
 
-    // Two companies whose names come out the same would overwrite each other: nothing is written.
+    // Two companies whose names come out the same would overwrite each other: nothing is
+    // written, and the message tells them apart by their codes.
+    void sameFileForTwoCompanies_data()
+    {
+        QTest::addColumn<QString>("first");
+        QTest::addColumn<QString>("second");
+        QTest::addColumn<QString>("companies");
+        QTest::newRow("names that clean alike")
+            << u"A/B"_s << u"AB"_s << u"'A/B' (código 0001) e 'AB' (código 0002)"_s;
+        QTest::newRow("one abbreviation")
+            << u"TMS"_s << u"TMS"_s << u"'TMS' (código 0001) e 'TMS' (código 0002)"_s;
+    }
     void sameFileForTwoCompanies()
     {
-        m_plan->loadPacket(planOf({{u"0001"_s, u"A/B"_s, u"1"_s}, {u"0002"_s, u"AB"_s, u"2"_s}}));
+        QFETCH(QString, first);
+        QFETCH(QString, second);
+        QFETCH(QString, companies);
+        m_plan->loadPacket(planOf({{u"0001"_s, first, u"1"_s}, {u"0002"_s, second, u"2"_s}}));
         m_dialogs->setOutputFile(QDir(m_out).filePath(u"plano-{cia}.pdf"_s));
-        QVERIFY_THROWS_EXCEPTION(HostError, m_engine->saveAs());
+        const QString error = errorOf([this] { m_engine->saveAs(); });
+        QVERIFY2(
+            error.startsWith(u"As companhias %1 iriam para o mesmo arquivo '"_s.arg(companies)),
+            qPrintable(error));
         QCOMPARE(written(), QStringList());
     }
 

@@ -13,6 +13,7 @@
 #include <QProcess>
 #include <QTemporaryDir>
 #include <QtTest>
+#include <clocale>
 
 using namespace Qt::Literals::StringLiterals;
 
@@ -128,29 +129,35 @@ class TestXlsx : public QObject
 
 private Q_SLOTS:
     void init() { QLocale::setDefault(QLocale(QLocale::Portuguese, QLocale::Brazil)); }
+    void cleanup() { setlocale(LC_NUMERIC, "C"); }
 
     // One row per leg, day, class and service, with numbers, dates and times as such,
-    // whichever decimal separator the plan was written with.
+    // whichever decimal separator the plan was written with and whatever the C library's
+    // numeric locale is (the workbook library formats with it).
     void servicesSheetHoldsEveryService_data()
     {
         QTest::addColumn<QLocale>("locale");
+        QTest::addColumn<QByteArray>("numeric");
         QTest::addColumn<QString>("fraction");
         QTest::addColumn<QString>("cell");
-        QTest::newRow("comma") << QLocale(QLocale::Portuguese, QLocale::Brazil) << u"12,5"_s
-                               << u"n:12.5"_s;
-        QTest::newRow("point") << QLocale(QLocale::English, QLocale::UnitedStates) << u"12.5"_s
-                               << u"n:12.5"_s;
+        QTest::newRow("comma") << QLocale(QLocale::Portuguese, QLocale::Brazil)
+                               << QByteArray("pt_BR.UTF-8") << u"12,5"_s << u"n:12.5"_s;
+        QTest::newRow("point") << QLocale(QLocale::English, QLocale::UnitedStates)
+                               << QByteArray("C.UTF-8") << u"12.5"_s << u"n:12.5"_s;
         QTest::newRow("no number")
-            << QLocale(QLocale::Portuguese, QLocale::Brazil) << u"a definir"_s << u"s:a definir"_s;
+            << QLocale(QLocale::Portuguese, QLocale::Brazil) << QByteArray("pt_BR.UTF-8")
+            << u"a definir"_s << u"s:a definir"_s;
     }
     void servicesSheetHoldsEveryService()
     {
         if (const QString missing = python3Missing(); !missing.isEmpty())
             QSKIP(qPrintable(missing));
         QFETCH(QLocale, locale);
+        QFETCH(QByteArray, numeric);
         QFETCH(QString, fraction);
         QFETCH(QString, cell);
         QLocale::setDefault(locale);
+        QVERIFY2(setlocale(LC_NUMERIC, numeric.constData()), numeric.constData());
         const auto ds = twoLegs(fraction);
         QTemporaryDir tmp;
         const QString path = tmp.filePath(u"plano.xlsx"_s);
