@@ -132,7 +132,7 @@ QVariant RdmPlanoAbast::call(const QString& method, QVariantList& params)
     } record{start};
     const bool writes = method == u"SetaSTP" || method == u"DelReg" || method == u"PrxCodigo";
     if (writes && m_db.driverName() == u"QSQLITE")
-        DatabaseFileCheck::beforeWriting(m_db.databaseName());
+        DatabaseFileCheck::beforeWriting(m_db);
     try {
         return dispatch(method, params);
     } catch (const DBEngineError& e) {
