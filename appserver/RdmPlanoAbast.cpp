@@ -120,16 +120,19 @@ QString RdmPlanoAbast::serverName()
 QVariant RdmPlanoAbast::call(const QString& method, QVariantList& params)
 {
     const auto start = std::chrono::steady_clock::now();
+    // The call's time, and its connection idle again (free to lend) however the call ends.
     struct Record
     {
         std::chrono::steady_clock::time_point start;
+        const QSqlDatabase& db;
         ~Record()
         {
             ServerStats::record(std::chrono::duration_cast<std::chrono::nanoseconds>(
                                     std::chrono::steady_clock::now() - start)
                                     .count());
+            ServerDatabase::release(db);
         }
-    } record{start};
+    } record{start, m_db};
     const bool writes = method == u"SetaSTP" || method == u"DelReg" || method == u"PrxCodigo";
     if (writes && m_db.driverName() == u"QSQLITE")
         DatabaseFileCheck::beforeWriting(m_db);

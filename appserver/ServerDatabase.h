@@ -9,13 +9,22 @@
 // PostgreSQL URL), reached through one connection per thread (Qt SQL connections may not
 // cross threads). A worker keeps its connection until the thread ends or the engine goes
 // away: a lost connection is dropped with its prepared statements and the next call opens
-// a new one.
+// a new one. Where the database allows fewer connections than there are workers, the
+// connections are shared out by ConnectionBudget.
 class ServerDatabase
 {
 public:
     // The calling thread's open connection to the database `name`; throws HostError for a
     // bad name and DBEngineError when it cannot be opened.
     static QSqlDatabase connection(const QString& name);
+
+    // A call on `db` (from connection()) is done: the connection may be lent to another
+    // worker's call while this one is idle (ConnectionBudget).
+    static void release(const QSqlDatabase& db);
+
+    // Whether the database refused a connection for want of slots (max_connections and the
+    // like), which a wait may cure.
+    static bool isOutOfSlots(const QSqlError& error);
 
     // Closes the calling thread's connection to `name`, if it has one.
     static void closeConnection(const QString& name);
