@@ -162,6 +162,7 @@ QVariant RdmPlanoAbast::call(const QString& method, QVariantList& params)
             ServerDatabase::release(db);
         }
     } record{start, m_db};
+    takeRawFailure(); // what an earlier call left, logged or recovered from, is not this one's
     const bool writes = method == u"SetaSTP" || method == u"DelReg" || method == u"PrxCodigo";
     if (writes && m_db.driverName() == u"QSQLITE")
         DatabaseFileCheck::beforeWriting(m_db);

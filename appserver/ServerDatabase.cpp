@@ -93,6 +93,9 @@ private:
     std::map<std::string, std::map<QString, std::unique_ptr<QSqlQuery>>> m_statements;
 };
 
+// The engine's words of this thread's last database failure, for the call's log line.
+thread_local QString t_rawFailure;
+
 ThreadConnections& threadConnections()
 {
     thread_local ThreadConnections connections;
@@ -144,13 +147,15 @@ QSqlDatabase ServerDatabase::connection(const QString& name)
             connections.forget(connectionName);
             copy.close();
         });
-    if (outcome == ConnectionBudget::Outcome::NoSlot)
+    if (outcome == ConnectionBudget::Outcome::NoSlot) {
+        t_rawFailure = db.lastError().text().simplified();
         throw DBEngineError(
             u"Não foi possível abrir o banco do servidor de aplicação (%1): as %2 conexões que "
             u"ele permite a este servidor seguem ocupadas após %3 s."_s.arg(location.displayName())
                 .arg(budget.limit())
                 .arg(ConnectionBudget::maxWait.count() / 1000),
             {{0, db.lastError().databaseText()}});
+    }
     if (outcome == ConnectionBudget::Outcome::Failed)
         throwDatabaseError(db.lastError(),
                            (reopening ? u"Conexão com o banco de dados perdida: não foi possível "
@@ -285,17 +290,34 @@ QString sqliteFileFault(const QSqlError& error)
 
 } // namespace
 
-void throwDatabaseError(const QSqlError& error, const QString& raw)
+QString takeRawFailure()
+{
+    return std::exchange(t_rawFailure, QString());
+}
+
+void fetchedOrThrow(const QSqlQuery& query, const QString& what)
+{
+    if (query.lastError().type() != QSqlError::NoError)
+        throwDatabaseError(query.lastError(), what);
+}
+
+void throwDatabaseError(const QSqlError& error, const QString& failed)
 {
     bool numeric = false;
     const int native = error.nativeErrorCode().toInt(&numeric);
     const int code = numeric ? native : 0;
     const QString fault = sqliteFileFault(error);
-    const QString what = fault.isEmpty() ? raw : raw + u' ' + fault;
+    const QString what = fault.isEmpty() ? failed : failed + u' ' + fault;
     QList<DBErrorEntry> entries;
     entries.append({code, what});
     entries.append({code, error.databaseText().isEmpty() ? what : error.databaseText()});
     if (!error.driverText().isEmpty())
         entries.append({0, error.driverText()});
-    throw DBEngineError(what + u' ' + error.databaseText(), entries);
+    // The planner reads what failed; the engine's own words ("database or disk is full",
+    // "relation ... does not exist") are for the operator, in the log line of the call.
+    QString raw = error.text().simplified();
+    if (!error.nativeErrorCode().isEmpty())
+        raw += u" [%1]"_s.arg(error.nativeErrorCode());
+    t_rawFailure = raw;
+    throw DBEngineError(what, entries);
 }
