@@ -129,7 +129,8 @@ bool isLoopback(const QString& address)
     return inet_pton(AF_INET6, text.constData(), &v6) == 1 && IN6_IS_ADDR_LOOPBACK(&v6);
 }
 
-// Each worker holds a database connection; PostgreSQL's max_connections bounds them all.
+// Each worker may hold a database connection; on PostgreSQL ConnectionBudget keeps them within
+// what the database allows.
 constexpr int maxWorkers = 1024;
 
 } // namespace
