@@ -302,7 +302,13 @@ int PlanScratch::PrxCodigo(const QString& key)
     if (!bump.next())
         throwDatabaseError(bump.lastError(), u"Não foi possível ler o contador."_s);
     const int value = bump.value(0).toInt();
-    bump.finish(); // SQLite commits the statement when it is reset
+    // SQLite gives the RETURNING row before it commits, and commits when the statement runs to
+    // its end: a commit that fails there (a full disk) must fail the call, or the same value
+    // would be handed out again. Reset without that step, the failure went unseen.
+    if (bump.next())
+        throwDatabaseError(bump.lastError(), u"Não foi possível avançar o contador."_s);
+    fetchedOrThrow(bump, u"Não foi possível avançar o contador."_s);
+    bump.finish();
     return value;
 }
 
