@@ -1,5 +1,8 @@
 #include "appserver/CallLog.h"
 
+#include "appserver/ConnectionBudget.h"
+#include "appserver/ServerDatabase.h"
+
 #include <QDateTime>
 
 #include <cstdio>
@@ -36,15 +39,23 @@ void CallLog::call(const QString& method, qint64 ms, int code, const QString& me
 {
     // A method name is the client's text: blanks inside it would shift the fields after it.
     const QString name = method.isEmpty() ? u"-"_s : oneLine(method).replace(u' ', u'_');
+    // The call ran on this thread: the wait for a database connection, if any, is its own,
+    // and so are the engine's raw words of its failure, which the planner's message leaves out.
+    const qint64 waited = ConnectionBudget::takeWaited();
+    const QString raw = takeRawFailure();
+    const QString said =
+        code != 0 && !raw.isEmpty() ? u"%1 (banco: %2)"_s.arg(message, raw) : message;
     if (m_access) {
         const QString outcome =
-            code == 0 ? u"ok"_s : u"erro %1 %2"_s.arg(QString::number(code), oneLine(message));
-        write(u"%1 %2 %3 %4 ms %5"_s.arg(now(), m_client, name, QString::number(ms), outcome));
+            code == 0 ? u"ok"_s : u"erro %1 %2"_s.arg(QString::number(code), oneLine(said));
+        const QString wait = waited > 0 ? u" espera %1 ms"_s.arg(waited) : QString();
+        write(u"%1 %2 %3 %4 ms%5 %6"_s.arg(now(), m_client, name, QString::number(ms), wait,
+                                           outcome));
     } else if (m_failures && code != 0) {
         write(u"%1 kiv33000-server: %2 falhou (%3): %4"_s.arg(
             QDateTime::currentDateTime().toString(Qt::ISODate),
             method.isEmpty() ? u"pedido"_s : oneLine(method), QString::number(code),
-            oneLine(message)));
+            oneLine(said)));
     }
 }
 

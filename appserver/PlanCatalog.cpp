@@ -29,6 +29,7 @@ QVariant PlanCatalog::GetCompanhia(const QString& national, const QString& inter
         const QString label = (q.value(2).toString() + u" - "_s + q.value(3).toString()).left(57);
         packet.rows.append({check, kind, q.value(1).toString(), label});
     }
+    fetchedOrThrow(q, u"Não foi possível ler as companhias da filial."_s);
     std::stable_sort(packet.rows.begin(), packet.rows.end(),
                      [](const QVariantList& a, const QVariantList& b) {
                          return a[3].toString() < b[3].toString();
@@ -102,6 +103,7 @@ QVariant PlanCatalog::GetVooTrecho(const QString& cias, const QString& perfil,
         packet.rows.append({q.value(0).toString(), q.value(1).toString(), q.value(2).toString(),
                             q.value(3).toString(), flies});
     }
+    fetchedOrThrow(q, u"Não foi possível ler os trechos da filial."_s);
     return SqlValues::success(packet);
 }
 
@@ -121,6 +123,7 @@ QVariant PlanCatalog::GetCountClasse(const QString& trip)
             packet.rows.append({kind, q.value(1).toString(),
                                 kind == u"4" ? trip.left(32) : q.value(2).toString()});
         }
+        fetchedOrThrow(q, u"Não foi possível ler as classes de serviço."_s);
         return SqlValues::success(packet);
     });
 }

@@ -147,9 +147,11 @@ QVariant PlanScratch::SetaSTP(const WorkKey& key, const QString& cia, const QStr
         bindKey(leg, key, dtTrab);
         bindLeg(leg);
         execOrThrow(leg, u"Não foi possível ler o trecho."_s);
-        if (!leg.next())
+        if (!leg.next()) {
+            fetchedOrThrow(leg, u"Não foi possível ler o trecho."_s);
             return SqlValues::reply(1, u"Trecho %1 %2/%3 não cadastrado na filial %4."_s.arg(
                                            cia, voo, trecho, key.branch));
+        }
         const bool holdsRows = leg.value(0).toBool();
         leg.finish();
         if (!holdsRows)
@@ -272,6 +274,7 @@ QVariant PlanScratch::GetRelPlanoVoo(const WorkKey& key, const QStringList& type
                             q.value(1).toString(),
                             q.value(2).toString()});
     }
+    fetchedOrThrow(q, u"Não foi possível ler as linhas de trabalho."_s);
     return SqlValues::success(packet);
 }
 
@@ -299,7 +302,13 @@ int PlanScratch::PrxCodigo(const QString& key)
     if (!bump.next())
         throwDatabaseError(bump.lastError(), u"Não foi possível ler o contador."_s);
     const int value = bump.value(0).toInt();
-    bump.finish(); // SQLite commits the statement when it is reset
+    // SQLite gives the RETURNING row before it commits, and commits when the statement runs to
+    // its end: a commit that fails there (a full disk) must fail the call, or the same value
+    // would be handed out again. Reset without that step, the failure went unseen.
+    if (bump.next())
+        throwDatabaseError(bump.lastError(), u"Não foi possível avançar o contador."_s);
+    fetchedOrThrow(bump, u"Não foi possível avançar o contador."_s);
+    bump.finish();
     return value;
 }
 

@@ -42,12 +42,40 @@ public:
                     params.size()));
     }
 
+    // A text argument. NUL is refused: no column holds it (PostgreSQL refuses it, SQLite
+    // would store a text that its readers cut short), nor half of a UTF-16 pair, which has
+    // no UTF-8 form to store.
     QString text(int at) const
     {
         const QVariant& v = m_params[at - 1];
         if (v.typeId() != QMetaType::QString)
             wrong(at, u"texto"_s);
-        return v.toString();
+        QString value = v.toString();
+        if (value.contains(QChar(0)))
+            throw RemoteError(
+                JsonRpc::InvalidParams,
+                u"%1: o argumento %2 contém o caractere nulo (U+0000)."_s.arg(m_method).arg(at));
+        if (characters(value) < 0)
+            throw RemoteError(JsonRpc::InvalidParams,
+                              u"%1: o argumento %2 contém metade de um par UTF-16 (um surrogate "
+                              u"sem o outro)."_s.arg(m_method)
+                                  .arg(at));
+        return value;
+    }
+
+    // Characters as the columns count them: code points, so that an emoji outside the Basic
+    // Multilingual Plane (two UTF-16 units) counts one. -1 for a lone surrogate.
+    static qsizetype characters(const QString& value)
+    {
+        qsizetype n = 0;
+        for (qsizetype i = 0; i < value.size(); ++i, ++n) {
+            const QChar c = value[i];
+            if (c.isHighSurrogate() && i + 1 < value.size() && value[i + 1].isLowSurrogate())
+                ++i;
+            else if (c.isSurrogate())
+                return -1;
+        }
+        return n;
     }
 
     // A text that goes into (or is compared with) a column of `limit` characters: refused
@@ -62,11 +90,12 @@ public:
 
     void check(const QString& value, const Limit& limit) const
     {
-        if (value.size() > limit.characters)
+        const qsizetype length = characters(value);
+        if (length > limit.characters)
             throw RemoteError(JsonRpc::InvalidParams,
                               u"%1: %2 com %3 caracteres; o limite é %4."_s.arg(m_method)
                                   .arg(QLatin1StringView(limit.column))
-                                  .arg(value.size())
+                                  .arg(length)
                                   .arg(limit.characters));
     }
 
@@ -120,19 +149,23 @@ QString RdmPlanoAbast::serverName()
 QVariant RdmPlanoAbast::call(const QString& method, QVariantList& params)
 {
     const auto start = std::chrono::steady_clock::now();
+    // The call's time, and its connection idle again (free to lend) however the call ends.
     struct Record
     {
         std::chrono::steady_clock::time_point start;
+        const QSqlDatabase& db;
         ~Record()
         {
             ServerStats::record(std::chrono::duration_cast<std::chrono::nanoseconds>(
                                     std::chrono::steady_clock::now() - start)
                                     .count());
+            ServerDatabase::release(db);
         }
-    } record{start};
+    } record{start, m_db};
+    takeRawFailure(); // what an earlier call left, logged or recovered from, is not this one's
     const bool writes = method == u"SetaSTP" || method == u"DelReg" || method == u"PrxCodigo";
     if (writes && m_db.driverName() == u"QSQLITE")
-        DatabaseFileCheck::beforeWriting(m_db.databaseName());
+        DatabaseFileCheck::beforeWriting(m_db);
     try {
         return dispatch(method, params);
     } catch (const DBEngineError& e) {
@@ -198,7 +231,7 @@ QVariant RdmPlanoAbast::dispatch(const QString& method, const QVariantList& para
     if (method == u"PrxCodigo") {
         const Args a(method, params, 1);
         const QString key = a.text(1);
-        if (key.isEmpty() || key.size() > PlanScratch::maxKeyLength)
+        if (key.isEmpty() || Args::characters(key) > PlanScratch::maxKeyLength)
             throw RemoteError(JsonRpc::InvalidParams,
                               u"PrxCodigo: a chave deve ter de 1 a %1 caracteres."_s.arg(
                                   PlanScratch::maxKeyLength));

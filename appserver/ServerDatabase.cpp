@@ -1,5 +1,6 @@
 #include "appserver/ServerDatabase.h"
 
+#include "appserver/ConnectionBudget.h"
 #include "appserver/DatabaseLocation.h"
 #include "host/HostError.h"
 
@@ -8,13 +9,16 @@
 #include <QThread>
 #include <map>
 #include <memory>
+#include <mutex>
 #include <string>
 
 using namespace Qt::Literals::StringLiterals;
 
 namespace {
 
-// The connections opened by one thread, removed when the thread ends.
+// The connections opened by one thread, removed when the thread ends. Its prepared statements
+// are the thread's own, except that another thread may forget those of an idle connection
+// whose place it takes (ConnectionBudget): hence the mutex.
 class ThreadConnections
 {
 public:
@@ -26,13 +30,22 @@ public:
 
     QSqlQuery* statement(const QString& connection, const QString& sql)
     {
+        const std::lock_guard lock(m_statementsMutex);
         auto& cache = m_statements[connection.toStdString()];
         const auto it = cache.find(sql);
         return it == cache.end() ? nullptr : it->second.get();
     }
     void keep(const QString& connection, const QString& sql, std::unique_ptr<QSqlQuery> query)
     {
+        const std::lock_guard lock(m_statementsMutex);
         m_statements[connection.toStdString()][sql] = std::move(query);
+    }
+
+    // Drops the prepared statements of `connection` (deallocated on its session, if open).
+    void forget(const QString& connection)
+    {
+        const std::lock_guard lock(m_statementsMutex);
+        m_statements.erase(connection.toStdString());
     }
 
     QString nameFor(const QString& file)
@@ -57,7 +70,7 @@ public:
     // statements go first, since they belong to the dead session.
     void closeLost(const QString& name)
     {
-        m_statements.erase(name.toStdString());
+        forget(name);
         QSqlDatabase db = QSqlDatabase::database(name, false);
         db.close();
     }
@@ -65,7 +78,8 @@ public:
 private:
     void drop(const QString& name)
     {
-        m_statements.erase(name.toStdString());
+        ConnectionBudget::instance().closed(name);
+        forget(name);
         {
             QSqlDatabase db = QSqlDatabase::database(name, false);
             db.close();
@@ -74,9 +88,13 @@ private:
     }
 
     QHash<QString, QString> m_names;
+    std::mutex m_statementsMutex;
     // Prepared statements per connection name; dropped before their connection.
     std::map<std::string, std::map<QString, std::unique_ptr<QSqlQuery>>> m_statements;
 };
+
+// The engine's words of this thread's last database failure, for the call's log line.
+thread_local QString t_rawFailure;
 
 ThreadConnections& threadConnections()
 {
@@ -101,11 +119,16 @@ void configure(QSqlDatabase& db)
 QSqlDatabase ServerDatabase::connection(const QString& name)
 {
     ThreadConnections& connections = threadConnections();
+    ConnectionBudget& budget = ConnectionBudget::instance();
     const QString connectionName = connections.nameFor(name);
     if (QSqlDatabase::contains(connectionName)) {
         QSqlDatabase db = QSqlDatabase::database(connectionName, false);
-        if (db.isOpen())
+        if (db.isOpen() && budget.resume(connectionName))
             return db;
+        // Closed while idle for another call's sake, or opened before the budget was set:
+        // opened again within the budget.
+        if (db.isOpen())
+            connections.closeLost(connectionName);
     }
     const DatabaseLocation location = DatabaseLocation::parse(name);
     const bool reopening = QSqlDatabase::contains(connectionName);
@@ -118,7 +141,22 @@ QSqlDatabase ServerDatabase::connection(const QString& name)
         db.setUserName(location.userName());
     }
     db.setConnectOptions(location.connectOptions());
-    if (!db.open())
+    const auto outcome = budget.open(
+        connectionName, [&db] { return db.open(); }, [&db] { return isOutOfSlots(db.lastError()); },
+        [&connections, connectionName, copy = db]() mutable {
+            connections.forget(connectionName);
+            copy.close();
+        });
+    if (outcome == ConnectionBudget::Outcome::NoSlot) {
+        t_rawFailure = db.lastError().text().simplified();
+        throw DBEngineError(
+            u"Não foi possível abrir o banco do servidor de aplicação (%1): as %2 conexões que "
+            u"ele permite a este servidor seguem ocupadas após %3 s."_s.arg(location.displayName())
+                .arg(budget.limit())
+                .arg(ConnectionBudget::maxWait.count() / 1000),
+            {{0, db.lastError().databaseText()}});
+    }
+    if (outcome == ConnectionBudget::Outcome::Failed)
         throwDatabaseError(db.lastError(),
                            (reopening ? u"Conexão com o banco de dados perdida: não foi possível "
                                         u"reabrir %1."_s
@@ -127,6 +165,22 @@ QSqlDatabase ServerDatabase::connection(const QString& name)
                                .arg(location.displayName()));
     configure(db);
     return db;
+}
+
+void ServerDatabase::release(const QSqlDatabase& db)
+{
+    ConnectionBudget::instance().idle(db.connectionName());
+}
+
+bool ServerDatabase::isOutOfSlots(const QSqlError& error)
+{
+    // too_many_connections; at connection time Qt's driver gives no SQLSTATE, only libpq's
+    // text, which the server writes in English unless its lc_messages says otherwise.
+    if (error.nativeErrorCode() == u"53300"_s)
+        return true;
+    const QString text = error.databaseText() + u' ' + error.driverText();
+    return text.contains(u"too many clients"_s) || text.contains(u"too many connections"_s) ||
+           text.contains(u"remaining connection slots are reserved"_s);
 }
 
 void ServerDatabase::closeConnection(const QString& name)
@@ -219,7 +273,7 @@ QString sqliteFileFault(const QSqlError& error)
     if (!numeric || native.size() == 5) // five characters: PostgreSQL's SQLSTATE
         return QString();
     switch (code & 0xff) { // an extended code keeps its primary code in the low byte
-    case 8: // SQLITE_READONLY
+    case 8:                // SQLITE_READONLY
         return u"O banco do servidor não aceita escrita (o arquivo ou a sua pasta está somente "
                u"para leitura)."_s;
     case 10: // SQLITE_IOERR
@@ -236,17 +290,34 @@ QString sqliteFileFault(const QSqlError& error)
 
 } // namespace
 
-void throwDatabaseError(const QSqlError& error, const QString& raw)
+QString takeRawFailure()
+{
+    return std::exchange(t_rawFailure, QString());
+}
+
+void fetchedOrThrow(const QSqlQuery& query, const QString& what)
+{
+    if (query.lastError().type() != QSqlError::NoError)
+        throwDatabaseError(query.lastError(), what);
+}
+
+void throwDatabaseError(const QSqlError& error, const QString& failed)
 {
     bool numeric = false;
     const int native = error.nativeErrorCode().toInt(&numeric);
     const int code = numeric ? native : 0;
     const QString fault = sqliteFileFault(error);
-    const QString what = fault.isEmpty() ? raw : raw + u' ' + fault;
+    const QString what = fault.isEmpty() ? failed : failed + u' ' + fault;
     QList<DBErrorEntry> entries;
     entries.append({code, what});
     entries.append({code, error.databaseText().isEmpty() ? what : error.databaseText()});
     if (!error.driverText().isEmpty())
         entries.append({0, error.driverText()});
-    throw DBEngineError(what + u' ' + error.databaseText(), entries);
+    // The planner reads what failed; the engine's own words ("database or disk is full",
+    // "relation ... does not exist") are for the operator, in the log line of the call.
+    QString raw = error.text().simplified();
+    if (!error.nativeErrorCode().isEmpty())
+        raw += u" [%1]"_s.arg(error.nativeErrorCode());
+    t_rawFailure = raw;
+    throw DBEngineError(what, entries);
 }

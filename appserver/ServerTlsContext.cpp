@@ -38,6 +38,13 @@ std::shared_ptr<ServerTlsContext> ServerTlsContext::load(const QString& certific
         throw HostError(u"não foi possível preparar o TLS: %1"_s.arg(openSslReason()));
     std::shared_ptr<ServerTlsContext> tls(new ServerTlsContext(ctx));
     SSL_CTX_set_min_proto_version(ctx, TLS1_2_VERSION);
+    // Only suites with forward secrecy (ECDHE, DHE) and authenticated encryption (GCM,
+    // ChaCha20-Poly1305): a stolen key then opens no recorded session, and no CBC with its
+    // padding oracles. The TLS 1.3 suites are all such. The list is docs/protocol.md's.
+    if (SSL_CTX_set_cipher_list(ctx, tls12Suites) != 1 ||
+        SSL_CTX_set_ciphersuites(ctx, tls13Suites) != 1)
+        throw HostError(u"não foi possível preparar o TLS: %1"_s.arg(openSslReason()));
+    SSL_CTX_set_dh_auto(ctx, 1); // DHE's group from the key's strength, for DHE-RSA
     // An idle keep-alive connection keeps no read or write buffer of its own.
     SSL_CTX_set_mode(ctx, SSL_MODE_RELEASE_BUFFERS);
     const QByteArray cert = QFile::encodeName(certificateFile);

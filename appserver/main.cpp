@@ -6,6 +6,8 @@
 //   kiv33000-server --criar-banco FILE|URL
 //   kiv33000-server --ajuda | --versao
 
+#include "appserver/ConnectionBudget.h"
+#include "appserver/DatabaseAllowance.h"
 #include "appserver/DatabaseLocation.h"
 #include "appserver/DatabaseSetup.h"
 #include "appserver/DemoDatabase.h"
@@ -27,6 +29,7 @@
 #include <arpa/inet.h>
 #include <csignal>
 #include <cstdio>
+#include <optional>
 #include <pthread.h>
 #include <thread>
 
@@ -126,7 +129,8 @@ bool isLoopback(const QString& address)
     return inet_pton(AF_INET6, text.constData(), &v6) == 1 && IN6_IS_ADDR_LOOPBACK(&v6);
 }
 
-// Each worker holds a database connection; PostgreSQL's max_connections bounds them all.
+// Each worker may hold a database connection; on PostgreSQL ConnectionBudget keeps them within
+// what the database allows.
 constexpr int maxWorkers = 1024;
 
 } // namespace
@@ -222,6 +226,7 @@ int main(int argc, char** argv)
 
     // A bad database name is a wrong command line, told before anything is opened.
     QString shownDatabase;
+    std::optional<DatabaseAllowance> allowance;
     try {
         if (parser.isSet(u"criar-banco"_s))
             shownDatabase = DatabaseLocation::parse(newFile).displayName();
@@ -291,6 +296,8 @@ int main(int argc, char** argv)
             DatabaseSetup::prepare(options.databaseFile, true);
         } else {
             DatabaseSetup::openExisting(options.databaseFile);
+            if (DatabaseLocation::parse(options.databaseFile).isPostgres())
+                allowance = DatabaseAllowance::read(options.databaseFile, options.workers);
         }
         ServerDatabase::closeConnection(options.databaseFile);
     } catch (const HostError& e) {
@@ -315,7 +322,13 @@ int main(int argc, char** argv)
                     .arg(port)
                     .arg(options.tls ? u" com TLS"_s : QString())
                     .arg(shownDatabase));
+    // Never more connections than the database has free: a call waits for one instead.
+    if (allowance) {
+        say(stdout, allowance->line(options.workers));
+        ConnectionBudget::instance().setLimit(allowance->connections);
+    }
     server.serve();
+    ConnectionBudget::instance().setLimit(0);
     // serve() may also end without a signal; wake the waiting thread so it can be joined.
     pthread_kill(stopper.native_handle(), SIGTERM);
     stopper.join();

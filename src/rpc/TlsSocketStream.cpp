@@ -13,6 +13,16 @@ TlsSocketStream::TlsSocketStream(socket_t sock, int readTimeoutMs, int writeTime
 {
     if (m_owned && m_ssl)
         SSL_set_fd(m_ssl, int(sock));
+    if (m_owned)
+        HttpSocketStream::get_remote_ip_and_port(m_peerIp, m_peerPort);
+}
+
+void TlsSocketStream::get_remote_ip_and_port(std::string& ip, int& port) const
+{
+    if (!m_owned)
+        return HttpSocketStream::get_remote_ip_and_port(ip, port);
+    ip = m_peerIp;
+    port = m_peerPort;
 }
 
 TlsSocketStream::~TlsSocketStream()
@@ -50,10 +60,8 @@ bool TlsSocketStream::prepare(std::string& why)
     for (;;) {
         ERR_clear_error();
         const int rc = SSL_accept(m_ssl);
-        if (rc == 1) {
-            m_ready = true;
-            return true;
-        }
+        if (rc == 1)
+            return awaitFirstRecord(why);
         const int error = SSL_get_error(m_ssl, rc);
         const short events = error == SSL_ERROR_WANT_READ    ? POLLIN
                              : error == SSL_ERROR_WANT_WRITE ? POLLOUT
@@ -66,6 +74,37 @@ bool TlsSocketStream::prepare(std::string& why)
             why = "tempo esgotado durante a negociação";
             return false;
         }
+    }
+}
+
+// A client that checks the certificate's name after the handshake (cpp-httplib does, and so
+// this project's own clients) completes it and then closes the session when the name is not
+// the one it asked for: seen from here, the handshake refused, and said so; a connection that
+// merely stays silent is no refusal and is closed without a word.
+bool TlsSocketStream::awaitFirstRecord(std::string& why)
+{
+    for (;;) {
+        ERR_clear_error();
+        char byte;
+        const int rc = SSL_peek(m_ssl, &byte, 1);
+        if (rc > 0) {
+            m_ready = true;
+            return true;
+        }
+        const int error = SSL_get_error(m_ssl, rc);
+        const short events = error == SSL_ERROR_WANT_READ    ? POLLIN
+                             : error == SSL_ERROR_WANT_WRITE ? POLLOUT
+                                                             : 0;
+        if (events == 0) {
+            const std::string reason = lastError();
+            why = "o cliente encerrou a sessão logo após a negociação, sem pedido (recusou o "
+                  "certificado do servidor?)";
+            if (reason != "conexão encerrada pelo outro lado")
+                why += ": " + reason;
+            return false;
+        }
+        if (!wait(events, readTimeoutMs()))
+            return false;
     }
 }
 

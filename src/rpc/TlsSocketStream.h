@@ -30,6 +30,9 @@ public:
     // Decrypted bytes, or bytes of a record not yet decrypted, wait in OpenSSL: a poll on the
     // socket would not see them.
     bool hasBuffered() const override;
+    // On the server, the client's address as accepted: still known once the client has
+    // closed (a refused handshake is logged with it).
+    void get_remote_ip_and_port(std::string& ip, int& port) const override;
 
     // The reason of OpenSSL's last failure on this thread, as one line.
     static std::string lastError();
@@ -41,8 +44,12 @@ protected:
 private:
     // Maps OpenSSL's outcome of a read or write to the stream's (see HttpSocketStream).
     ssize_t outcome(int rc, short& events) const;
+    // After the server's handshake: waits for the client's first record.
+    bool awaitFirstRecord(std::string& why);
 
     SSL* m_ssl;
     bool m_owned;
     bool m_ready;
+    std::string m_peerIp;
+    int m_peerPort = 0;
 };

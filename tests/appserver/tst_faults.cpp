@@ -1,6 +1,7 @@
 // Faults under a running kiv33000-server. Its database file (SQLite) made read-only or
 // overwritten with garbage: the failing call gets -32000 with a message saying what happened,
-// the server goes on answering, and a garbage file is refused at the next start. SIGTERM while
+// the server goes on answering, and a garbage file is refused at the next start. Its disk
+// filled: the work codes stored or refused, never handed out twice. SIGTERM while
 // a long request is being read: it is answered whole or not at all, the server exits 0, no row
 // of a finished cycle remains, and the key reused after the restart starts empty.
 #include "FixtureDatabase.h"
@@ -8,6 +9,7 @@
 #include "ServerProcess.h"
 #include "host/DayCount.h"
 
+#include <QDir>
 #include <QFile>
 #include <QProcess>
 #include <QScopeGuard>
@@ -153,6 +155,73 @@ private Q_SLOTS:
             QVERIFY(!again.start(file, &error));
             QVERIFY2(error.contains(u"não é um banco SQLite"_s), qPrintable(error));
         }
+    }
+
+    // The disk of the database fills while planners take work codes: each call either gets
+    // the next code, stored, or fails saying the disk is full (the engine's words in the log,
+    // not in the reply); once there is room again the codes go on without a repeat or a gap.
+    void diskFull()
+    {
+        if (onPostgres())
+            QSKIP("a database file's faults: SQLite only");
+        if (getuid() != 0)
+            QSKIP("a small file system of the test's own needs root (mount -t tmpfs)");
+        QTemporaryDir dir;
+        const QString mountPoint = dir.filePath(u"disco"_s);
+        QVERIFY(QDir().mkpath(mountPoint));
+        if (QProcess::execute(u"mount"_s, {u"-t"_s, u"tmpfs"_s, u"-o"_s, u"size=1m"_s, u"tmpfs"_s,
+                                           mountPoint}) != 0)
+            QSKIP("mount -t tmpfs does not work here");
+        const auto unmount = qScopeGuard([&] {
+            QProcess::execute(u"umount"_s, {u"-l"_s, mountPoint});
+        });
+        const QString file = mountPoint + u"/cheio.sqlite"_s;
+        createFixtureDatabase(file);
+        ServerProcess server;
+        QString error;
+        QVERIFY2(server.start(file, &error), qPrintable(error));
+        RawHttp http(server.port());
+        const auto next = [&](const QByteArray& key) {
+            return http.post("/Kiv33000.rdmPlanoAbast",
+                             R"({"jsonrpc":"2.0","id":1,"method":"PrxCodigo","params":[")" + key +
+                                 R"("]})");
+        };
+        QCOMPARE(next("K").body, QByteArray(R"({"jsonrpc":"2.0","id":1,"result":{"value":1}})"));
+
+        // The rest of the disk taken by another file, then keys of their own until it is full.
+        QFile filler(mountPoint + u"/enchimento"_s);
+        QVERIFY(filler.open(QIODevice::WriteOnly | QIODevice::Unbuffered));
+        const QByteArray block(4096, 'x');
+        while (filler.write(block) == block.size()) {
+        }
+        int stored = 1;
+        int full = 0;
+        for (int i = 0; i < 5000 && full < 20; ++i) {
+            const RawHttp::Reply reply =
+                next("chave-" + QByteArray::number(i) + QByteArray(60, 'x'));
+            if (reply.body.contains(R"("result":{"value":1})")) {
+                ++stored;
+                continue;
+            }
+            QVERIFY2(reply.body.contains(R"("message":"Não foi possível avançar o contador. O )"
+                                         R"(disco do banco do servidor está cheio.")"),
+                     reply.body.constData());
+            ++full;
+        }
+        QCOMPARE(full, 20);
+        QCOMPARE(next("K").body.contains("disco do banco do servidor está cheio"), true);
+
+        filler.close();
+        QVERIFY(QFile::remove(filler.fileName()));
+        QCOMPARE(next("K").body, QByteArray(R"({"jsonrpc":"2.0","id":1,"result":{"value":2}})"));
+        QCOMPARE(server.stop(), 0);
+        QCOMPARE(countRows(file, u"CONTADOR"_s), stored);
+        const QStringList lines = QString::fromUtf8(server.errorOutput())
+                                      .split(u'\n', Qt::SkipEmptyParts)
+                                      .filter(u"PrxCodigo falhou (-32000)"_s);
+        QCOMPARE(lines.size(), full + 1);
+        for (const QString& line : lines)
+            QVERIFY2(line.contains(u"(banco: database or disk is full"_s), qPrintable(line));
     }
 
     void stopDuringLongRequest()

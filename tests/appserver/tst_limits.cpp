@@ -99,6 +99,52 @@ private Q_SLOTS:
                                        << u"PrxCodigo: a chave deve ter de 1 a 80 caracteres."_s;
         QTest::newRow("PrxCodigo key at its limit")
             << u"PrxCodigo"_s << QVariantList{QString(80, u'K')} << u""_s;
+
+        // Characters are code points, as the columns count them: an emoji is one, though two
+        // UTF-16 units.
+        const auto emoji = [](int n) {
+            QString s;
+            for (int i = 0; i < n; ++i)
+                s += u"\U0001F600"_s;
+            return s;
+        };
+        QTest::newRow("three emoji are 3 characters")
+            << u"SetaSTP"_s << seta(u"0001"_s, emoji(3), u"100"_s, u"0001"_s, code20) << u""_s;
+        QTest::newRow("five emoji are 5 characters")
+            << u"SetaSTP"_s << seta(u"0001"_s, emoji(5), u"100"_s, u"0001"_s, code20)
+            << u"SetaSTP: CDCIA com 5 caracteres; o limite é 4."_s;
+        QTest::newRow("PrxCodigo key of 80 emoji")
+            << u"PrxCodigo"_s << QVariantList{emoji(80)} << u""_s;
+        QTest::newRow("PrxCodigo key of 81 emoji")
+            << u"PrxCodigo"_s << QVariantList{emoji(81)}
+            << u"PrxCodigo: a chave deve ter de 1 a 80 caracteres."_s;
+
+        // NUL, or half of a UTF-16 pair, in any text argument, stored or only read.
+        const QString nul = u"A"_s + QChar(0) + u"B"_s;
+        const QString half = u"A"_s + QChar(0xD83D);
+        QTest::newRow("NUL in a work code")
+            << u"SetaSTP"_s << seta(u"0001"_s, u"0101"_s, u"100"_s, u"0001"_s, nul)
+            << u"SetaSTP: o argumento 7 contém o caractere nulo (U+0000)."_s;
+        QTest::newRow("NUL in a counter key")
+            << u"PrxCodigo"_s << QVariantList{nul}
+            << u"PrxCodigo: o argumento 1 contém o caractere nulo (U+0000)."_s;
+        QTest::newRow("NUL in a pick flag")
+            << u"GetCompanhia"_s << QVariantList{nul, u"2"_s, u"0001"_s}
+            << u"GetCompanhia: o argumento 1 contém o caractere nulo (U+0000)."_s;
+        QTest::newRow("NUL in the crew text")
+            << u"GetCountClasse"_s << QVariantList{nul}
+            << u"GetCountClasse: o argumento 1 contém o caractere nulo (U+0000)."_s;
+        QTest::newRow("NUL in a service flag")
+            << u"GetRelPlanoVoo"_s
+            << QVariantList{date, code20, nul, u"3"_s, u"2"_s, u"5"_s, u"0001"_s}
+            << u"GetRelPlanoVoo: o argumento 3 contém o caractere nulo (U+0000)."_s;
+        QTest::newRow("NUL in a company list")
+            << u"GetVooTrecho"_s << QVariantList{u"_01"_s + nul, u"%"_s, u"_______"_s, u"0001"_s}
+            << u"GetVooTrecho: o argumento 1 contém o caractere nulo (U+0000)."_s;
+        QTest::newRow("half a pair in a counter key")
+            << u"PrxCodigo"_s << QVariantList{half}
+            << u"PrxCodigo: o argumento 1 contém metade de um par UTF-16 (um surrogate sem o "
+               u"outro)."_s;
     }
     void argumentLimits()
     {

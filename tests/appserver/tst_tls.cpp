@@ -130,6 +130,69 @@ private Q_SLOTS:
                      qPrintable(e.message()));
         }
         QCOMPARE(server.stop(), 0);
+        // The refused handshake is in the server's log, once, with the client's address.
+        const QString log = QString::fromUtf8(server.errorOutput());
+        const QStringList lines =
+            log.split(u'\n', Qt::SkipEmptyParts).filter(u"negociação TLS com 127.0.0.1 falhou: "_s);
+        QVERIFY2(lines.size() == (refusal.isEmpty() ? 0 : 1), qPrintable(log));
+    }
+
+    // Only forward-secret AEAD suites: a client offering nothing else is refused, and the
+    // server says why.
+    void suites_data()
+    {
+        QTest::addColumn<QStringList>("offer"); // openssl s_client's arguments
+        QTest::addColumn<bool>("accepted");
+        const QString tls12 = u"-tls1_2"_s;
+        QTest::newRow("AES128-SHA") << QStringList{tls12, u"-cipher"_s, u"AES128-SHA"_s} << false;
+        QTest::newRow("AES256-SHA256")
+            << QStringList{tls12, u"-cipher"_s, u"AES256-SHA256"_s} << false;
+        QTest::newRow("ECDHE CBC SHA-1")
+            << QStringList{tls12, u"-cipher"_s, u"ECDHE-RSA-AES128-SHA"_s} << false;
+        QTest::newRow("ECDHE CBC SHA-384")
+            << QStringList{tls12, u"-cipher"_s, u"ECDHE-RSA-AES256-SHA384"_s} << false;
+        QTest::newRow("ECDHE-RSA-AES128-GCM-SHA256")
+            << QStringList{tls12, u"-cipher"_s, u"ECDHE-RSA-AES128-GCM-SHA256"_s} << true;
+        QTest::newRow("ECDHE-RSA-AES256-GCM-SHA384")
+            << QStringList{tls12, u"-cipher"_s, u"ECDHE-RSA-AES256-GCM-SHA384"_s} << true;
+        QTest::newRow("ECDHE-RSA-CHACHA20-POLY1305")
+            << QStringList{tls12, u"-cipher"_s, u"ECDHE-RSA-CHACHA20-POLY1305"_s} << true;
+        QTest::newRow("TLS 1.3") << QStringList{u"-tls1_3"_s, u"-ciphersuites"_s,
+                                                u"TLS_AES_128_GCM_SHA256"_s}
+                                 << true;
+    }
+
+    void suites()
+    {
+        QFETCH(QStringList, offer);
+        QFETCH(bool, accepted);
+        ServerProcess server;
+        QString error;
+        QVERIFY2(server.start(m_database, &error, 0,
+                              {u"--certificado"_s, path(u"local.pem"_s), u"--chave"_s,
+                               path(u"local.key"_s)}),
+                 qPrintable(error));
+        QProcess client;
+        client.start(u"openssl"_s, QStringList{u"s_client"_s, u"-connect"_s, server.address(),
+                                               u"-CAfile"_s, path(u"local.pem"_s), u"-ign_eof"_s} +
+                                       offer);
+        QVERIFY(client.waitForStarted());
+        // A request, so that an accepted session is no silent one.
+        client.write("POST /Kiv33000.rdmPlanoAbast HTTP/1.1\r\nHost: localhost\r\n"
+                     "Content-Length: 0\r\nConnection: close\r\n\r\n");
+        client.closeWriteChannel();
+        QVERIFY(client.waitForFinished(30000));
+        const QString said = QString::fromUtf8(client.readAllStandardOutput());
+        QCOMPARE(said.contains(u"HTTP/1.1 "_s), accepted);
+        QCOMPARE(server.stop(), 0);
+        const QStringList lines = QString::fromUtf8(server.errorOutput())
+                                      .split(u'\n', Qt::SkipEmptyParts)
+                                      .filter(u"negociação TLS com 127.0.0.1 falhou: "_s);
+        if (accepted)
+            QVERIFY2(lines.isEmpty(), qPrintable(lines.join(u'\n')));
+        else
+            QVERIFY2(lines.size() == 1 && lines.first().contains(u"no shared cipher"_s),
+                     qPrintable(lines.join(u'\n')));
     }
 
     // A client without TLS gets a closed connection; the server logs one line and serves on.

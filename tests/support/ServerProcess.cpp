@@ -40,7 +40,8 @@ bool ServerProcess::start(const QString& databaseFile, QString* error, int port,
     // The first line names the port actually bound (on the address asked for, loopback
     // unless `arguments` name another).
     static const QRegularExpression listening(u"escutando em \\S*:(\\d+)"_s);
-    QByteArray out;
+    QByteArray& out = m_output;
+    out.clear();
     QElapsedTimer clock;
     clock.start();
     while (clock.elapsed() < 20000) {
@@ -90,6 +91,13 @@ QString ServerProcess::address() const
 bool ServerProcess::running() const
 {
     return m_process && m_process->state() == QProcess::Running;
+}
+
+QByteArray ServerProcess::output()
+{
+    if (m_process)
+        m_output += m_process->readAllStandardOutput();
+    return m_output;
 }
 
 QByteArray ServerProcess::errorOutput()

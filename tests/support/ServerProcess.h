@@ -29,10 +29,12 @@ public:
     bool running() const;
     qint64 processId() const { return m_process ? m_process->processId() : 0; }
     QByteArray errorOutput();
+    QByteArray output(); // standard output so far, from its first line
 
     static QString binary();
 
 private:
     std::unique_ptr<QProcess> m_process;
     int m_port = -1;
+    QByteArray m_output;
 };
