@@ -1,5 +1,7 @@
 #include "batch/BatchOptions.h"
 
+#include "batch/BatchFiles.h"
+
 #include "host/report/CompanySplit.h"
 
 #include <QCommandLineParser>
@@ -342,7 +344,7 @@ std::optional<BatchOptions> BatchOptions::parse(const QStringList& arguments, QS
         if (!applyValue(option, values.value(0), options, error))
             return std::nullopt;
     }
-    if (!checkCombination(options, given, error))
+    if (!checkCombination(options, given, error) || !BatchFiles::distinct(options, error))
         return std::nullopt;
     return options;
 }

@@ -22,20 +22,25 @@ QProcessEnvironment batchEnvironment(const QString& home, const QString& locale)
         env.remove(name);
     env.insert(u"HOME"_s, home);
     env.insert(u"XDG_RUNTIME_DIR"_s, home);
+    env.insert(u"XDG_CONFIG_DIRS"_s, home + u"/etc-xdg"_s);
     env.insert(u"LC_ALL"_s, locale);
     return env;
 }
 
 BatchResult runBatch(const QStringList& arguments, const QString& locale,
-                     const QByteArray& settings)
+                     const QByteArray& settings, const QByteArray& systemSettings)
 {
     QTemporaryDir home;
-    if (!settings.isEmpty()) {
-        QDir(home.path()).mkpath(u".config/Kiv"_s);
-        QFile ini(home.filePath(u".config/Kiv/kivhost.ini"_s));
+    const auto write = [&home](const QString& folder, const QByteArray& content) {
+        if (content.isEmpty())
+            return;
+        QDir(home.path()).mkpath(folder);
+        QFile ini(home.filePath(folder + u"/kivhost.ini"_s));
         if (ini.open(QIODevice::WriteOnly))
-            ini.write(settings);
-    }
+            ini.write(content);
+    };
+    write(u".config/Kiv"_s, settings);
+    write(u"etc-xdg/Kiv"_s, systemSettings);
     const QProcessEnvironment env = batchEnvironment(home.path(), locale);
 
     QProcess process;
@@ -54,6 +59,11 @@ BatchResult runBatch(const QStringList& arguments, const QString& locale,
     const QString err = QString::fromUtf8(process.readAllStandardError());
     for (const QString& line : err.split(QLatin1Char('\n'), Qt::SkipEmptyParts))
         result.stderrLines << line;
+    static const QStringList sources = {u"aviso: plano do servidor "_s, u"aviso: plano do banco "_s,
+                                        u"aviso: banco de demonstração em "_s};
+    for (const QString& start : sources)
+        if (!result.stderrLines.isEmpty() && result.stderrLines.first().startsWith(start))
+            result.planSource = result.stderrLines.takeFirst();
     result.stdoutText = process.readAllStandardOutput();
     return result;
 }

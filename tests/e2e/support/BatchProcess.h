@@ -13,6 +13,10 @@ struct BatchResult
 {
     int exitCode = -1;
     bool crashed = false;
+    // The run's first line, saying where the plan comes from ("aviso: plano do servidor ...",
+    // "aviso: plano do banco ...", "aviso: banco de demonstração em ..."); it is not among
+    // stderrLines, which hold the rest.
+    QString planSource;
     QStringList stderrLines;
     QByteArray stdoutText;
 };
@@ -20,10 +24,14 @@ struct BatchResult
 // The kivhost program under test.
 QString kivhostProgram();
 
-// The environment of such a run, with `home` as its home directory.
+// The environment of such a run, with `home` as its home directory and the machine's
+// settings folder (XDG_CONFIG_DIRS) `home`/etc-xdg.
 QProcessEnvironment batchEnvironment(const QString& home, const QString& locale);
 
-// `settings`, when given, is the content of the host's settings file in that home.
+// `settings`, when given, is the content of the user's settings file in that home
+// (~/.config/Kiv/kivhost.ini), `systemSettings` that of the machine's (Kiv/kivhost.ini in the
+// XDG_CONFIG_DIRS folder), as an administrator writes it.
 BatchResult runBatch(const QStringList& arguments,
                      const QString& locale = QStringLiteral("C.UTF-8"),
-                     const QByteArray& settings = QByteArray());
+                     const QByteArray& settings = QByteArray(),
+                     const QByteArray& systemSettings = QByteArray());
