@@ -41,11 +41,16 @@ BatchResult runBatch(const QStringList& arguments, const QString& locale,
     };
     write(u".config/Kiv"_s, settings);
     write(u"etc-xdg/Kiv"_s, systemSettings);
-    const QProcessEnvironment env = batchEnvironment(home.path(), locale);
+    return runBatchIn(home.path(), arguments, locale);
+}
+
+BatchResult runBatchIn(const QString& home, const QStringList& arguments, const QString& locale)
+{
+    const QProcessEnvironment env = batchEnvironment(home, locale);
 
     QProcess process;
     process.setProcessEnvironment(env);
-    process.setWorkingDirectory(home.path());
+    process.setWorkingDirectory(home);
     process.start(QStringLiteral(KIVHOST_PATH), QStringList{u"batch"_s} + arguments);
     BatchResult result;
     if (!process.waitForStarted(10000) || !process.waitForFinished(120000)) {
@@ -65,5 +70,6 @@ BatchResult runBatch(const QStringList& arguments, const QString& locale,
         if (!result.stderrLines.isEmpty() && result.stderrLines.first().startsWith(start))
             result.planSource = result.stderrLines.takeFirst();
     result.stdoutText = process.readAllStandardOutput();
+    result.demoExists = QFile::exists(home + u"/.local/share/Kiv/kivhost/kiv33000-demo.sqlite"_s);
     return result;
 }

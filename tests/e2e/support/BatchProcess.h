@@ -18,6 +18,7 @@ struct BatchResult
     // stderrLines, which hold the rest.
     QString planSource;
     QStringList stderrLines;
+    bool demoExists = false; // the user's demo database is there after the run
     QByteArray stdoutText;
 };
 
@@ -28,7 +29,12 @@ QString kivhostProgram();
 // settings folder (XDG_CONFIG_DIRS) `home`/etc-xdg.
 QProcessEnvironment batchEnvironment(const QString& home, const QString& locale);
 
-// `settings`, when given, is the content of the user's settings file in that home
+// A run in `home`, kept by the caller (a second run finds what the first left there).
+BatchResult runBatchIn(const QString& home, const QStringList& arguments,
+                       const QString& locale = QStringLiteral("C.UTF-8"));
+
+// A run in a fresh home of its own. `settings`, when given, is the content of the user's settings
+// file in that home
 // (~/.config/Kiv/kivhost.ini), `systemSettings` that of the machine's (Kiv/kivhost.ini in the
 // XDG_CONFIG_DIRS folder), as an administrator writes it.
 BatchResult runBatch(const QStringList& arguments,
