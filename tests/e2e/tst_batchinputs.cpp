@@ -79,6 +79,9 @@ private Q_SLOTS:
         QCOMPARE(::mkfifo(QFile::encodeName(file(u"fila.pdf"_s)).constData(), 0600), 0);
         QVERIFY(QFile(file(u"vazio.sqlite"_s)).open(QIODevice::WriteOnly));
         QVERIFY(QDir(m_dir.path()).mkdir(u"outra"_s));
+        QVERIFY(QDir(m_dir.path()).mkdir(u"somente-leitura"_s));
+        QVERIFY(
+            QFile::setPermissions(file(u"somente-leitura"_s), QFile::ReadOwner | QFile::ExeOwner));
         {
             QSqlDatabase db = QSqlDatabase::addDatabase(u"QSQLITE"_s, u"outro"_s);
             db.setDatabaseName(file(u"outro.sqlite"_s));
@@ -220,6 +223,11 @@ private Q_SLOTS:
         QTest::newRow("output folder missing")
             << QStringList{u"--saida"_s, u"DIR/falta/plano.pdf"_s} << QByteArray() << 1
             << u"erro: --saida DIR/falta/plano.pdf: a pasta DIR/falta não existe."_s << QString();
+        QTest::newRow("output folder read-only")
+            << QStringList{u"--saida"_s, u"DIR/somente-leitura/plano.pdf"_s} << QByteArray() << 1
+            << u"erro: --saida DIR/somente-leitura/plano.pdf: a pasta DIR/somente-leitura não "
+               u"aceita gravação."_s
+            << QString();
         QTest::newRow("data folder missing")
             << pdf + QStringList{u"--dados"_s, u"DIR/falta/plano.json"_s} << QByteArray() << 1
             << u"erro: --dados DIR/falta/plano.json: a pasta DIR/falta não existe."_s << QString();
@@ -250,6 +258,8 @@ private Q_SLOTS:
         QFETCH(int, exitCode);
         QFETCH(QString, line);
         QFETCH(QString, untouched);
+        if (line.contains(u"não aceita gravação"_s) && ::geteuid() == 0)
+            QSKIP("root writes into a read-only folder");
         const QString dir = m_dir.path();
         arguments.replaceInStrings(u"DIR"_s, dir);
         line.replace(u"DIR"_s, dir);
