@@ -10,6 +10,7 @@
 
 #include <QCoreApplication>
 #include <QDir>
+#include <QFileInfo>
 #include <QStandardPaths>
 #include <mutex>
 
@@ -54,10 +55,14 @@ QString defaultServerDatabaseFile()
     return dir + u"/kiv33000-demo.sqlite"_s;
 }
 
-void startEmbeddedAppServer(const QString& databaseName)
+void startEmbeddedAppServer(const QString& databaseName, EmbeddedDatabase how)
 {
     const QString name = databaseName.isEmpty() ? defaultServerDatabaseFile() : databaseName;
-    DatabaseSetup::prepare(name, true);
+    const bool makeDemo = databaseName.isEmpty() && !QFileInfo::exists(name);
+    if (how == EmbeddedDatabase::Ready || makeDemo)
+        DatabaseSetup::prepare(name, true);
+    else
+        DatabaseSetup::openExisting(name);
     std::lock_guard lock(embeddedMutex);
     embeddedName = name;
     embeddedSweeper = std::make_unique<ScratchSweeper>(name);

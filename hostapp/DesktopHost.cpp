@@ -56,6 +56,33 @@ std::optional<int> answerWithoutWindow(const HostCommandLine& line)
     }
     return std::nullopt;
 }
+
+// Whether the window system Qt would open is there. Qt aborts (status 134, "Reinstalling the
+// application may fix this problem") when its X11 or Wayland platform finds no display; a
+// planner on a server, in a container or over SSH is told in one line what to use instead.
+// Another platform asked for (offscreen, vnc, eglfs) is Qt's to open.
+bool displayReachable(int argc, char* argv[])
+{
+    QString platforms = QString::fromLocal8Bit(qgetenv("QT_QPA_PLATFORM"));
+    bool displayArgument = false;
+    for (int i = 1; i + 1 < argc; ++i) {
+        const QByteArray option = QByteArray(argv[i]).replace("--", "-");
+        if (option == "-platform")
+            platforms = QString::fromLocal8Bit(argv[i + 1]);
+        else if (option == "-display")
+            displayArgument = true;
+    }
+    const bool x11 = displayArgument || !qEnvironmentVariableIsEmpty("DISPLAY");
+    const bool wayland = !qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY");
+    if (platforms.trimmed().isEmpty())
+        return x11 || wayland;
+    for (const QString& entry : platforms.split(u';', Qt::SkipEmptyParts)) {
+        const QString name = entry.section(u':', 0, 0).trimmed();
+        if (name == u"xcb"_s ? x11 : name.startsWith(u"wayland"_s) ? wayland : true)
+            return true;
+    }
+    return false;
+}
 } // namespace
 
 std::optional<HostSettings> prepareDesktop(const QString& userFile, const QString& systemFile,
@@ -94,6 +121,12 @@ int desktopMain(int argc, char* argv[])
     }
     if (const std::optional<int> status = answerWithoutWindow(*line))
         return *status;
+    if (!displayReachable(argc, argv)) {
+        print(stderr, u"kivhost: sem tela (nem DISPLAY nem WAYLAND_DISPLAY): o programa de mesa "
+                      u"precisa de uma; para um plano sem janela use \"kivhost batch\" (kivhost "
+                      u"batch --ajuda).\n"_s);
+        return 1;
+    }
 
     QApplication app(argc, argv);
     QApplication::setApplicationDisplayName(u"Kiv"_s);

@@ -50,7 +50,7 @@ bool assign(HostSettings& s, const QString& key, const QString& text, QString* e
         bool ok = false;
         const int port = text.trimmed().toInt(&ok);
         if (text.trimmed().isEmpty()) {
-            s.webPort = 0;
+            s.webPort = HostSettings().webPort;
         } else if (!ok || port < 0 || port > 65535) {
             *error = u"WebPort deve ser um número de porta (0 a 65535), não '%1'."_s.arg(text);
             return false;

@@ -14,7 +14,7 @@
 //   FiliProc       the user's current branch code (Zelkor)
 //   ModuFili       true when the user may not change the branch (Zelkor)
 //   WebURL         application server host; empty: the embedded server in this process
-//   WebPort        application server port
+//   WebPort        application server port (empty: 8089, the server's default)
 //   WebTLS         S: HTTPS to the application server, its certificate and name checked
 //   WebCA          the certificate authority (PEM) trusted over TLS; empty: the system's
 //   WebToken       the application server's shared secret itself (discouraged: a settings
@@ -41,7 +41,7 @@ struct HostSettings
     QString filiProc = QStringLiteral("0001");
     bool moduFili = false;
     QString webURL;
-    int webPort = 0;
+    int webPort = 8089; // kiv33000-server's own default port
     bool webTls = false;
     QString webCa;
     QByteArray webToken; // never shown: --configuracoes says "(definido)"

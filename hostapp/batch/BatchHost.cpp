@@ -1,5 +1,6 @@
 #include "batch/BatchHost.h"
 
+#include "batch/BatchServer.h"
 #include "batch/DatasetJsonWriter.h"
 #include "batch/UserInput.h"
 #include "hostapp/HostSettings.h"
@@ -7,7 +8,7 @@
 #include "appserver/DatabaseLocation.h"
 #include "appserver/EmbeddedAppServer.h"
 #include "host/HostError.h"
-#include "host/SecretFile.h"
+#include "host/MessageService.h"
 #include "host/Zelkor.h"
 #include "host/report/ReportDialogs.h"
 #include "host/reportui/TReportDesignerDialog.h"
@@ -35,28 +36,30 @@ BatchHost::~BatchHost()
 
 void BatchHost::start()
 {
-    // The host's settings file gives the user's branch, whether it is fixed, the reports
-    // and the modules; the command line overrides the branch. The server is the remote one
-    // asked for, else the embedded one, and the local database the one asked for, else the
-    // embedded one: a scheduled run does not depend on what the desktop was set to.
+    // The host's settings as the desktop reads them (the user's file over the machine's) give
+    // the user's branch, whether it is fixed, the server, the reports and the modules; the
+    // command line overrides the branch and the server. The local database is the one asked
+    // for, else the embedded one.
     if (!m_options.localDatabase.isEmpty() && !QFileInfo::exists(m_options.localDatabase))
         throw HostError(u"Banco local não encontrado: '%1'."_s.arg(m_options.localDatabase));
     // The local database is given to the settings as an override, so that the one the
     // desktop names (perhaps gone) is neither used nor checked.
     QString error;
-    std::optional<HostSettings> settings = HostSettings::load(
-        HostSettings::defaultFile(), {u"--BancoLocal="_s + m_options.localDatabase}, &error);
+    std::optional<HostSettings> settings =
+        HostSettings::load(HostSettings::defaultFile(), HostSettings::systemFile(),
+                           {{u"BancoLocal"_s, m_options.localDatabase}}, &error);
     if (!settings)
         throw HostError(error);
     if (m_options.currentBranch)
         settings->filiProc = *m_options.currentBranch;
     settings->moduFili = settings->moduFili || m_options.fixedBranch;
-    settings->webURL = m_options.serverHost;
-    settings->webPort = m_options.serverPort;
-    // The token of the server asked for, never one the desktop's settings hold for another.
-    settings->webToken =
-        m_options.tokenFile.isEmpty() ? QByteArray() : SecretFile::read(m_options.tokenFile);
-    settings->serverDatabase = m_options.serverDatabase;
+    const BatchServer server = BatchServer::choose(m_options, *settings);
+    const bool remote = server.kind == BatchServer::Kind::Remote;
+    settings->webURL = remote ? server.host : QString();
+    settings->webPort = remote ? server.port : 0;
+    settings->webToken = server.token;
+    settings->serverDatabase =
+        server.kind == BatchServer::Kind::Database ? server.database : QString();
     // Nor on the criteria a planner last generated with on the desktop.
     settings->lembrarCriterios = false;
     settings->apply();
@@ -68,14 +71,20 @@ void BatchHost::start()
     Zelkor::setCompararCom(absolute(m_options.compareWith));
     m_moduleDirectory = settings->moduleDirectory;
 
-    if (!m_options.usesRemoteServer()) {
+    // Whoever reads the log of a scheduled run sees first where its plan comes from: demo
+    // data is never taken for the company's.
+    MessageService::current().showInformation(server.notice());
+    if (!remote) {
         // A postgresql:// name is no file: the server finds out whether it can reach it.
-        if (!m_options.serverDatabase.isEmpty() &&
-            !DatabaseLocation::parse(m_options.serverDatabase).isPostgres() &&
-            !QFileInfo::exists(m_options.serverDatabase))
-            throw HostError(u"Banco do servidor de aplicação não encontrado: '%1'."_s.arg(
-                m_options.serverDatabase));
-        startEmbeddedAppServer(m_options.serverDatabase);
+        if (server.kind == BatchServer::Kind::Database &&
+            !DatabaseLocation::parse(server.database).isPostgres() &&
+            !QFileInfo::exists(server.database))
+            throw HostError(
+                u"Banco do servidor de aplicação não encontrado: '%1'."_s.arg(server.database));
+        // Another program's file, or an empty one, is refused as kiv33000-server refuses it,
+        // before anything is written to it; only a missing demo is made.
+        startEmbeddedAppServer(server.kind == BatchServer::Kind::Demo ? QString() : server.database,
+                               EmbeddedDatabase::Existing);
         m_embeddedStarted = true;
     }
 

@@ -1,7 +1,9 @@
 #include "batch/BatchMain.h"
 
 #include "batch/BatchExitStatus.h"
+#include "batch/BatchFiles.h"
 #include "batch/BatchHost.h"
+#include "batch/BatchMessages.h"
 #include "batch/BatchOptions.h"
 #include "batch/BatchRunner.h"
 #include "batch/DatasetJsonWriter.h"
@@ -67,6 +69,15 @@ int batchMain(int argc, char* argv[])
         return exitCode(BatchExitStatus::Done);
     }
 
+    // The files named are looked at before anything is set up: a missing output folder, or
+    // a plan file too big to read, is told at once, not after a whole plan.
+    try {
+        BatchFiles::checkBeforeRun(*options);
+    } catch (const HostError& e) {
+        printLine(stderr, u"erro: %1\n"_s.arg(e.message()));
+        return exitCode(BatchExitStatus::Failure);
+    }
+
     // No window ever: the screen is created on the offscreen platform whatever the display.
     // Qt's own options are not looked for on the batch command line.
     qputenv("QT_QPA_PLATFORM", "offscreen");
@@ -76,9 +87,7 @@ int batchMain(int argc, char* argv[])
     QApplication app(qtArgc, qtArgv);
     QtTranslations::install();
 
-    auto messages = std::make_shared<RecordingMessageService>();
-    messages->setEchoToStderr(true);
-    MessageService::install(messages);
+    MessageService::install(std::make_shared<BatchMessages>());
 
     BatchHost host(*options);
     std::unique_ptr<BatchRunner> runner;

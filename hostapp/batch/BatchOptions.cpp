@@ -1,5 +1,7 @@
 #include "batch/BatchOptions.h"
 
+#include "batch/BatchFiles.h"
+
 #include "host/report/CompanySplit.h"
 
 #include <QCommandLineParser>
@@ -342,7 +344,7 @@ std::optional<BatchOptions> BatchOptions::parse(const QStringList& arguments, QS
         if (!applyValue(option, values.value(0), options, error))
             return std::nullopt;
     }
-    if (!checkCombination(options, given, error))
+    if (!checkCombination(options, given, error) || !BatchFiles::distinct(options, error))
         return std::nullopt;
     return options;
 }
@@ -360,12 +362,14 @@ Gera o Plano de Abastecimento Global sem janela: abre a mesma tela, faz nela o q
 usuário faria, na ordem abaixo, e termina.
 
 Ambiente
-  --servidor HOST:PORTA      servidor de aplicação remoto; sem esta opção, o servidor
-                             embutido no banco de --banco-servidor
-  --token-arquivo ARQUIVO    arquivo com o token do servidor remoto (só o dono pode lê-lo);
-                             sem esta opção nenhum token é enviado
+  --servidor HOST:PORTA      servidor de aplicação remoto; sem esta opção nem
+                             --banco-servidor, o das configurações (WebURL e WebPort, ou
+                             BancoServidor, do usuário ou da máquina), como no programa de mesa
+  --token-arquivo ARQUIVO    arquivo com o token do servidor de --servidor (só o dono pode
+                             lê-lo); sem esta opção nenhum token é enviado a ele
   --banco-servidor BANCO     banco do servidor embutido: arquivo SQLite ou
-                             postgresql://usuário@máquina:porta/banco (padrão: banco de
+                             postgresql://usuário@máquina:porta/banco, que já exista e seja do
+                             servidor (padrão: o das configurações, senão o banco de
                              demonstração do usuário, criado no primeiro uso)
   --banco-local ARQUIVO      banco local com a tabela FILIAL (padrão: o embutido)
   --filial-atual CÓDIGO      filial atual do usuário (padrão: a das configurações)
@@ -400,7 +404,13 @@ Saída
   --captura-execucao PREFIXO diagnóstico: grava PREFIXO-1.png a PREFIXO-5.png da tela durante
                              a geração (barra de progresso em 1, 25, 50, 75 e 95)
 
-Mensagens da tela saem no erro padrão como "erro: <texto>" ou "aviso: <texto>".
+A primeira linha no erro padrão diz de onde vem o plano ("aviso: plano do servidor
+HOST:PORTA", "aviso: plano do banco BANCO" ou "aviso: banco de demonstração em ARQUIVO").
+Mensagens da tela saem no erro padrão como "erro: <texto>" (cada uma uma vez) ou
+"aviso: <texto>". Os arquivos são conferidos antes do plano: o mesmo arquivo em duas saídas,
+ou numa saída e numa entrada, é linha de comando errada; pasta de saída ausente ou sem
+gravação, saída que não é arquivo comum (dispositivo, FIFO) e --comparar-com acima de
+512 MiB terminam com status 1.
 Outras opções
   --ajuda, --help, -h        mostra este texto
   --versao, --version        mostra a versão do programa

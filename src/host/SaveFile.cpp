@@ -1,6 +1,7 @@
 #include "host/SaveFile.h"
 
 #include <QFile>
+#include <QFileInfo>
 
 #include <algorithm>
 
@@ -23,6 +24,17 @@ QString SaveFile::failureText() const
     const QString text = errorString();
     return error() == QFileDevice::NoError || text.isEmpty() || text == unknown ? shortWrite()
                                                                                 : text;
+}
+
+bool SaveFile::open(OpenMode flags)
+{
+    const QFileInfo target(fileName());
+    if (target.exists() && !target.isFile()) {
+        setErrorString(QStringLiteral("não é um arquivo comum (uma pasta, um dispositivo, um FIFO "
+                                      "ou um terminal) e não é substituído"));
+        return false;
+    }
+    return QSaveFile::open(flags);
 }
 
 bool SaveFile::commit()

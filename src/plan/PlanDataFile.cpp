@@ -63,7 +63,13 @@ DataPacket PlanDataFile::read(const QString& file)
     if (!in.open(QIODevice::ReadOnly))
         throw HostError(u"Não foi possível ler o arquivo de dados '%1': %2."_s.arg(
             QDir::toNativeSeparators(file), in.errorString()));
-    return parse(in.readAll(), file);
+    // Read within a bound: a device (/dev/zero) or a huge file would fill the memory.
+    const QByteArray json = in.read(maxBytes + 1);
+    if (json.size() > maxBytes)
+        throw HostError(u"O arquivo de dados '%1' passa de %2 MiB: não é um plano gravado por "
+                        u"--dados."_s.arg(QDir::toNativeSeparators(file))
+                            .arg(maxBytes / (1024 * 1024)));
+    return parse(json, file);
 }
 
 DataPacket PlanDataFile::parse(const QByteArray& json, const QString& file)

@@ -12,6 +12,9 @@
 class PlanDataFile
 {
 public:
+    // The largest file read: a --dados of the 20,000-leg demo is some tens of MiB.
+    static constexpr qint64 maxBytes = qint64(512) * 1024 * 1024;
+
     static DataPacket read(const QString& file);
     static DataPacket parse(const QByteArray& json, const QString& file);
 };

@@ -237,6 +237,28 @@ void TestBatchOptions::rejected_data()
         << QStringList{u"--historico"_s, u""_s, out, pdf} << u"--historico exige um valor"_s;
     QTest::newRow("comparar-com without value")
         << QStringList{out, pdf, u"--comparar-com"_s} << u"--comparar-com exige um valor"_s;
+    // One file named twice, however it is spelled: one output would replace the other, or
+    // the file the run reads.
+    QTest::newRow("saida and dados on one file")
+        << QStringList{out, u"mesmo.pdf"_s, u"--dados"_s, u"mesmo.pdf"_s}
+        << u"--saida e --dados nomeiam o mesmo arquivo"_s;
+    QTest::newRow("dados through ..")
+        << QStringList{out, u"mesmo.pdf"_s, u"--dados"_s, u"nada/../mesmo.pdf"_s}
+        << u"--saida e --dados nomeiam o mesmo arquivo"_s;
+    QTest::newRow("captura over dados")
+        << QStringList{out, pdf, u"--dados"_s, u"x.png"_s, u"--captura"_s, u"./x.png"_s}
+        << u"--dados e --captura nomeiam o mesmo arquivo"_s;
+    QTest::newRow("dados over the plan compared with")
+        << QStringList{out,
+                       pdf,
+                       u"--comparar-com"_s,
+                       u"plano.json"_s,
+                       u"--dados"_s,
+                       u"plano.json"_s}
+        << u"--comparar-com e --dados nomeiam o mesmo arquivo"_s;
+    QTest::newRow("saida over the local database")
+        << QStringList{u"--banco-local"_s, u"filiais.csv"_s, out, u"filiais.csv"_s}
+        << u"--banco-local e --saida nomeiam o mesmo arquivo"_s;
     QTest::newRow("cancel leg text")
         << QStringList{u"--cancelar-no-trecho"_s, u"dois"_s, out, pdf} << u"--cancelar-no-trecho"_s;
 }

@@ -219,39 +219,34 @@ void TestBatchRun::checks_data()
     QTest::addColumn<bool>("written");
     const QString day = u"06/03/2024"_s;
     const QStringList toFile = {u"--saida"_s, u"SAIDA"_s};
-    auto times = [](int n, const QString& line) {
-        QStringList out;
-        for (int i = 0; i < n; ++i)
-            out << line;
-        return out;
-    };
 
     // Branch and date. A failed branch check puts the focus back on the code field, so each
-    // later step that moves the focus leaves the field again and shows the message again, as
-    // it would to a user: the click into the date field after the code, the click into it
-    // to type the date, the click on the pick column's title (--cias todas); the action's
-    // own check shows it last.
+    // later step that moves the focus leaves the field again and the screen shows the message
+    // again, as it would to a user (the click into the date field after the code, the click
+    // into it to type the date, the click on the pick column's title, the action's own
+    // check): the run's log has it once.
     QTest::newRow("blank branch") << QStringList{u"--filial"_s, u""_s, u"--data"_s, day} + toFile
-                                  << times(4, u"erro: Filial deve ser informada."_s) << 1 << false;
+                                  << QStringList{u"erro: Filial deve ser informada."_s} << 1
+                                  << false;
     QTest::newRow("branch absent from FILIAL")
         << QStringList{u"--filial"_s, u"9999"_s, u"--data"_s, day} + toFile
-        << times(4, u"erro: Filial não cadastrada."_s) << 1 << false;
+        << QStringList{u"erro: Filial não cadastrada."_s} << 1 << false;
     QTest::newRow("branch absent from FILIAL, date left as it is")
         << QStringList{u"--filial"_s, u"9999"_s, u"--cias"_s, u"nenhuma"_s} + toFile
-        << times(2, u"erro: Filial não cadastrada."_s) << 1 << false;
+        << QStringList{u"erro: Filial não cadastrada."_s} << 1 << false;
     QTest::newRow("blank date") << QStringList{u"--filial"_s, u"0001"_s, u"--data"_s, u""_s} +
                                        toFile
                                 << QStringList{u"erro: Data referência deve ser informada."_s} << 1
                                 << false;
-    // Leaving the bad date for the grid checks it once, the action's check once more.
+    // Leaving the bad date for the grid checks it, the action's check once more: one line.
     QTest::newRow("no such day") << QStringList{u"--filial"_s, u"0001"_s, u"--data"_s,
                                                 u"31/02/2024"_s} +
                                         toFile
-                                 << times(2, u"erro: Data inválida."_s) << 1 << false;
+                                 << QStringList{u"erro: Data inválida."_s} << 1 << false;
     // Print with both blank: the branch is rejected before the date is looked at.
     QTest::newRow("print, blank branch and date")
         << QStringList{u"--filial"_s, u""_s, u"--data"_s, u""_s, u"--acao"_s, u"imprimir"_s}
-        << times(4, u"erro: Filial deve ser informada."_s) << 1 << false;
+        << QStringList{u"erro: Filial deve ser informada."_s} << 1 << false;
 
     // The selections, in the order they are checked.
     const QStringList plan = {u"--filial"_s, u"0001"_s, u"--data"_s, day};

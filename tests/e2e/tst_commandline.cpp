@@ -22,13 +22,16 @@ class TestCommandLine : public QObject
         QString err;
     };
 
-    // No display, no platform chosen: anything that opened the window system would abort.
-    Run kivhost(const QStringList& arguments)
+    // No display, no platform chosen (unless `platform`): anything that opened the window
+    // system would abort.
+    Run kivhost(const QStringList& arguments, const QString& platform = QString())
     {
         QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
         for (const char* name :
              {"DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM", "XDG_CONFIG_HOME"})
             env.remove(QString::fromLatin1(name));
+        if (!platform.isEmpty())
+            env.insert(u"QT_QPA_PLATFORM"_s, platform);
         env.insert(u"HOME"_s, m_dir.filePath(u"home"_s));
         env.insert(u"XDG_CONFIG_DIRS"_s, m_dir.filePath(u"etc-xdg"_s));
         QProcess process;
@@ -121,6 +124,37 @@ private Q_SLOTS:
         QVERIFY2(lines.first().startsWith(reason), qPrintable(run.err));
         if (!hint.isEmpty())
             QCOMPARE(lines.last(), hint);
+    }
+
+    // The desktop program where there is no display: one line that says so and names the
+    // batch mode, status 1, instead of Qt's abort.
+    void desktopWithoutDisplay_data()
+    {
+        QTest::addColumn<QStringList>("arguments");
+        QTest::addColumn<QString>("platform"); // QT_QPA_PLATFORM
+        QTest::addColumn<QString>("locale");
+        QTest::newRow("no platform, pt_BR") << QStringList() << QString() << u"pt_BR.UTF-8"_s;
+        QTest::newRow("no platform, C") << QStringList() << QString() << u"C.UTF-8"_s;
+        QTest::newRow("xcb") << QStringList() << u"xcb"_s << u"C.UTF-8"_s;
+        QTest::newRow("wayland, then xcb") << QStringList() << u"wayland;xcb"_s << u"C.UTF-8"_s;
+        QTest::newRow("-platform xcb, with a setting")
+            << QStringList{u"-platform"_s, u"xcb"_s, u"--FiliProc=0002"_s} << QString()
+            << u"pt_BR.UTF-8"_s;
+    }
+    void desktopWithoutDisplay()
+    {
+        QFETCH(QStringList, arguments);
+        QFETCH(QString, platform);
+        QFETCH(QString, locale);
+        qputenv("LC_ALL", locale.toUtf8());
+        const Run run = kivhost(arguments, platform);
+        qunsetenv("LC_ALL");
+        QCOMPARE(run.status, 1);
+        QVERIFY(run.out.isEmpty());
+        QCOMPARE(run.err,
+                 u"kivhost: sem tela (nem DISPLAY nem WAYLAND_DISPLAY): o programa de mesa precisa "
+                 u"de uma; para um plano sem janela use \"kivhost batch\" (kivhost batch "
+                 u"--ajuda).\n"_s);
     }
 };
 

@@ -29,6 +29,8 @@ bool ServerProcess::start(const QString& databaseFile, QString* error, int port,
     m_port = -1;
     m_process = std::make_unique<QProcess>();
     m_process->setProcessChannelMode(QProcess::SeparateChannels);
+    if (!m_errorFile.isEmpty())
+        m_process->setStandardErrorFile(m_errorFile, QIODevice::Append);
     m_process->start(binary(), QStringList{u"--endereco"_s, u"127.0.0.1"_s, u"--porta"_s,
                                            QString::number(port), u"--banco"_s, databaseFile} +
                                    arguments);

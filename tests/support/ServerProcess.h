@@ -24,6 +24,10 @@ public:
     // SIGKILL and wait: the server gone at once, as a crash or an operator's kill -9 leaves it.
     void kill();
 
+    // The server's standard error goes to `file` (appended) from the next start on: a log of
+    // every call (--log-acessos) would fill a pipe nobody reads while a test waits for a client.
+    void setErrorFile(const QString& file) { m_errorFile = file; }
+
     int port() const { return m_port; }
     QString address() const; // "127.0.0.1:<port>"
     bool running() const;
@@ -37,4 +41,5 @@ private:
     std::unique_ptr<QProcess> m_process;
     int m_port = -1;
     QByteArray m_output;
+    QString m_errorFile;
 };

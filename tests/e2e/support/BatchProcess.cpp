@@ -22,6 +22,7 @@ QProcessEnvironment batchEnvironment(const QString& home, const QString& locale)
         env.remove(name);
     env.insert(u"HOME"_s, home);
     env.insert(u"XDG_RUNTIME_DIR"_s, home);
+    env.insert(u"XDG_CONFIG_DIRS"_s, home + u"/etc-xdg"_s);
     const QString name = locale.isEmpty() ? testLocale() : locale;
     requireLocale(name);
     env.insert(u"LC_ALL"_s, name);
@@ -29,20 +30,29 @@ QProcessEnvironment batchEnvironment(const QString& home, const QString& locale)
 }
 
 BatchResult runBatch(const QStringList& arguments, const QString& locale,
-                     const QByteArray& settings)
+                     const QByteArray& settings, const QByteArray& systemSettings)
 {
     QTemporaryDir home;
-    if (!settings.isEmpty()) {
-        QDir(home.path()).mkpath(u".config/Kiv"_s);
-        QFile ini(home.filePath(u".config/Kiv/kivhost.ini"_s));
+    const auto write = [&home](const QString& folder, const QByteArray& content) {
+        if (content.isEmpty())
+            return;
+        QDir(home.path()).mkpath(folder);
+        QFile ini(home.filePath(folder + u"/kivhost.ini"_s));
         if (ini.open(QIODevice::WriteOnly))
-            ini.write(settings);
-    }
-    const QProcessEnvironment env = batchEnvironment(home.path(), locale);
+            ini.write(content);
+    };
+    write(u".config/Kiv"_s, settings);
+    write(u"etc-xdg/Kiv"_s, systemSettings);
+    return runBatchIn(home.path(), arguments, locale);
+}
+
+BatchResult runBatchIn(const QString& home, const QStringList& arguments, const QString& locale)
+{
+    const QProcessEnvironment env = batchEnvironment(home, locale);
 
     QProcess process;
     process.setProcessEnvironment(env);
-    process.setWorkingDirectory(home.path());
+    process.setWorkingDirectory(home);
     process.start(QStringLiteral(KIVHOST_PATH), QStringList{u"batch"_s} + arguments);
     BatchResult result;
     if (!process.waitForStarted(10000) || !process.waitForFinished(120000)) {
@@ -56,6 +66,12 @@ BatchResult runBatch(const QStringList& arguments, const QString& locale,
     const QString err = QString::fromUtf8(process.readAllStandardError());
     for (const QString& line : err.split(QLatin1Char('\n'), Qt::SkipEmptyParts))
         result.stderrLines << line;
+    static const QStringList sources = {u"aviso: plano do servidor "_s, u"aviso: plano do banco "_s,
+                                        u"aviso: banco de demonstração em "_s};
+    for (const QString& start : sources)
+        if (!result.stderrLines.isEmpty() && result.stderrLines.first().startsWith(start))
+            result.planSource = result.stderrLines.takeFirst();
     result.stdoutText = process.readAllStandardOutput();
+    result.demoExists = QFile::exists(home + u"/.local/share/Kiv/kivhost/kiv33000-demo.sqlite"_s);
     return result;
 }

@@ -14,18 +14,32 @@ struct BatchResult
 {
     int exitCode = -1;
     bool crashed = false;
+    // The run's first line, saying where the plan comes from ("aviso: plano do servidor ...",
+    // "aviso: plano do banco ...", "aviso: banco de demonstração em ..."); it is not among
+    // stderrLines, which hold the rest.
+    QString planSource;
     QStringList stderrLines;
+    bool demoExists = false; // the user's demo database is there after the run
     QByteArray stdoutText;
 };
 
 // The kivhost program under test.
 QString kivhostProgram();
 
-// The environment of such a run, with `home` as its home directory; a locale the machine
-// lacks ends the test program (see requireLocale).
+// The environment of such a run, with `home` as its home directory and the machine's
+// settings folder (XDG_CONFIG_DIRS) `home`/etc-xdg; a locale the machine lacks ends the test
+// program (see requireLocale).
 QProcessEnvironment batchEnvironment(const QString& home, const QString& locale);
 
-// Without a locale the run takes the test's own (testLocale()); `settings`, when given, is
-// the content of the host's settings file in that home.
+// A run in `home`, kept by the caller (a second run finds what the first left there). Without
+// a locale the run takes the test's own (testLocale()).
+BatchResult runBatchIn(const QString& home, const QStringList& arguments,
+                       const QString& locale = QString());
+
+// A run in a fresh home of its own, in the test's locale unless one is named. `settings`, when
+// given, is the content of the user's settings file in that home (~/.config/Kiv/kivhost.ini),
+// `systemSettings` that of the machine's (Kiv/kivhost.ini in the XDG_CONFIG_DIRS folder), as an
+// administrator writes it.
 BatchResult runBatch(const QStringList& arguments, const QString& locale = QString(),
-                     const QByteArray& settings = QByteArray());
+                     const QByteArray& settings = QByteArray(),
+                     const QByteArray& systemSettings = QByteArray());

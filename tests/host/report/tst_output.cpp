@@ -1,3 +1,4 @@
+#include "host/HostError.h"
 #include "host/report/ReportCatalog.h"
 #include "host/report/ReportOutput.h"
 #include "tests/host/report/ReportFixture.h"
@@ -10,6 +11,8 @@
 #include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QtTest>
+
+#include <sys/stat.h>
 
 using namespace Qt::Literals::StringLiterals;
 
@@ -94,6 +97,40 @@ private Q_SLOTS:
         QCOMPARE(bigText.count(u'\f'), 2); // pdftotext ends every page with a form feed
         QVERIFY(bigText.contains(u"Página 2 de 2"_s));
         QVERIFY(bigText.contains(u"REF01"_s) && bigText.contains(u"REF40"_s));
+    }
+
+    // A name that is no regular file (a device, a FIFO) is refused, and stays what it was:
+    // a temporary file renamed over it would put a regular file in its place (as root, even
+    // in /dev).
+    void nonRegularTargetIsRefused_data()
+    {
+        QTest::addColumn<QString>("target"); // "FIFO": a FIFO made here
+        QTest::addColumn<QString>("suffix");
+        QTest::newRow("FIFO, PDF") << u"FIFO"_s << u"pdf"_s;
+        QTest::newRow("FIFO, CSV") << u"FIFO"_s << u"csv"_s;
+        QTest::newRow("/dev/full") << u"/dev/full"_s << QString();
+        QTest::newRow("/dev/null") << u"/dev/null"_s << QString();
+    }
+    void nonRegularTargetIsRefused()
+    {
+        QFETCH(QString, target);
+        QFETCH(QString, suffix);
+        QTemporaryDir tmp;
+        if (target == u"FIFO") {
+            target = tmp.filePath(u"fila."_s + suffix);
+            QCOMPARE(::mkfifo(QFile::encodeName(target).constData(), 0600), 0);
+        }
+        const QFileInfo before(target);
+        QVERIFY(before.exists() && !before.isFile());
+        const auto ds = twoLegs();
+        try {
+            ReportOutput(fixture::shippedPlan(), *ds, {}).writeFile(target);
+            QFAIL("written");
+        } catch (const HostError& e) {
+            QVERIFY2(e.message().contains(u"não é um arquivo comum"_s), qPrintable(e.message()));
+        }
+        QVERIFY(QFileInfo::exists(target) && !QFileInfo(target).isFile());
+        QCOMPARE(QDir(tmp.path()).entryList(QDir::Files | QDir::Hidden), QStringList());
     }
 
     // Printing honours the page range chosen in the print dialog.
