@@ -153,15 +153,21 @@ int desktopMain(int argc, char* argv[])
     HostMainWindow window(settings->moduleDirectory);
     window.show();
 
-    bool embedded = false;
-    if (settings->usesEmbeddedServer()) {
-        guarded([&] {
-            startEmbeddedAppServer(settings->serverDatabase);
-            embedded = true;
-        });
-    }
+    const bool embedded = settings->usesEmbeddedServer() && startDesktopServer(*settings);
     const int status = app.exec();
     if (embedded)
         stopEmbeddedAppServer();
     return status;
+}
+
+bool startDesktopServer(const HostSettings& settings)
+{
+    bool started = false;
+    guarded([&] {
+        // As the batch and kiv33000-server take it: another program's file, or an empty one,
+        // is refused before anything is written to it; only a missing demo is made.
+        startEmbeddedAppServer(settings.serverDatabase, EmbeddedDatabase::Existing);
+        started = true;
+    });
+    return started;
 }

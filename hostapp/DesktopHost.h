@@ -22,3 +22,8 @@ int desktopMain(int argc, char* argv[]);
 std::optional<HostSettings> prepareDesktop(const QString& userFile, const QString& systemFile,
                                            const QList<std::pair<QString, QString>>& overrides,
                                            ModuleLoader& module);
+
+// Starts the embedded application server on the settings' database (BancoServidor, else the
+// user's demo, made when missing). A database that is not ours is refused, told in a message
+// box (the current MessageService), and nothing is started; true when the server runs.
+bool startDesktopServer(const HostSettings& settings);

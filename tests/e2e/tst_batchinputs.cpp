@@ -9,6 +9,7 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QProcess>
 #include <QSqlDatabase>
 #include <QSqlQuery>
 #include <QTemporaryDir>
@@ -30,7 +31,8 @@ class TestBatchInputs : public QObject
     QTemporaryDir m_dir;
     QString m_fixture;
     ServerProcess m_server;
-    qsizetype m_seen = 0; // how much of the access log was looked at
+    qsizetype m_seen = 0;     // how much of the access log was looked at
+    bool m_immutable = false; // the read-only folder made immutable (as root)
 
     QString file(const QString& name) const { return m_dir.filePath(name); }
 
@@ -62,6 +64,13 @@ class TestBatchInputs : public QObject
     }
 
 private Q_SLOTS:
+    void cleanupTestCase()
+    {
+        // The temporary folder can go only once its immutable folder is ordinary again.
+        if (m_immutable)
+            QProcess::execute(u"chattr"_s, {u"-i"_s, file(u"somente-leitura"_s)});
+    }
+
     void initTestCase()
     {
         QVERIFY(m_dir.isValid());
@@ -82,6 +91,11 @@ private Q_SLOTS:
         QVERIFY(QDir(m_dir.path()).mkdir(u"somente-leitura"_s));
         QVERIFY(
             QFile::setPermissions(file(u"somente-leitura"_s), QFile::ReadOwner | QFile::ExeOwner));
+        // Root writes past the permission bits (the suite runs as root on a fresh machine):
+        // there the folder is made immutable, which stops root too.
+        if (::geteuid() == 0)
+            m_immutable =
+                QProcess::execute(u"chattr"_s, {u"+i"_s, file(u"somente-leitura"_s)}) == 0;
         {
             QSqlDatabase db = QSqlDatabase::addDatabase(u"QSQLITE"_s, u"outro"_s);
             db.setDatabaseName(file(u"outro.sqlite"_s));
@@ -258,8 +272,8 @@ private Q_SLOTS:
         QFETCH(int, exitCode);
         QFETCH(QString, line);
         QFETCH(QString, untouched);
-        if (line.contains(u"não aceita gravação"_s) && ::geteuid() == 0)
-            QSKIP("root writes into a read-only folder");
+        if (line.contains(u"não aceita gravação"_s) && ::geteuid() == 0 && !m_immutable)
+            QSKIP("root writes into a read-only folder, and chattr +i does not work here");
         const QString dir = m_dir.path();
         arguments.replaceInStrings(u"DIR"_s, dir);
         line.replace(u"DIR"_s, dir);

@@ -1,10 +1,14 @@
 #include "hostapp/DesktopHost.h"
 #include "hostapp/ModuleLoader.h"
 
+#include "appserver/EmbeddedAppServer.h"
 #include "host/MessageService.h"
 
 #include <QDir>
+#include <QFile>
 #include <QSettings>
+#include <QSqlDatabase>
+#include <QSqlQuery>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -56,6 +60,45 @@ private Q_SLOTS:
         QVERIFY2(m_messages->errors().first().contains(mentions),
                  qPrintable(m_messages->errors().first()));
         QVERIFY(!loader.isLoaded());
+    }
+
+    // BancoServidor naming a file that is not the server's: refused in a message box before
+    // anything is written to it, as kivhost batch and kiv33000-server refuse it.
+    void foreignDatabaseRefused_data()
+    {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<QString>("mentions");
+        QTest::newRow("another program's") << u"outro.sqlite"_s << u"outro programa"_s;
+        QTest::newRow("empty") << u"vazio.sqlite"_s << u"vazio"_s;
+    }
+    void foreignDatabaseRefused()
+    {
+        QFETCH(QString, name);
+        QFETCH(QString, mentions);
+        const QString path = m_dir.filePath(name);
+        if (name == u"outro.sqlite") {
+            QSqlDatabase db = QSqlDatabase::addDatabase(u"QSQLITE"_s, u"outro"_s);
+            db.setDatabaseName(path);
+            QVERIFY(db.open());
+            QVERIFY(QSqlQuery(db).exec(u"CREATE TABLE clientes (nome TEXT)"_s));
+            db.close();
+        } else {
+            QVERIFY(QFile(path).open(QIODevice::WriteOnly));
+        }
+        QSqlDatabase::removeDatabase(u"outro"_s);
+        QFile before(path);
+        QVERIFY(before.open(QIODevice::ReadOnly));
+        const QByteArray bytes = before.readAll();
+
+        HostSettings settings;
+        settings.serverDatabase = path;
+        QVERIFY(!startDesktopServer(settings));
+        QCOMPARE(m_messages->errors().size(), 1);
+        QVERIFY2(m_messages->errors().first().contains(mentions),
+                 qPrintable(m_messages->errors().first()));
+        QFile after(path);
+        QVERIFY(after.open(QIODevice::ReadOnly));
+        QCOMPARE(after.readAll(), bytes);
     }
 
     void soundStartShowsNothing()
