@@ -243,7 +243,10 @@ private Q_SLOTS:
         source.planGenerated();
         source.afterOutput(QString::fromLatin1(PlanChanges::sourceName));
         QCOMPARE(recorded(), 1);
+        // Nor does any other report made from the plan: only the plan itself.
         source.afterOutput(u"resumoProducao"_s);
+        QCOMPARE(recorded(), 1);
+        source.afterOutput(QString());
         QCOMPARE(recorded(), 2);
         Zelkor::setHistoricoPasta(QString());
     }
@@ -267,7 +270,10 @@ private Q_SLOTS:
             "DSPERIODO": "Dia 1", "CDCIA": "AB", "SGCIA": "AB", "NRVOO": "100",
             "CDTRECHO": "T1", "SGTRECHO": "GRU", "QTTOTPAX": 120}]})");
         out.close();
-        const PlanBaseline b = PlanChanges::fromFile(file);
+        // A file of an older kivhost: no header, so its criteria are unknown.
+        const PlanBaseline b =
+            PlanChanges::fromFile(file, u"0001"_s, QDate(2026, 12, 18), u"companhias=AB"_s);
+        QVERIFY2(b.warning.contains(u"critérios desconhecidos"_s), qPrintable(b.warning));
         QCOMPARE(b.rows.rows.size(), 1);
         QCOMPARE(b.rows.rows[0][b.rows.fieldIndex(u"DTREF"_s)].toDate(), QDate(2026, 12, 18));
         QCOMPARE(b.rows.rows[0][b.rows.fieldIndex(u"QTTOTPAX"_s)].toDouble(), 120.0);
