@@ -8,6 +8,9 @@
 #include "plan/PlanDataFile.h"
 #include "plan/PlanHistory.h"
 
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QLocale>
 #include <QTemporaryDir>
 #include <QTest>
@@ -132,6 +135,9 @@ private Q_SLOTS:
                            u"2/AB/95/T1: A1=1"_s}
             << QStringList{u"Trecho excluído 7"_s, u"Trecho incluído 95"_s,
                            u"Quantidade alterada 123 A1 5 6 +1"_s, u"Serviço incluído 123 B2  1"_s};
+        QTest::newRow("every leg cancelled: every leg removed")
+            << base << QStringList()
+            << QStringList{u"Trecho excluído 100"_s, u"Trecho excluído 200"_s};
     }
     void compare()
     {
@@ -171,6 +177,18 @@ private Q_SLOTS:
             PlanChanges::compare(*plan({u"1/AB/100/T1: A1=1"_s}),
                                  earlier({u"1/AB/100/T1: A1=2"_s, u"1/CD/300/T1: A1=1"_s}), true);
         QCOMPARE(lines(*report), QStringList{u"Quantidade alterada 100 A1 2 1 -1"_s});
+    }
+
+    // A company's part with no leg left (every leg of it cancelled) still names its company
+    // through its filter: that company's legs are removed, no other's.
+    void companyPartWithoutLegs()
+    {
+        auto now = plan({});
+        now->setFilter(u"CDCIA = 'CD'"_s);
+        now->setFiltered(true);
+        const auto report = PlanChanges::compare(
+            *now, earlier({u"1/AB/100/T1: A1=2"_s, u"1/CD/300/T1: A1=1"_s}), true);
+        QCOMPARE(lines(*report), QStringList{u"Trecho excluído 300"_s});
     }
 
     void baselineFromHistory_data()
@@ -281,6 +299,94 @@ private Q_SLOTS:
         QCOMPARE(lines(*report), QStringList{u"Quantidade alterada 100 A1 1 2 +1"_s});
     }
 
+    // A plan file is compared only with a plan of its branch, day and criteria: what its
+    // header says, else (an older file) the branch and day of its rows.
+    void dataFileOfWhichPlan_data()
+    {
+        QTest::addColumn<QByteArray>("header"); // the member "plan", if any
+        QTest::addColumn<QString>("rowBranch");
+        QTest::addColumn<QStringList>("expected");
+        QTest::addColumn<bool>("warned");
+        const QStringList changed{u"Quantidade alterada 100 A1 1 2 +1"_s};
+        const QString file = u"Não comparado: o plano do arquivo plano.json "_s;
+        QTest::newRow("same plan: compared")
+            << QByteArray(R"({"branch": "0001", "referenceDate": "2026-12-18",
+                              "criteria": "companhias=AB;periodicidade=todas"})")
+            << u"0001"_s << changed << false;
+        QTest::newRow("another branch")
+            << QByteArray(R"({"branch": "0002", "referenceDate": "2026-12-18",
+                              "criteria": "companhias=AB;periodicidade=todas"})")
+            << u"0002"_s << QStringList{file + u"é de outra filial (0002)."_s} << false;
+        QTest::newRow("another day")
+            << QByteArray(R"({"branch": "0001", "referenceDate": "2026-12-17",
+                              "criteria": "companhias=AB;periodicidade=todas"})")
+            << u"0001"_s << QStringList{file + u"é de outra data de referência (17/12/2026)."_s}
+            << false;
+        QTest::newRow("another branch, day and criteria")
+            << QByteArray(R"({"branch": "0002", "referenceDate": "2026-12-17",
+                              "criteria": "companhias=AB,CD;periodicidade=todas"})")
+            << u"0002"_s
+            << QStringList{file + u"é de outra filial (0002) e de outra data de referência "
+                                  "(17/12/2026) e foi gerado com outros critérios (companhias)."_s}
+            << false;
+        QTest::newRow("other criteria")
+            << QByteArray(R"({"branch": "0001", "referenceDate": "2026-12-18",
+                              "criteria": "companhias=AB;periodicidade=diaria"})")
+            << u"0001"_s
+            << QStringList{file + u"desta filial e data de referência foi gerado com outros "
+                                  "critérios (periodicidade)."_s}
+            << false;
+        QTest::newRow("header without criteria: compared, with a warning")
+            << QByteArray(R"({"branch": "0001", "referenceDate": "2026-12-18"})") << u"0001"_s
+            << changed << true;
+        QTest::newRow("older file: compared, with a warning")
+            << QByteArray() << u"0001"_s << changed << true;
+        QTest::newRow("older file of another branch")
+            << QByteArray() << u"0002"_s << QStringList{file + u"é de outra filial (0002)."_s}
+            << false;
+    }
+    void dataFileOfWhichPlan()
+    {
+        QFETCH(QByteArray, header);
+        QFETCH(QString, rowBranch);
+        QFETCH(QStringList, expected);
+        QFETCH(bool, warned);
+        // The earlier plan as --dados writes it: columns, rows, and the header if any.
+        const DataPacket rows = plan({u"1/AB/100/T1: A1=1"_s})->toPacket();
+        QJsonObject doc;
+        if (!header.isEmpty())
+            doc[u"plan"_s] = QJsonDocument::fromJson(header).object();
+        QJsonArray columns;
+        QJsonObject row;
+        for (int i = 0; i < rows.fields.size(); ++i) {
+            const FieldDef& f = rows.fields[i];
+            columns.append(QJsonObject{{u"name"_s, f.name}, {u"type"_s, fieldTypeName(f.type)}});
+            const QVariant v = rows.rows[0][i];
+            row[f.name] = v.isNull()                       ? QJsonValue()
+                          : f.name == u"CDFILIAL"          ? QJsonValue(rowBranch)
+                          : v.typeId() == QMetaType::QDate ? v.toDate().toString(Qt::ISODate)
+                                                           : v.toString();
+        }
+        doc[u"columns"_s] = columns;
+        doc[u"rows"_s] = QJsonArray{row};
+        QTemporaryDir dir;
+        const QString file = dir.filePath(u"plano.json"_s);
+        QFile out(file);
+        QVERIFY(out.open(QIODevice::WriteOnly));
+        out.write(QJsonDocument(doc).toJson());
+        out.close();
+
+        const PlanBaseline b = PlanChanges::fromFile(file, u"0001"_s, QDate(2026, 12, 18),
+                                                     u"companhias=AB;periodicidade=todas"_s);
+        QCOMPARE(lines(*PlanChanges::compare(*plan({u"1/AB/100/T1: A1=2"_s}), b)), expected);
+        QCOMPARE(b.warning.isEmpty(), !warned);
+        if (warned)
+            QCOMPARE(b.warning,
+                     u"O arquivo plano.json não diz com que critérios o plano foi "
+                     "gerado (critérios desconhecidos): comparado sem conferi-los com os "
+                     "deste plano."_s);
+    }
+
     void badDataFile_data()
     {
         QTest::addColumn<QByteArray>("json");
@@ -298,6 +404,9 @@ private Q_SLOTS:
                 {"name": "CDTRECHO", "type": "string"}, {"name": "SGTRECHO", "type": "string"}],
                 "rows": [{"INDPERIODO": 1}]})")
             << u"linha 1, coluna INDPERIODO"_s;
+        QTest::newRow("header that says no plan")
+            << QByteArray(R"({"plan": {"branch": 1}, "columns": [], "rows": []})")
+            << u"o cabeçalho \"plan\""_s;
     }
     void badDataFile()
     {
