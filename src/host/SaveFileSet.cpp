@@ -59,9 +59,12 @@ void SaveFileSet::fail(const QString& path, const QString& reason)
     QString why = reason.trimmed();
     if (!why.endsWith(u'.'))
         why += u'.';
-    throw HostError(u"Não foi possível gravar o arquivo '%1': %2 Nenhum arquivo do conjunto foi "
-                    "gravado: os arquivos que a pasta tinha ficam como estavam."_s.arg(
-                        QDir::toNativeSeparators(path), why));
+    const QString shown = QDir::toNativeSeparators(path);
+    // A reason that names the file already (a writer's own message) is said as it is.
+    if (!why.contains(shown))
+        why = u"Não foi possível gravar o arquivo '%1': %2"_s.arg(shown, why);
+    throw HostError(why + u" Nenhum arquivo do conjunto foi gravado: os arquivos que a pasta "
+                          "tinha ficam como estavam."_s);
 }
 
 void SaveFileSet::add(const QString& path, const std::function<void(QIODevice&)>& write)

@@ -213,9 +213,14 @@ void ReportEngine::run(Action action)
         const QString path =
             m_dialogs->askSaveFileName(ReportCatalog::safeFileName(m_reportName) + u".pdf"_s);
         if (!path.isEmpty()) {
-            if (m_dialogs->perCompany())
-                saveByCompany(path, definition, source, derived.get(), context);
-            else
+            if (m_dialogs->perCompany()) {
+                // A report that names no company (a plan without legs, nothing to compare
+                // with) has no file to go to.
+                if (saveByCompany(path, definition, source, derived.get(), context).isEmpty()) {
+                    MessageService::current().showInformation(msg(u"Qry_Vaz"_s));
+                    break;
+                }
+            } else
                 ReportOutput(definition, printed, context).writeFile(path);
             written();
         }
@@ -234,15 +239,15 @@ void ReportEngine::run(Action action)
     }
 }
 
-void ReportEngine::saveByCompany(const QString& path, const ReportDefinition& definition,
-                                 const DerivedSource& source, const ClientDataset* whole,
-                                 const ReportContext& context) const
+QStringList ReportEngine::saveByCompany(const QString& path, const ReportDefinition& definition,
+                                        const DerivedSource& source, const ClientDataset* whole,
+                                        const ReportContext& context) const
 {
     const QList<CompanySplit::Company> chosen =
         ChosenCompanies ? ChosenCompanies() : QList<CompanySplit::Company>();
     // A derived report of the whole plan may name companies the plan no longer has (the
     // changes report's removed legs): they get their file too.
-    CompanySplit(*m_data, context)
+    return CompanySplit(*m_data, context)
         .write(
             CompanySplit::withCompanyField(path), chosen,
             [&](const ClientDataset& part, const QString& file, QIODevice& out) {

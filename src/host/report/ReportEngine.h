@@ -104,10 +104,11 @@ private:
     enum class Action { Print, Preview, SaveAs, Edit };
     void run(Action action);
     // One file per company, each part of the plan through `source` when the definition has
-    // one (`whole`: the source's report of the whole plan), all files or none.
-    void saveByCompany(const QString& path, const ReportDefinition& definition,
-                       const DerivedSource& source, const ClientDataset* whole,
-                       const ReportContext& context) const;
+    // one (`whole`: the source's report of the whole plan), all files or none; returns the
+    // files written.
+    QStringList saveByCompany(const QString& path, const ReportDefinition& definition,
+                              const DerivedSource& source, const ClientDataset* whole,
+                              const ReportContext& context) const;
     QString msg(const QString& key) const;
 
     QString m_directory;
