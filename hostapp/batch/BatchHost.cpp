@@ -143,6 +143,15 @@ DataPacket BatchHost::workData() const
     return DataPacket();
 }
 
+std::optional<DatasetJsonWriter::PlanHeader> BatchHost::workDataHeader() const
+{
+    const std::optional<PlanoAbastDriver::GeneratedPlan> plan =
+        m_driver ? m_driver->generatedPlan() : std::nullopt;
+    if (!plan)
+        return std::nullopt;
+    return DatasetJsonWriter::PlanHeader{plan->branch, plan->referenceDate, plan->criteria};
+}
+
 bool BatchHost::saveScreenshot(const QString& file) const
 {
     if (!m_screen)

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "batch/BatchOptions.h"
+#include "batch/DatasetJsonWriter.h"
 #include "host/DataPacket.h"
 #include "hostapp/ModuleLoader.h"
 
@@ -33,6 +34,8 @@ public:
     const PlanoAbastDriver& openScreen();
     // The work report dataset of the screen, for --dados (no screen: no columns, no rows).
     DataPacket workData() const;
+    // What that plan was generated for, for the header of --dados (none: no plan generated).
+    std::optional<DatasetJsonWriter::PlanHeader> workDataHeader() const;
     // Writes a picture of the host's window with the plan screen in it (a PNG).
     bool saveScreenshot(const QString& file) const;
     void stop();

@@ -129,7 +129,8 @@ int batchMain(int argc, char* argv[])
     if (!options->dataFile.isEmpty()) {
         // Whatever the outcome: a failed or cancelled run shows what it left.
         QString writeError;
-        if (!DatasetJsonWriter::writeFile(options->dataFile, host.workData(), &writeError)) {
+        if (!DatasetJsonWriter::writeFile(options->dataFile, host.workData(), &writeError,
+                                          host.workDataHeader())) {
             MessageService::current().showError(writeError);
             if (status == BatchExitStatus::Done)
                 status = BatchExitStatus::Failure;

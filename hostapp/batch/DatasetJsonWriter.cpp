@@ -73,11 +73,22 @@ void appendValue(JsonWriter& out, const FieldDef& field, const QVariant& value)
 
 } // namespace
 
-bool DatasetJsonWriter::write(const DataPacket& packet, QIODevice& device)
+bool DatasetJsonWriter::write(const DataPacket& packet, QIODevice& device,
+                              const std::optional<PlanHeader>& header)
 {
     // Written a row at a time: the text of a big plan never stands whole in memory.
     JsonWriter out;
-    out.raw("{\n  \"columns\": [");
+    out.raw("{\n");
+    if (header) {
+        out.raw("  \"plan\": {\"branch\": ");
+        out.string(header->branch);
+        out.raw(", \"referenceDate\": ");
+        out.string(header->referenceDate.toString(u"yyyy-MM-dd"_s));
+        out.raw(", \"criteria\": ");
+        out.string(header->criteria);
+        out.raw("},\n");
+    }
+    out.raw("  \"columns\": [");
     for (int i = 0; i < packet.fields.size(); ++i) {
         const FieldDef& f = packet.fields.at(i);
         out.raw(i ? ",\n    " : "\n    ");
@@ -114,11 +125,12 @@ bool DatasetJsonWriter::write(const DataPacket& packet, QIODevice& device)
     return device.write(out.buffer()) == out.buffer().size();
 }
 
-QByteArray DatasetJsonWriter::toJson(const DataPacket& packet)
+QByteArray DatasetJsonWriter::toJson(const DataPacket& packet,
+                                     const std::optional<PlanHeader>& header)
 {
     QBuffer buffer;
     buffer.open(QIODevice::WriteOnly);
-    write(packet, buffer);
+    write(packet, buffer, header);
     return buffer.data();
 }
 
@@ -137,13 +149,14 @@ QByteArray DatasetJsonWriter::toJson(const ClientDataset& dataset)
     return toJson(packetOf(dataset));
 }
 
-bool DatasetJsonWriter::writeFile(const QString& file, const DataPacket& packet, QString* error)
+bool DatasetJsonWriter::writeFile(const QString& file, const DataPacket& packet, QString* error,
+                                  const std::optional<PlanHeader>& header)
 {
     SaveFile out(file);
     if (out.open(QIODevice::WriteOnly)) {
         // A write the file did not take whole fails the commit too (SaveFile): never half a
         // file, and the previous one stays.
-        const bool whole = write(packet, out);
+        const bool whole = write(packet, out, header);
         if (out.commit() && whole)
             return true;
     }

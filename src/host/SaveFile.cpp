@@ -37,11 +37,18 @@ bool SaveFile::open(OpenMode flags)
     return QSaveFile::open(flags);
 }
 
-bool SaveFile::commit()
+bool SaveFile::complete()
 {
     if (isOpen() && m_writeFailure.isEmpty() && (!flush() || size() < m_end))
         m_writeFailure = failureText();
-    if (!m_writeFailure.isEmpty()) {
+    if (!m_writeFailure.isEmpty())
+        setErrorString(m_writeFailure);
+    return m_writeFailure.isEmpty();
+}
+
+bool SaveFile::commit()
+{
+    if (!complete()) {
         cancelWriting();
         QSaveFile::commit(); // drops the temporary file
         setErrorString(m_writeFailure);

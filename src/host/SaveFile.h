@@ -26,6 +26,10 @@ public:
     // QSaveFile::commit(), failing (with the reason as the error text, and the previous file
     // left as it was) when any byte written did not reach the file.
     bool commit();
+    // Whether every byte written so far reached the temporary file (what is buffered is
+    // flushed); false with the reason as the error text. The file stays open, not in place:
+    // a set of files is checked whole before any of them replaces its previous one.
+    bool complete();
 
 protected:
     qint64 writeData(const char* data, qint64 length) override;

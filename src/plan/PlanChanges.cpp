@@ -302,12 +302,40 @@ PlanBaseline PlanChanges::fromHistory(const PlanHistory& history, const QString&
     return baseline;
 }
 
-PlanBaseline PlanChanges::fromFile(const QString& file)
+PlanBaseline PlanChanges::fromFile(const QString& file, const QString& branch,
+                                   const QDate& referenceDate, const QString& criteria)
 {
     PlanBaseline baseline;
-    baseline.kind = PlanBaseline::Kind::Plan;
-    baseline.rows = PlanDataFile::read(file);
+    std::optional<PlanFileHeader> header;
+    baseline.rows = PlanDataFile::read(file, &header);
     baseline.origin = u"plano do arquivo %1"_s.arg(QFileInfo(file).fileName());
+    // A file without the header says its branch and day in its rows (every row alike).
+    if (!header && !baseline.rows.rows.isEmpty()) {
+        const QVariantList& row = baseline.rows.rows.first();
+        const int at[] = {baseline.rows.fieldIndex(u"CDFILIAL"_s),
+                          baseline.rows.fieldIndex(u"DTREF"_s)};
+        header = PlanFileHeader{at[0] < 0 ? QString() : row.value(at[0]).toString(),
+                                at[1] < 0 ? QDate() : row.value(at[1]).toDate(), std::nullopt};
+    }
+    if (header && !header->branch.isEmpty() && header->branch.trimmed() != branch.trimmed())
+        baseline.differingPlan << u"de outra filial (%1)"_s.arg(header->branch.trimmed());
+    if (header && header->referenceDate.isValid() && header->referenceDate != referenceDate)
+        baseline.differingPlan << u"de outra data de referência (%1)"_s.arg(
+            header->referenceDate.toString(u"dd/MM/yyyy"_s));
+    if (header && header->criteria)
+        baseline.differingCriteria = PlanHistory::differingParts(*header->criteria, criteria);
+    if (!baseline.differingPlan.isEmpty())
+        baseline.kind = PlanBaseline::Kind::OtherPlan;
+    else if (!baseline.differingCriteria.isEmpty())
+        baseline.kind = PlanBaseline::Kind::OtherCriteria;
+    else
+        baseline.kind = PlanBaseline::Kind::Plan;
+    if (baseline.kind != PlanBaseline::Kind::Plan)
+        baseline.rows = DataPacket();
+    else if (!header || !header->criteria)
+        baseline.warning = u"O arquivo %1 não diz com que critérios o plano foi gerado (critérios "
+                           "desconhecidos): comparado sem conferi-los com os deste plano."_s.arg(
+                               QFileInfo(file).fileName());
     return baseline;
 }
 
@@ -331,19 +359,30 @@ std::unique_ptr<ClientDataset> PlanChanges::compare(const ClientDataset& plan,
                                                        criteriaWords(baseline.differingCriteria)),
                         plan);
         return out;
+    case PlanBaseline::Kind::OtherPlan:
+        writer.sentence(u"Não comparado: o %1 é %2%3."_s.arg(
+                            baseline.origin, baseline.differingPlan.join(u" e "_s),
+                            baseline.differingCriteria.isEmpty()
+                                ? QString()
+                                : u" e foi gerado com outros critérios (%1)"_s.arg(
+                                      baseline.differingCriteria.join(u", "_s))),
+                        plan);
+        return out;
     case PlanBaseline::Kind::Plan:
         break;
     }
 
     ClientDataset earlier;
     earlier.loadPacket(baseline.rows);
-    if (plan.filtered() && !plan.filter().isEmpty()) {
+    const bool narrowed = plan.filtered() && !plan.filter().isEmpty();
+    if (narrowed) {
         earlier.setFilter(plan.filter());
         earlier.setFiltered(true);
     }
     const QList<Leg> now = legsOf(plan);
     QList<Leg> before = legsOf(earlier);
-    if (planCompaniesOnly) {
+    // Through a filter the part already names its company, even a part without legs.
+    if (planCompaniesOnly && !narrowed) {
         QSet<QString> companies;
         for (const Leg& leg : now)
             companies.insert(leg.fixed[CdCia].toString().trimmed().toCaseFolded());

@@ -11,15 +11,18 @@
 class ClientDataset;
 class PlanHistory;
 
-// What a plan is compared with: nothing, an earlier plan of other criteria (not compared), or
-// an earlier plan's work report rows.
+// What a plan is compared with: nothing, an earlier plan of other criteria or of another
+// branch or day (not compared), or an earlier plan's work report rows.
 struct PlanBaseline
 {
-    enum class Kind { None, OtherCriteria, Plan };
+    enum class Kind { None, OtherCriteria, OtherPlan, Plan };
     Kind kind = Kind::None;
-    QString origin;                // how the report names it: "plano gravado em ..."
-    QStringList differingCriteria; // OtherCriteria: the parts of the selection that differ
-    DataPacket rows;               // Plan: its work report rows
+    QString origin; // how the report names it: "plano gravado em ..."
+    QStringList
+        differingCriteria;     // OtherCriteria, OtherPlan: the parts of the selection that differ
+    QStringList differingPlan; // OtherPlan: "de outra filial (0002)", ...
+    DataPacket rows;           // Plan: its work report rows
+    QString warning;           // to tell the user once, beside the report (empty: none)
 };
 
 // The report "Alterações do Plano" (source "alteracoesPlano"): the plan just generated
@@ -42,12 +45,17 @@ public:
     static PlanBaseline fromHistory(const PlanHistory& history, const QString& branch,
                                     const QDate& referenceDate, const QString& criteria,
                                     qint64 except = 0);
-    // A plan written by `kivhost batch --dados` (a HostError when it is none).
-    static PlanBaseline fromFile(const QString& file);
+    // A plan written by `kivhost batch --dados` (a HostError when it is none), for a plan of
+    // the branch, day and criteria given: one of another branch or day (as its header says,
+    // else its rows), or of other criteria, is not compared; one that does not say its
+    // criteria (written by an older kivhost) is compared, with a warning saying so.
+    static PlanBaseline fromFile(const QString& file, const QString& branch,
+                                 const QDate& referenceDate, const QString& criteria);
 
     // The dataset of the report. When `plan` holds only part of the plan (one company's
     // pages), the earlier plan is narrowed alike: through the plan's filter while it is
-    // filtered, and to the companies `plan` has when `planCompaniesOnly` is set.
+    // filtered, else to the companies `plan` has when `planCompaniesOnly` is set. An empty
+    // plan against an earlier one with legs lists every leg removed.
     static std::unique_ptr<ClientDataset> compare(const ClientDataset& plan,
                                                   const PlanBaseline& baseline,
                                                   bool planCompaniesOnly = false);

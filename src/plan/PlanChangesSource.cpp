@@ -33,8 +33,16 @@ std::unique_ptr<ClientDataset> PlanChangesSource::changes(const ClientDataset& p
     // Any other dataset than the screen's own is a company's part of the plan (one file per
     // company): the earlier plan is narrowed to the part's companies.
     const bool part = &plan != &m_plan;
-    if (!Zelkor::CompararCom().isEmpty())
-        return PlanChanges::compare(plan, PlanChanges::fromFile(Zelkor::CompararCom()), part);
+    if (!Zelkor::CompararCom().isEmpty()) {
+        const PlanBaseline baseline =
+            PlanChanges::fromFile(Zelkor::CompararCom(), m_branch, m_referenceDate, m_criteria);
+        // Said once per generation, however many files (one per company) the report makes.
+        if (!baseline.warning.isEmpty() && m_warnedGeneration != m_generation) {
+            m_warnedGeneration = m_generation;
+            MessageService::current().showInformation(baseline.warning);
+        }
+        return PlanChanges::compare(plan, baseline, part);
+    }
     const PlanHistory history(PlanHistory::fileIn(Zelkor::HistoricoPasta()),
                               Zelkor::HistoricoPlanos());
     // The current generation's own record, when an earlier output made one, is no earlier plan.
@@ -45,8 +53,9 @@ std::unique_ptr<ClientDataset> PlanChangesSource::changes(const ClientDataset& p
 
 void PlanChangesSource::afterOutput(const QString& source)
 {
-    if (source == QLatin1String(PlanChanges::sourceName) || m_generation == 0 ||
-        m_recordedGeneration == m_generation)
+    // Only the plan itself is what the stations hold: a report made from it (the production
+    // summary, the changes report) is no baseline for the next changes report.
+    if (!source.isEmpty() || m_generation == 0 || m_recordedGeneration == m_generation)
         return;
     // The output is made: a history that cannot take the plan is told, and ends nothing.
     try {

@@ -10,10 +10,11 @@ class ClientDataset;
 class PlanoAbastView;
 
 // The plan screen's side of the plan history: it notes for which branch, day and selection
-// each plan was generated, records a plan in the history once it has been printed or saved
-// (once per generation, however many outputs it has; not for the changes report itself,
-// which is no plan), and makes the dataset of the changes report (source
-// "alteracoesPlano") against the history or, when the host names one, a plan file.
+// each plan was generated, records a plan in the history once the plan report itself has
+// been printed or saved (once per generation, however many outputs it has; never for a
+// report made from the plan, such as the production summary or the changes report), and
+// makes the dataset of the changes report (source "alteracoesPlano") against the history
+// or, when the host names one, a plan file.
 // Where the history lives, how much it keeps and the file to compare with come from the
 // host environment (Zelkor).
 class PlanChangesSource
@@ -24,10 +25,16 @@ public:
 
     // A run has generated the plan: its branch, day and selection are read now.
     void planGenerated();
+    // Whether a plan was generated, and for what.
+    bool generated() const { return m_generation > 0; }
+    QString branch() const { return m_branch; }
+    QDate referenceDate() const { return m_referenceDate; }
+    QString criteria() const { return m_criteria; }
     // The source "alteracoesPlano".
     std::unique_ptr<ClientDataset> changes(const ClientDataset& plan) const;
-    // The engine's AfterOutput: the report named by `source` (its "dados") was written. A
-    // history that cannot take the plan is told as information: the output stands.
+    // The engine's AfterOutput: the report named by `source` (its "dados"; empty for the plan
+    // itself) was written. A history that cannot take the plan is told as information: the
+    // output stands.
     void afterOutput(const QString& source);
 
     // The recording time; the system clock unless a test replaces it.
@@ -47,4 +54,6 @@ private:
     // The generation last recorded and its id in the history.
     int m_recordedGeneration = 0;
     qint64 m_recordedId = 0;
+    // The generation whose comparison warning (a plan file of unknown criteria) was shown.
+    mutable int m_warnedGeneration = 0;
 };

@@ -55,9 +55,27 @@ bool valueOf(const FieldDef& field, const QJsonValue& json, QVariant* out)
     return false;
 }
 
+// The member "plan": {"branch": text, "referenceDate": "yyyy-MM-dd", "criteria": text}; the
+// criteria may be absent.
+PlanFileHeader headerOf(const QJsonValue& value, const QString& file)
+{
+    const QJsonObject plan = value.toObject();
+    PlanFileHeader header;
+    header.branch = plan.value(u"branch"_s).toString();
+    header.referenceDate =
+        QDate::fromString(plan.value(u"referenceDate"_s).toString(), Qt::ISODate);
+    const QJsonValue criteria = plan.value(u"criteria"_s);
+    if (!value.isObject() || !plan.value(u"branch"_s).isString() || header.branch.isEmpty() ||
+        !header.referenceDate.isValid() || !(criteria.isString() || criteria.isUndefined()))
+        foreign(file, u"o cabeçalho \"plan\" não diz filial, data de referência e critérios"_s);
+    if (criteria.isString())
+        header.criteria = criteria.toString();
+    return header;
+}
+
 } // namespace
 
-DataPacket PlanDataFile::read(const QString& file)
+DataPacket PlanDataFile::read(const QString& file, std::optional<PlanFileHeader>* header)
 {
     QFile in(file);
     if (!in.open(QIODevice::ReadOnly))
@@ -69,10 +87,11 @@ DataPacket PlanDataFile::read(const QString& file)
         throw HostError(u"O arquivo de dados '%1' passa de %2 MiB: não é um plano gravado por "
                         u"--dados."_s.arg(QDir::toNativeSeparators(file))
                             .arg(maxBytes / (1024 * 1024)));
-    return parse(json, file);
+    return parse(json, file, header);
 }
 
-DataPacket PlanDataFile::parse(const QByteArray& json, const QString& file)
+DataPacket PlanDataFile::parse(const QByteArray& json, const QString& file,
+                               std::optional<PlanFileHeader>* header)
 {
     QJsonParseError error;
     const QJsonDocument doc = QJsonDocument::fromJson(json, &error);
@@ -82,6 +101,9 @@ DataPacket PlanDataFile::parse(const QByteArray& json, const QString& file)
     const QJsonObject root = doc.object();
     if (!doc.isObject() || !root.value(u"columns"_s).isArray() || !root.value(u"rows"_s).isArray())
         foreign(file, u"faltam as listas \"columns\" e \"rows\""_s);
+    std::optional<PlanFileHeader> plan;
+    if (root.contains(u"plan"_s))
+        plan = headerOf(root.value(u"plan"_s), file);
 
     DataPacket packet;
     for (const QJsonValue& c : root.value(u"columns"_s).toArray()) {
@@ -121,5 +143,7 @@ DataPacket PlanDataFile::parse(const QByteArray& json, const QString& file)
         }
         packet.rows << values;
     }
+    if (header)
+        *header = std::move(plan);
     return packet;
 }

@@ -6,6 +6,7 @@
 #include "host/widgets/TDateEditPlus.h"
 #include "host/widgets/TMaskEdit.h"
 #include "host/widgets/TPanel.h"
+#include "plan/PlanChangesSource.h"
 #include "screen/TfrmPlanoAbast.h"
 
 #include <QAbstractProxyModel>
@@ -68,6 +69,7 @@ public:
     QWidget* busyPanel() const override { return live(m_c.busyPanel); }
     QAbstractButton* cancelButton() const override { return live(m_c.cancelButton); }
     QProgressBar* progressBar() const override { return live(m_c.progressBar); }
+    std::optional<GeneratedPlan> generatedPlan() const override;
 
 private:
     // The controls are the screen's children: they live exactly as long as it does.
@@ -104,6 +106,14 @@ QModelIndex ScreenDriver::companyCell(const QString& code) const
         return cell;
     }
     return {};
+}
+
+std::optional<PlanoAbastDriver::GeneratedPlan> ScreenDriver::generatedPlan() const
+{
+    if (!m_form || !m_form->changesSource().generated())
+        return std::nullopt;
+    const PlanChangesSource& plan = m_form->changesSource();
+    return GeneratedPlan{plan.branch(), plan.referenceDate(), plan.criteria()};
 }
 
 bool ScreenDriver::companyPicked(const QString& code) const

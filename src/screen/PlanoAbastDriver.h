@@ -1,14 +1,16 @@
 #pragma once
 
+#include <QDate>
 #include <QList>
 #include <QModelIndex>
+#include <QString>
+#include <optional>
 
 class QAbstractButton;
 class QCheckBox;
 class QComboBox;
 class QLineEdit;
 class QProgressBar;
-class QString;
 class QTableView;
 class QWidget;
 
@@ -58,6 +60,16 @@ public:
     virtual QWidget* busyPanel() const = 0;
     virtual QAbstractButton* cancelButton() const = 0;
     virtual QProgressBar* progressBar() const = 0;
+
+    // What the plan the screen holds was generated for: the branch, the reference date and
+    // the selection criteria in the text the plan history keeps; none before a generation.
+    struct GeneratedPlan
+    {
+        QString branch;
+        QDate referenceDate;
+        QString criteria;
+    };
+    virtual std::optional<GeneratedPlan> generatedPlan() const = 0;
 
     // The module's exported entry (C linkage): a new driver of the open plan screen, owned
     // by the caller, or null when no screen is open.

@@ -79,7 +79,9 @@ TfrmPlanoAbast::TfrmPlanoAbast(QWidget* parent) : TfrmDadosGerRel(parent)
                                                     m_logic->cdsTrabRelatorio);
     rpddPadrao->setDerivedSource(
         QString::fromLatin1(PlanChanges::sourceName),
-        [this](const ClientDataset& plan) { return m_history->changes(plan); });
+        [this](const ClientDataset& plan) { return m_history->changes(plan); },
+        // A plan whose legs were all cancelled lists them all as removed.
+        ReportEngine::EmptyPlan::Reported);
     rpddPadrao->AfterOutput = [this](const ReportDefinition& definition, const ClientDataset&) {
         m_history->afterOutput(definition.dados);
     };

@@ -60,6 +60,8 @@ public:
     std::unique_ptr<PlanoAbastDriver> driver();
     // The logic behind the screen, with the connection and the datasets.
     PlanoAbast& logic() { return *m_logic; }
+    // The plan history's side of the screen: what the plan held was generated for.
+    const PlanChangesSource& changesSource() const { return *m_history; }
     // The branch query; its result is the data source of the lookup list.
     TADOIBQuery qryFilial;
     // The company grid's data source. The report engine reads cdsTrabRelatorio itself.

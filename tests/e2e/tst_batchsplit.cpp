@@ -5,6 +5,7 @@
 #include <QDate>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QProcess>
 #include <QRegularExpression>
 #include <QStandardPaths>
@@ -93,6 +94,91 @@ private Q_SLOTS:
         QVERIFY(ipe != textOf(out.filePath(u"resumo-SBX.csv"_s)));
     }
 
+    // The disk fills while the set is written, after the first company's file is complete:
+    // no new file is kept, the set of the day before stays as it was, and the one error
+    // names the file that failed and says that no file of the set was written.
+    void failedSetLeavesTheEarlierOne_data()
+    {
+        QTest::addColumn<QString>("locale");
+        QTest::addColumn<QString>("suffix");
+        for (const QString& locale : {u"pt_BR.UTF-8"_s, u"C.UTF-8"_s})
+            for (const QString& suffix : {u"pdf"_s, u"csv"_s})
+                QTest::addRow("%s %s", qPrintable(locale), qPrintable(suffix)) << locale << suffix;
+    }
+    void failedSetLeavesTheEarlierOne()
+    {
+        QFETCH(QString, locale);
+        QFETCH(QString, suffix);
+        // A server of its own: the size limit is the batch's, not the server database's.
+        if (m_bigFixture.isEmpty()) {
+            m_bigFixture = m_dir.filePath(u"grande.sqlite"_s);
+            generateDemoDatabase(m_bigFixture, 60, QDate(2024, 3, 6));
+        }
+        ServerProcess server;
+        QString error;
+        QVERIFY2(server.start(m_bigFixture, &error), qPrintable(error));
+        const auto run = [&](const QDir& out, int limitBlocks) {
+            QTemporaryDir home;
+            QProcess batch;
+            batch.setProcessEnvironment(batchEnvironment(home.path(), locale));
+            batch.start(u"/bin/sh"_s,
+                        QStringList{u"-c"_s, u"ulimit -f %1; exec \"$0\" \"$@\""_s.arg(limitBlocks),
+                                    kivhostProgram(), u"batch"_s, u"--servidor"_s, server.address(),
+                                    u"--filial"_s, u"0001"_s, u"--data"_s, u"06/03/2024"_s,
+                                    u"--por-companhia"_s, u"--saida"_s,
+                                    out.filePath(u"plano-{cia}."_s + suffix)});
+            batch.waitForFinished(120000);
+            return std::pair{
+                batch.exitCode(),
+                QString::fromUtf8(batch.readAllStandardError()).split(u'\n', Qt::SkipEmptyParts)};
+        };
+        const auto sizes = [](const QDir& out) {
+            QList<std::pair<QString, qint64>> files;
+            for (const QFileInfo& f : out.entryInfoList(QDir::Files | QDir::Hidden, QDir::Name))
+                files.append({f.fileName(), f.size()});
+            return files;
+        };
+        // The whole set once, to learn the size of each file in the order they are written
+        // (the companies' names).
+        QDir whole(m_dir.filePath(u"inteiro-"_s + suffix + locale));
+        QVERIFY(whole.removeRecursively() && QDir().mkpath(whole.path()));
+        QCOMPARE(run(whole, 1 << 20).first, 0);
+        const QList<std::pair<QString, qint64>> set = sizes(whole);
+        // The first file bigger than every file before it by a margin: the limit lets those
+        // before it be written whole, and not it.
+        qsizetype failing = -1;
+        qint64 before = 0;
+        for (qsizetype i = 0; i < set.size() && failing < 0; ++i) {
+            if (i > 0 && set[i].second > before + 4096)
+                failing = i;
+            else
+                before = std::max(before, set[i].second);
+        }
+        QVERIFY2(failing > 0, "the fixture gives no file bigger than those before it");
+        const int limit = int(before / 512) + 2; // in blocks of 512 bytes, sh's unit
+
+        QDir out(m_dir.filePath(u"ontem-"_s + suffix + locale));
+        QVERIFY(out.removeRecursively() && QDir().mkpath(out.path()));
+        for (const auto& [name, size] : set) {
+            QFile earlier(out.filePath(name));
+            QVERIFY(earlier.open(QIODevice::WriteOnly));
+            earlier.write("plano de ontem");
+        }
+        const auto [status, lines] = run(out, limit);
+        QCOMPARE(status, 1);
+        QCOMPARE(lines.size(), 1);
+        QVERIFY2(lines[0].startsWith(u"erro: "_s) &&
+                     lines[0].contains(out.filePath(set[failing].first)) &&
+                     lines[0].contains(u"Nenhum arquivo do conjunto foi gravado"_s),
+                 qPrintable(lines[0]));
+        QCOMPARE(sizes(out).size(), set.size()); // no new file, no temporary one
+        for (const auto& [name, size] : set) {
+            QFile f(out.filePath(name));
+            QVERIFY(f.open(QIODevice::ReadOnly));
+            QCOMPARE(f.readAll(), QByteArray("plano de ontem"));
+        }
+    }
+
     // --por-companhia and a --saida naming the company go together.
     void companyInTheNameOrNot_data()
     {
@@ -131,6 +217,7 @@ private:
     }
 
     QTemporaryDir m_dir;
+    QString m_bigFixture;
 };
 
 QTEST_GUILESS_MAIN(TestBatchSplit)

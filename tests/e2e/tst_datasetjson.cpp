@@ -20,6 +20,7 @@ private Q_SLOTS:
     void valueForms_data();
     void valueForms();
     void emptyDataset();
+    void planHeader();
     void fileWrittenWholeOrNotAtAll();
 };
 
@@ -139,6 +140,23 @@ void TestDatasetJson::emptyDataset()
     // A dataset not laid out yet (no columns) is still a valid document.
     const QJsonObject none = parsed(DatasetJsonWriter::toJson(DataPacket()));
     QVERIFY(none.value(u"columns"_s).isArray() && none.value(u"rows"_s).isArray());
+}
+
+// What the plan was generated for, on a line of its own before the columns; no generation,
+// no header.
+void TestDatasetJson::planHeader()
+{
+    const DatasetJsonWriter::PlanHeader header{u"0001"_s, QDate(2024, 3, 6),
+                                               u"companhias=0101;tipos=nacional;\"x\""_s};
+    const QByteArray json = DatasetJsonWriter::toJson(planLikePacket(), header);
+    QVERIFY2(json.startsWith("{\n  \"plan\": {\"branch\": \"0001\", \"referenceDate\": "
+                             "\"2024-03-06\", \"criteria\": "
+                             "\"companhias=0101;tipos=nacional;\\\"x\\\"\"},\n  \"columns\": [\n"),
+             json.constData());
+    const QJsonObject doc = parsed(json);
+    QCOMPARE(doc.value(u"plan"_s).toObject().value(u"criteria"_s).toString(), header.criteria);
+    QCOMPARE(doc.value(u"rows"_s).toArray().size(), 2);
+    QVERIFY(!parsed(DatasetJsonWriter::toJson(planLikePacket())).contains(u"plan"_s));
 }
 
 void TestDatasetJson::fileWrittenWholeOrNotAtAll()

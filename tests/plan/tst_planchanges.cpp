@@ -1,11 +1,10 @@
+#include "ChangesFixture.h"
 #include "FakeScreen.h"
 
 #include "host/ClientDataset.h"
-#include "host/HostError.h"
 #include "host/Zelkor.h"
 #include "plan/PlanChanges.h"
 #include "plan/PlanChangesSource.h"
-#include "plan/PlanDataFile.h"
 #include "plan/PlanHistory.h"
 
 #include <QLocale>
@@ -14,74 +13,7 @@
 
 using namespace Qt::Literals::StringLiterals;
 
-namespace {
-
-// A plan of one class group (0001, "Y"), legs written "day/company/flight/leg: code=qty; ...".
-std::unique_ptr<ClientDataset> plan(const QStringList& legs)
-{
-    auto data = std::make_unique<ClientDataset>();
-    QList<FieldDef> defs = {{u"SGCLASERV0001"_s, FieldType::String, 20},
-                            {u"CDSERV0001"_s, FieldType::String},
-                            {u"DSSERV0001"_s, FieldType::String},
-                            {u"QTPAXSERV0001"_s, FieldType::String},
-                            {u"IDCICLO0001"_s, FieldType::String}};
-    for (const char16_t* name : {u"INDPERIODO", u"DSPERIODO", u"CDCIA", u"SGCIA", u"NRVOO",
-                                 u"CDTRECHO", u"SGTRECHO", u"CDFILIAL"})
-        defs.append({QString::fromUtf16(name), FieldType::String, 20});
-    defs.append({u"DTREF"_s, FieldType::Date});
-    data->setFieldDefs(defs);
-    data->createDataSet();
-    for (const QString& leg : legs) {
-        const QStringList head = leg.section(u':', 0, 0).split(u'/');
-        QStringList codes, descriptions, quantities;
-        for (const QString& s : leg.section(u':', 1).split(u';', Qt::SkipEmptyParts)) {
-            codes << s.section(u'=', 0, 0).trimmed();
-            descriptions << u"Serviço "_s + codes.last();
-            quantities << s.section(u'=', 1).trimmed();
-        }
-        data->append();
-        data->setValue(u"SGCLASERV0001"_s, u"Y"_s);
-        data->setValue(u"CDSERV0001"_s, codes.join(u"\r\n"_s));
-        data->setValue(u"DSSERV0001"_s, descriptions.join(u"\r\n"_s));
-        data->setValue(u"QTPAXSERV0001"_s, quantities.join(u"\r\n"_s));
-        data->setValue(u"INDPERIODO"_s, head.value(0));
-        data->setValue(u"DSPERIODO"_s, u"Dia "_s + head.value(0));
-        data->setValue(u"CDCIA"_s, head.value(1));
-        data->setValue(u"SGCIA"_s, head.value(1));
-        data->setValue(u"NRVOO"_s, head.value(2));
-        data->setValue(u"CDTRECHO"_s, head.value(3));
-        data->setValue(u"SGTRECHO"_s, u"GRU"_s);
-        data->setValue(u"CDFILIAL"_s, u"0001"_s);
-        data->setValue(u"DTREF"_s, QDate(2026, 12, 18));
-        data->post();
-    }
-    return data;
-}
-
-PlanBaseline earlier(const QStringList& legs)
-{
-    PlanBaseline b;
-    b.kind = PlanBaseline::Kind::Plan;
-    b.origin = u"plano de teste"_s;
-    b.rows = plan(legs)->toPacket();
-    return b;
-}
-
-// Each row of the report as "kind flight service old new difference", trimmed.
-QStringList lines(const ClientDataset& report)
-{
-    QStringList out;
-    for (int row = 0; row < report.recordCount(); ++row) {
-        QStringList cells;
-        for (const char16_t* name :
-             {u"DSALTERACAO", u"NRVOO", u"CDSERV", u"QTANTERIOR", u"QTATUAL", u"QTDIFERENCA"})
-            cells << report.valueAt(row, report.fieldIndex(QString::fromUtf16(name))).toString();
-        out << cells.join(u' ').trimmed();
-    }
-    return out;
-}
-
-} // namespace
+using namespace changesfixture;
 
 // The changes report: each kind of change, in the plan's order, and its one-line cases.
 class TestPlanChanges : public QObject
@@ -132,6 +64,9 @@ private Q_SLOTS:
                            u"2/AB/95/T1: A1=1"_s}
             << QStringList{u"Trecho excluído 7"_s, u"Trecho incluído 95"_s,
                            u"Quantidade alterada 123 A1 5 6 +1"_s, u"Serviço incluído 123 B2  1"_s};
+        QTest::newRow("every leg cancelled: every leg removed")
+            << base << QStringList()
+            << QStringList{u"Trecho excluído 100"_s, u"Trecho excluído 200"_s};
     }
     void compare()
     {
@@ -171,6 +106,18 @@ private Q_SLOTS:
             PlanChanges::compare(*plan({u"1/AB/100/T1: A1=1"_s}),
                                  earlier({u"1/AB/100/T1: A1=2"_s, u"1/CD/300/T1: A1=1"_s}), true);
         QCOMPARE(lines(*report), QStringList{u"Quantidade alterada 100 A1 2 1 -1"_s});
+    }
+
+    // A company's part with no leg left (every leg of it cancelled) still names its company
+    // through its filter: that company's legs are removed, no other's.
+    void companyPartWithoutLegs()
+    {
+        auto now = plan({});
+        now->setFilter(u"CDCIA = 'CD'"_s);
+        now->setFiltered(true);
+        const auto report = PlanChanges::compare(
+            *now, earlier({u"1/AB/100/T1: A1=2"_s, u"1/CD/300/T1: A1=1"_s}), true);
+        QCOMPARE(lines(*report), QStringList{u"Trecho excluído 300"_s});
     }
 
     void baselineFromHistory_data()
@@ -249,67 +196,12 @@ private Q_SLOTS:
         source.planGenerated();
         source.afterOutput(QString::fromLatin1(PlanChanges::sourceName));
         QCOMPARE(recorded(), 1);
+        // Nor does any other report made from the plan: only the plan itself.
         source.afterOutput(u"resumoProducao"_s);
+        QCOMPARE(recorded(), 1);
+        source.afterOutput(QString());
         QCOMPARE(recorded(), 2);
         Zelkor::setHistoricoPasta(QString());
-    }
-
-    void dataFileRoundTrip()
-    {
-        QTemporaryDir dir;
-        const QString file = dir.filePath(u"plano.json"_s);
-        QFile out(file);
-        QVERIFY(out.open(QIODevice::WriteOnly));
-        out.write(R"({"columns": [{"name": "SGCLASERV0001", "type": "string", "size": 20},
-            {"name": "CDSERV0001", "type": "string"}, {"name": "DSSERV0001", "type": "string"},
-            {"name": "QTPAXSERV0001", "type": "string"}, {"name": "IDCICLO0001", "type": "string"},
-            {"name": "DTREF", "type": "date"}, {"name": "INDPERIODO", "type": "string"},
-            {"name": "DSPERIODO", "type": "string"}, {"name": "CDCIA", "type": "string"},
-            {"name": "SGCIA", "type": "string"}, {"name": "NRVOO", "type": "string"},
-            {"name": "CDTRECHO", "type": "string"}, {"name": "SGTRECHO", "type": "string"},
-            {"name": "QTTOTPAX", "type": "float"}],
-          "rows": [{"SGCLASERV0001": "Y", "CDSERV0001": "A1", "DSSERV0001": "x",
-            "QTPAXSERV0001": "1", "IDCICLO0001": null, "DTREF": "2026-12-18", "INDPERIODO": "1",
-            "DSPERIODO": "Dia 1", "CDCIA": "AB", "SGCIA": "AB", "NRVOO": "100",
-            "CDTRECHO": "T1", "SGTRECHO": "GRU", "QTTOTPAX": 120}]})");
-        out.close();
-        const PlanBaseline b = PlanChanges::fromFile(file);
-        QCOMPARE(b.rows.rows.size(), 1);
-        QCOMPARE(b.rows.rows[0][b.rows.fieldIndex(u"DTREF"_s)].toDate(), QDate(2026, 12, 18));
-        QCOMPARE(b.rows.rows[0][b.rows.fieldIndex(u"QTTOTPAX"_s)].toDouble(), 120.0);
-        const auto report = PlanChanges::compare(*plan({u"1/AB/100/T1: A1=2"_s}), b);
-        QCOMPARE(lines(*report), QStringList{u"Quantidade alterada 100 A1 1 2 +1"_s});
-    }
-
-    void badDataFile_data()
-    {
-        QTest::addColumn<QByteArray>("json");
-        QTest::addColumn<QString>("message");
-        QTest::newRow("corrupt") << QByteArray(R"({"columns": [)") << u"está corrompido"_s;
-        QTest::newRow("other JSON")
-            << QByteArray(R"({"title": "Plano"})") << u"não é um arquivo de dados do plano"_s;
-        QTest::newRow("other dataset")
-            << QByteArray(R"({"columns": [{"name": "CDCIA", "type": "string"}], "rows": []})")
-            << u"falta a coluna INDPERIODO"_s;
-        QTest::newRow("value of the wrong type")
-            << QByteArray(R"({"columns": [{"name": "INDPERIODO", "type": "string"},
-                {"name": "DSPERIODO", "type": "string"}, {"name": "CDCIA", "type": "string"},
-                {"name": "SGCIA", "type": "string"}, {"name": "NRVOO", "type": "string"},
-                {"name": "CDTRECHO", "type": "string"}, {"name": "SGTRECHO", "type": "string"}],
-                "rows": [{"INDPERIODO": 1}]})")
-            << u"linha 1, coluna INDPERIODO"_s;
-    }
-    void badDataFile()
-    {
-        QFETCH(QByteArray, json);
-        QFETCH(QString, message);
-        try {
-            PlanDataFile::parse(json, u"/tmp/x.json"_s);
-            QFAIL("no error");
-        } catch (const HostError& e) {
-            QVERIFY2(e.message().contains(message), qPrintable(e.message()));
-            QVERIFY2(e.message().contains(u"x.json"_s), qPrintable(e.message()));
-        }
     }
 };
 

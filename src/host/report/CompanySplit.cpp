@@ -3,6 +3,7 @@
 #include "host/ClientDataset.h"
 #include "host/HostError.h"
 #include "host/MessageService.h"
+#include "host/SaveFileSet.h"
 #include "host/report/ReportCatalog.h"
 
 #include <QDir>
@@ -76,7 +77,8 @@ CompanySplit::CompanySplit(const ClientDataset& plan, ReportContext context)
 {
 }
 
-std::vector<CompanySplit::Part> CompanySplit::parts(const QString& pattern) const
+std::vector<CompanySplit::Part> CompanySplit::parts(const QString& pattern,
+                                                    const ClientDataset* report) const
 {
     const DataPacket plan = m_plan.toPacket();
     const Columns at = columnsOf(plan);
@@ -85,20 +87,32 @@ std::vector<CompanySplit::Part> CompanySplit::parts(const QString& pattern) cons
                         u"companhia."_s);
 
     // Rows by company code, the companies in the order of their names in the files.
-    QMap<QString, QString> nameOf; // code -> safe name
+    QMap<QString, QString> nameOf;   // code -> safe name
+    QMap<QString, QString> filterOf; // code -> the code as the rows hold it
     QMap<QString, QList<QVariantList>> rowsOf;
-    for (const QVariantList& row : plan.rows) {
-        const QString code = textAt(row, at.code);
+    const auto company = [&](const QVariantList& row, const Columns& in) {
+        const QString code = textAt(row, in.code);
         if (!nameOf.contains(code)) {
-            QString name = ReportCatalog::safeFileName(textAt(row, at.abbreviation));
+            QString name = ReportCatalog::safeFileName(textAt(row, in.abbreviation));
             if (name.isEmpty())
                 name = ReportCatalog::safeFileName(code);
             if (name.isEmpty())
                 throw HostError(u"A companhia '%1' não tem um nome que sirva para arquivo."_s.arg(
-                    textAt(row, at.abbreviation).isEmpty() ? code : textAt(row, at.abbreviation)));
+                    textAt(row, in.abbreviation).isEmpty() ? code : textAt(row, in.abbreviation)));
             nameOf.insert(code, name);
+            filterOf.insert(code, row.value(in.code).toString());
         }
-        rowsOf[code].append(row);
+        return code;
+    };
+    for (const QVariantList& row : plan.rows)
+        rowsOf[company(row, at)].append(row);
+    if (report) {
+        const DataPacket named = report->toPacket();
+        const Columns in = columnsOf(named);
+        if (in.code >= 0)
+            for (const QVariantList& row : named.rows)
+                if (!textAt(row, in.code).isEmpty())
+                    company(row, in);
     }
     QList<QString> codes = nameOf.keys();
     std::stable_sort(codes.begin(), codes.end(), [&nameOf](const QString& a, const QString& b) {
@@ -108,8 +122,9 @@ std::vector<CompanySplit::Part> CompanySplit::parts(const QString& pattern) cons
     std::vector<Part> out;
     QMap<QString, QString> companyOfFile; // cleaned, case-folded file name -> company
     for (const QString& code : std::as_const(codes)) {
-        const QList<QVariantList>& rows = rowsOf[code];
-        const QString file = fileName(pattern, nameOf[code], m_context, rows.first(), at);
+        const QList<QVariantList> rows = rowsOf.value(code);
+        const QString file = fileName(pattern, nameOf[code], m_context,
+                                      rows.isEmpty() ? QVariantList() : rows.first(), at);
         const QString key = QDir::cleanPath(QFileInfo(file).absoluteFilePath()).toCaseFolded();
         // Named as the plan shows them and by code: two companies may share an abbreviation.
         const QString abbreviation = textAt(rows.first(), at.abbreviation);
@@ -125,6 +140,8 @@ std::vector<CompanySplit::Part> CompanySplit::parts(const QString& pattern) cons
         part.rows = rows;
         auto data = std::make_shared<ClientDataset>(m_plan.name());
         data->loadPacket(part);
+        data->setFilter(u"CDCIA = '%1'"_s.arg(QString(filterOf[code]).replace(u"'"_s, u"''"_s)));
+        data->setFiltered(true);
         out.push_back({code, file, std::move(data)});
     }
     return out;
@@ -145,16 +162,20 @@ QList<CompanySplit::Company> CompanySplit::withoutRows(const QList<Company>& cho
 }
 
 QStringList CompanySplit::write(const QString& pattern, const QList<Company>& chosen,
-                                const PartWriter& writePart) const
+                                const PartWriter& writePart, const ClientDataset* report) const
 {
-    QStringList written;
-    for (const Part& part : parts(pattern)) {
-        writePart(*part.rows, part.fileName);
-        written << part.fileName;
+    SaveFileSet files;
+    QSet<QString> withFile;
+    for (const Part& part : parts(pattern, report)) {
+        files.add(part.fileName,
+                  [&](QIODevice& out) { writePart(*part.rows, part.fileName, out); });
+        withFile.insert(part.code.toCaseFolded());
     }
+    const QStringList written = files.commit();
     for (const Company& c : withoutRows(chosen))
-        MessageService::current().showInformation(
-            u"A companhia %1 não tem trechos no plano: nenhum arquivo gravado para ela."_s.arg(
-                c.label.isEmpty() ? c.code : c.label));
+        if (!withFile.contains(c.code.trimmed().toCaseFolded()))
+            MessageService::current().showInformation(
+                u"A companhia %1 não tem trechos no plano: nenhum arquivo gravado para ela."_s.arg(
+                    c.label.isEmpty() ? c.code : c.label));
     return written;
 }

@@ -77,12 +77,15 @@ void ReportEngine::setClock(std::function<QDateTime()> clock)
     m_clock = clock ? std::move(clock) : [] { return QDateTime::currentDateTime(); };
 }
 
-void ReportEngine::setDerivedSource(const QString& name, DerivedSource source)
+void ReportEngine::setDerivedSource(const QString& name, DerivedSource source, EmptyPlan emptyPlan)
 {
+    m_emptyPlanSources.remove(name);
     if (source)
         m_sources.insert(name, std::move(source));
     else
         m_sources.remove(name);
+    if (source && emptyPlan == EmptyPlan::Reported)
+        m_emptyPlanSources.insert(name);
 }
 
 void ReportEngine::setDialogs(std::shared_ptr<ReportDialogs> dialogs)
@@ -167,7 +170,8 @@ void ReportEngine::run(Action action)
     // The designer works on the definition: it opens over an empty plan as well, so a user can
     // lay out a report before there is data for it. The outputs need rows.
     const bool laidOut = m_data && m_data->isActive();
-    if (!laidOut || (action != Action::Edit && m_data->isEmpty())) {
+    const bool reportsEmptyPlan = source && m_emptyPlanSources.contains(definition.dados);
+    if (!laidOut || (action != Action::Edit && m_data->isEmpty() && !reportsEmptyPlan)) {
         MessageService::current().showInformation(msg(u"Qry_Vaz"_s));
         return;
     }
@@ -209,9 +213,14 @@ void ReportEngine::run(Action action)
         const QString path =
             m_dialogs->askSaveFileName(ReportCatalog::safeFileName(m_reportName) + u".pdf"_s);
         if (!path.isEmpty()) {
-            if (m_dialogs->perCompany())
-                saveByCompany(path, definition, source, context);
-            else
+            if (m_dialogs->perCompany()) {
+                // A report that names no company (a plan without legs, nothing to compare
+                // with) has no file to go to.
+                if (saveByCompany(path, definition, source, derived.get(), context).isEmpty()) {
+                    MessageService::current().showInformation(msg(u"Qry_Vaz"_s));
+                    break;
+                }
+            } else
                 ReportOutput(definition, printed, context).writeFile(path);
             written();
         }
@@ -230,19 +239,24 @@ void ReportEngine::run(Action action)
     }
 }
 
-void ReportEngine::saveByCompany(const QString& path, const ReportDefinition& definition,
-                                 const DerivedSource& source, const ReportContext& context) const
+QStringList ReportEngine::saveByCompany(const QString& path, const ReportDefinition& definition,
+                                        const DerivedSource& source, const ClientDataset* whole,
+                                        const ReportContext& context) const
 {
     const QList<CompanySplit::Company> chosen =
         ChosenCompanies ? ChosenCompanies() : QList<CompanySplit::Company>();
-    CompanySplit(*m_data, context)
-        .write(CompanySplit::withCompanyField(path), chosen,
-               [&](const ClientDataset& part, const QString& file) {
-                   // A derived report is made from the company's legs alone.
-                   std::unique_ptr<ClientDataset> derived = source ? source(part) : nullptr;
-                   if (source && !derived)
-                       throw HostError(u"A fonte de dados '%1' não devolveu dados."_s.arg(
-                           definition.dados));
-                   ReportOutput(definition, derived ? *derived : part, context).writeFile(file);
-               });
+    // A derived report of the whole plan may name companies the plan no longer has (the
+    // changes report's removed legs): they get their file too.
+    return CompanySplit(*m_data, context)
+        .write(
+            CompanySplit::withCompanyField(path), chosen,
+            [&](const ClientDataset& part, const QString& file, QIODevice& out) {
+                // A derived report is made from the company's legs alone.
+                std::unique_ptr<ClientDataset> derived = source ? source(part) : nullptr;
+                if (source && !derived)
+                    throw HostError(
+                        u"A fonte de dados '%1' não devolveu dados."_s.arg(definition.dados));
+                ReportOutput(definition, derived ? *derived : part, context).write(out, file);
+            },
+            whole);
 }

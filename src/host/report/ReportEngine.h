@@ -7,6 +7,7 @@
 #include <QDateTime>
 #include <QHash>
 #include <QObject>
+#include <QSet>
 #include <QVariantList>
 #include <functional>
 #include <memory>
@@ -25,7 +26,8 @@ class TMessages;
 //  3. raises BeforeGetQueryParams(params, flag) - the plan is generated there. Anything it
 //     throws (a failure, SilentStop, ReportedError) passes through unchanged: no output and
 //     no message from the engine. Setting the flag to false ends the action quietly;
-//  4. an empty or closed dataset (or none): the text of "Qry_Vaz" as information, no output;
+//  4. an empty or closed dataset (or none): the text of "Qry_Vaz" as information, no output
+//     (an empty plan goes on to a source that reports on one, EmptyPlan::Reported);
 //  5. a definition with "dados": its source makes the dataset printed from the plan (an
 //     unregistered source was refused at step 2, before the plan was generated);
 //  6. print / preview / save as / edit through the ReportDialogs; after a print or a save
@@ -50,7 +52,11 @@ public:
     // itself: its "dados" entry names a source registered here. A source's HostError reaches
     // the user as the action's message; no output is made.
     using DerivedSource = std::function<std::unique_ptr<ClientDataset>(const ClientDataset& plan)>;
-    void setDerivedSource(const QString& name, DerivedSource source);
+    // Whether the source reports on a plan without rows (what such a plan no longer has, as
+    // the changes report does) or an empty plan is "Qry_Vaz" as for the plan itself.
+    enum class EmptyPlan { NotReported, Reported };
+    void setDerivedSource(const QString& name, DerivedSource source,
+                          EmptyPlan emptyPlan = EmptyPlan::NotReported);
     // Raised after a print or a "Salvar como" has written the plan (not a preview, not an
     // edit), with the definition used: the plan history records the plan there.
     std::function<void(const ReportDefinition& definition, const ClientDataset& plan)> AfterOutput;
@@ -97,9 +103,12 @@ Q_SIGNALS:
 private:
     enum class Action { Print, Preview, SaveAs, Edit };
     void run(Action action);
-    // One file per company, each part of the plan through `source` when the definition has one.
-    void saveByCompany(const QString& path, const ReportDefinition& definition,
-                       const DerivedSource& source, const ReportContext& context) const;
+    // One file per company, each part of the plan through `source` when the definition has
+    // one (`whole`: the source's report of the whole plan), all files or none; returns the
+    // files written.
+    QStringList saveByCompany(const QString& path, const ReportDefinition& definition,
+                              const DerivedSource& source, const ClientDataset* whole,
+                              const ReportContext& context) const;
     QString msg(const QString& key) const;
 
     QString m_directory;
@@ -112,4 +121,5 @@ private:
     std::function<QDateTime()> m_clock;
     std::shared_ptr<ReportDialogs> m_dialogs;
     QHash<QString, DerivedSource> m_sources;
+    QSet<QString> m_emptyPlanSources;
 };

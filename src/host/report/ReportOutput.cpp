@@ -93,22 +93,27 @@ void ReportOutput::writeXlsx(QIODevice& device) const
     ReportXlsxWriter::write(m_definition, m_data, m_context, device);
 }
 
-void ReportOutput::writeFile(const QString& path) const
+void ReportOutput::write(QIODevice& device, const QString& path) const
 {
     const QString suffix = QFileInfo(path).suffix().toLower();
+    if (suffix == u"csv")
+        writeCsv(device);
+    else if (suffix == u"xlsx")
+        writeXlsx(device);
+    else if (suffix == u"json")
+        device.write(m_definition.toJson());
+    else
+        writePdf(device);
+}
+
+void ReportOutput::writeFile(const QString& path) const
+{
     SaveFile file(path);
     if (!file.open(QIODevice::WriteOnly))
         throw HostError(u"Não foi possível criar o arquivo '%1': %2"_s.arg(
             QDir::toNativeSeparators(path), file.errorString()));
     // Until commit() the file is a temporary one; a failure on the way leaves nothing behind.
-    if (suffix == u"csv")
-        writeCsv(file);
-    else if (suffix == u"xlsx")
-        writeXlsx(file);
-    else if (suffix == u"json")
-        file.write(m_definition.toJson());
-    else
-        writePdf(file);
+    write(file, path);
     if (!file.commit())
         throw HostError(u"Não foi possível gravar o arquivo '%1': %2"_s.arg(
             QDir::toNativeSeparators(path), file.errorString()));

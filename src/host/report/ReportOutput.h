@@ -36,6 +36,8 @@ public:
     // By the file's suffix: ".csv" writes CSV, ".xlsx" a workbook, ".json" the definition,
     // anything else PDF.
     void writeFile(const QString& path) const;
+    // What writeFile writes for `path`, to `device` (a file of a set not yet in place).
+    void write(QIODevice& device, const QString& path) const;
 
 private:
     // Lays out and paints pages `from` to `to` (1-based, 0 = all); the layout stops after `to`.

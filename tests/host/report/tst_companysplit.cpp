@@ -153,6 +153,91 @@ private Q_SLOTS:
         QVERIFY(read(u"contagem-IPE.csv"_s).contains("1 trechos"));
     }
 
+    // A report made from the plan may name a company the plan has no leg of (the changes
+    // report's removed legs): that company gets its file, made from a part without legs that
+    // names its company through its filter, and no notice.
+    void companyOnlyTheDerivedReportNames()
+    {
+        QFile definition(m_tmp.filePath(u"reports/Kiv330/Contagem.json"_s));
+        QVERIFY(definition.open(QIODevice::WriteOnly));
+        definition.write(R"({"title": "Contagem", "dados": "contagem",
+            "columns": [ { "field": "TRECHOS", "caption": "Trechos", "format": "text" } ]})");
+        definition.close();
+        m_engine->setDerivedSource(u"contagem"_s, [](const ClientDataset& plan) {
+            auto out = std::make_unique<ClientDataset>();
+            out->setFieldDefs({{u"CDCIA"_s, FieldType::String, 20},
+                               {u"SGCIA"_s, FieldType::String, 20},
+                               {u"TRECHOS"_s, FieldType::String, 40}});
+            out->createDataSet();
+            out->append();
+            out->setValue(u"TRECHOS"_s, u"%1 trechos, %2"_s.arg(plan.recordCount())
+                                            .arg(plan.filtered() ? plan.filter() : u"tudo"_s));
+            out->post();
+            if (!plan.filtered()) { // the whole plan: MTA had legs before
+                out->append();
+                out->setValue(u"CDCIA"_s, u"0204"_s);
+                out->setValue(u"SGCIA"_s, u"MTA"_s);
+                out->post();
+            }
+            return out;
+        });
+        m_engine->ChosenCompanies = [] {
+            return QList<CompanySplit::Company>{{u"0101"_s, u"IPE - Ipê Linhas Aéreas"_s},
+                                                {u"0204"_s, u"MTA - Mistral Atlântico"_s}};
+        };
+        m_engine->setReportName(u"Contagem"_s);
+        m_dialogs->setOutputFile(QDir(m_out).filePath(u"contagem-{cia}.csv"_s));
+        m_engine->saveAs();
+        QCOMPARE(written(), (QStringList{u"contagem-AGV.csv"_s, u"contagem-IPE.csv"_s,
+                                         u"contagem-MTA.csv"_s}));
+        QVERIFY(read(u"contagem-AGV.csv"_s).contains("2 trechos, CDCIA = '0203'"));
+        QVERIFY(read(u"contagem-MTA.csv"_s).contains("0 trechos, CDCIA = '0204'"));
+        QCOMPARE(m_shown->texts(), QStringList());
+    }
+
+    // The files of a split are one set: a failure at any file keeps no new file and leaves
+    // the files of the earlier split as they were; the one error names the file.
+    void allFilesOrNone()
+    {
+        QFile definition(m_tmp.filePath(u"reports/Kiv330/Contagem.json"_s));
+        QVERIFY(definition.open(QIODevice::WriteOnly));
+        definition.write(R"({"title": "Contagem", "dados": "contagem",
+            "columns": [ { "field": "TRECHOS", "caption": "Trechos", "format": "text" } ]})");
+        definition.close();
+        // AGV's file is made, then IPE's report cannot be.
+        m_engine->setDerivedSource(u"contagem"_s, [](const ClientDataset& plan) {
+            if (plan.filter().contains(u"0101"_s))
+                throw HostError(u"A fonte falhou."_s);
+            auto out = std::make_unique<ClientDataset>();
+            out->setFieldDefs({{u"TRECHOS"_s, FieldType::String, 40}});
+            out->createDataSet();
+            out->append();
+            out->setValue(u"TRECHOS"_s, u"novo"_s);
+            out->post();
+            return out;
+        });
+        for (const QString& name : {u"contagem-AGV.csv"_s, u"contagem-IPE.csv"_s}) {
+            QFile earlier(QDir(m_out).filePath(name));
+            QVERIFY(earlier.open(QIODevice::WriteOnly));
+            earlier.write("plano de ontem");
+        }
+        m_engine->setReportName(u"Contagem"_s);
+        m_dialogs->setOutputFile(QDir(m_out).filePath(u"contagem-{cia}.csv"_s));
+        try {
+            m_engine->saveAs();
+            QFAIL("no error");
+        } catch (const HostError& e) {
+            QCOMPARE(
+                e.message(),
+                u"Não foi possível gravar o arquivo '%1': A fonte falhou. Nenhum arquivo do "
+                "conjunto foi gravado: os arquivos que a pasta tinha ficam como estavam."_s.arg(
+                    QDir(m_out).filePath(u"contagem-IPE.csv"_s)));
+        }
+        QCOMPARE(written(), (QStringList{u"contagem-AGV.csv"_s, u"contagem-IPE.csv"_s}));
+        QCOMPARE(read(u"contagem-AGV.csv"_s), QByteArray("plano de ontem"));
+        QCOMPARE(read(u"contagem-IPE.csv"_s), QByteArray("plano de ontem"));
+    }
+
     // A company picked but without legs gets no file and one notice naming it.
     void chosenCompanyWithoutLegs()
     {
