@@ -128,9 +128,7 @@ private Q_SLOTS:
                                     u"--por-companhia"_s, u"--saida"_s,
                                     out.filePath(u"plano-{cia}."_s + suffix)});
             batch.waitForFinished(120000);
-            return std::pair{
-                batch.exitCode(),
-                QString::fromUtf8(batch.readAllStandardError()).split(u'\n', Qt::SkipEmptyParts)};
+            return std::pair{batch.exitCode(), errorLines(batch.readAllStandardError())};
         };
         const auto sizes = [](const QDir& out) {
             QList<std::pair<QString, qint64>> files;

@@ -89,6 +89,7 @@ std::vector<CompanySplit::Part> CompanySplit::parts(const QString& pattern,
     // Rows by company code, the companies in the order of their names in the files.
     QMap<QString, QString> nameOf;   // code -> safe name
     QMap<QString, QString> filterOf; // code -> the code as the rows hold it
+    QMap<QString, QString> shownOf;  // code -> the abbreviation as the plan shows it
     QMap<QString, QList<QVariantList>> rowsOf;
     const auto company = [&](const QVariantList& row, const Columns& in) {
         const QString code = textAt(row, in.code);
@@ -101,6 +102,7 @@ std::vector<CompanySplit::Part> CompanySplit::parts(const QString& pattern,
                     textAt(row, in.abbreviation).isEmpty() ? code : textAt(row, in.abbreviation)));
             nameOf.insert(code, name);
             filterOf.insert(code, row.value(in.code).toString());
+            shownOf.insert(code, textAt(row, in.abbreviation));
         }
         return code;
     };
@@ -127,7 +129,8 @@ std::vector<CompanySplit::Part> CompanySplit::parts(const QString& pattern,
                                       rows.isEmpty() ? QVariantList() : rows.first(), at);
         const QString key = QDir::cleanPath(QFileInfo(file).absoluteFilePath()).toCaseFolded();
         // Named as the plan shows them and by code: two companies may share an abbreviation.
-        const QString abbreviation = textAt(rows.first(), at.abbreviation);
+        // A company only the report names (every leg of it cancelled) has no plan row.
+        const QString abbreviation = shownOf.value(code);
         const QString company =
             u"'%1' (código %2)"_s.arg(abbreviation.isEmpty() ? code : abbreviation, code);
         if (companyOfFile.contains(key))

@@ -63,15 +63,23 @@ BatchResult runBatchIn(const QString& home, const QStringList& arguments, const 
     }
     result.crashed = process.exitStatus() != QProcess::NormalExit;
     result.exitCode = process.exitCode();
-    const QString err = QString::fromUtf8(process.readAllStandardError());
-    for (const QString& line : err.split(QLatin1Char('\n'), Qt::SkipEmptyParts))
-        result.stderrLines << line;
-    static const QStringList sources = {u"aviso: plano do servidor "_s, u"aviso: plano do banco "_s,
-                                        u"aviso: banco de demonstração em "_s};
-    for (const QString& start : sources)
-        if (!result.stderrLines.isEmpty() && result.stderrLines.first().startsWith(start))
-            result.planSource = result.stderrLines.takeFirst();
+    result.stderrLines = errorLines(process.readAllStandardError(), &result.planSource);
     result.stdoutText = process.readAllStandardOutput();
     result.demoExists = QFile::exists(home + u"/.local/share/Kiv/kivhost/kiv33000-demo.sqlite"_s);
     return result;
+}
+
+QStringList errorLines(const QByteArray& standardError, QString* planSource)
+{
+    QStringList lines =
+        QString::fromUtf8(standardError).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+    static const QStringList sources = {u"aviso: plano do servidor "_s, u"aviso: plano do banco "_s,
+                                        u"aviso: banco de demonstração em "_s};
+    for (const QString& start : sources)
+        if (!lines.isEmpty() && lines.first().startsWith(start)) {
+            const QString first = lines.takeFirst();
+            if (planSource)
+                *planSource = first;
+        }
+    return lines;
 }

@@ -43,3 +43,7 @@ BatchResult runBatchIn(const QString& home, const QStringList& arguments,
 BatchResult runBatch(const QStringList& arguments, const QString& locale = QString(),
                      const QByteArray& settings = QByteArray(),
                      const QByteArray& systemSettings = QByteArray());
+
+// The lines a run printed on standard error, without its first one saying where the plan
+// comes from (given in `planSource` when asked for).
+QStringList errorLines(const QByteArray& standardError, QString* planSource = nullptr);
