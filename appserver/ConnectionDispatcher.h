@@ -1,7 +1,7 @@
 #pragma once
 
 #include "appserver/WatchedConnections.h"
-#include "rpc/HttpSocketStream.h"
+#include "wire/HttpSocketStream.h"
 
 #include <atomic>
 #include <chrono>

@@ -1,6 +1,6 @@
 #include "appserver/DatabaseFileCheck.h"
 
-#include "host/HostError.h"
+#include "base/HostError.h"
 
 #include <QFile>
 #include <QSqlDriver>

@@ -1,8 +1,11 @@
 #include "appserver/DatabaseLocation.h"
 
-#include "host/HostError.h"
+#include "base/HostError.h"
 
+#include <QCoreApplication>
+#include <QDir>
 #include <QRegularExpression>
+#include <QStandardPaths>
 #include <QUrl>
 #include <QUrlQuery>
 
@@ -109,4 +112,15 @@ QString DatabaseLocation::connectOptions() const
     if (!m_options.isEmpty())
         options += u';' + m_options;
     return options;
+}
+
+QString defaultServerDatabaseFile()
+{
+    QString dir = QStandardPaths::writableLocation(QStandardPaths::AppDataLocation);
+    if (QCoreApplication::applicationName().isEmpty() || dir.isEmpty()) {
+        const QString base = QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation);
+        dir = base + u"/kiv33000"_s;
+    }
+    QDir().mkpath(dir);
+    return dir + u"/kiv33000-demo.sqlite"_s;
 }

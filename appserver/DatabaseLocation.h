@@ -40,3 +40,7 @@ private:
     QString m_user;
     QString m_options; // "key=value;..." of the allowed URL parameters, already checked
 };
+
+// The user's demo database: AppDataLocation + "/kiv33000-demo.sqlite" (application name
+// "kiv33000" when none is set); the directory is created.
+QString defaultServerDatabaseFile();

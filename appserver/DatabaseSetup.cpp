@@ -7,7 +7,7 @@
 #include "appserver/SchemaMigrator.h"
 #include "appserver/ServerDatabase.h"
 #include "appserver/SetupLock.h"
-#include "host/HostError.h"
+#include "base/HostError.h"
 
 #include <QDir>
 #include <QFile>

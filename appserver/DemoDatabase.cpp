@@ -6,7 +6,7 @@
 #include "appserver/ServerDatabase.h"
 #include "appserver/SetupLock.h"
 #include "appserver/SqlValues.h"
-#include "host/HostError.h"
+#include "base/HostError.h"
 
 #include <QFile>
 #include <QHash>

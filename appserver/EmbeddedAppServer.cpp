@@ -4,7 +4,7 @@
 #include "appserver/RdmPlanoAbast.h"
 #include "appserver/ScratchSweeper.h"
 #include "appserver/ServerDatabase.h"
-#include "rpc/JsonRpc.h"
+#include "wire/JsonRpc.h"
 #include "rpc/TNetConnection.h"
 #include "rpc/Transport.h"
 
@@ -43,17 +43,6 @@ QString embeddedName;
 std::unique_ptr<ScratchSweeper> embeddedSweeper; // the host may stay open for days
 
 } // namespace
-
-QString defaultServerDatabaseFile()
-{
-    QString dir = QStandardPaths::writableLocation(QStandardPaths::AppDataLocation);
-    if (QCoreApplication::applicationName().isEmpty() || dir.isEmpty()) {
-        const QString base = QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation);
-        dir = base + u"/kiv33000"_s;
-    }
-    QDir().mkpath(dir);
-    return dir + u"/kiv33000-demo.sqlite"_s;
-}
 
 void startEmbeddedAppServer(const QString& databaseName, EmbeddedDatabase how)
 {

@@ -1,14 +1,13 @@
 #pragma once
 
+#include "appserver/DatabaseLocation.h"
+
 #include <QString>
 
 // The application server inside the host's own process: the default when no server host
 // is configured. Starting it readies its database and registers the embedded transport,
 // through which connections call the data module directly on the callers' variant values.
 
-// The user's demo database: AppDataLocation + "/kiv33000-demo.sqlite" (application name
-// "kiv33000" when none is set); the directory is created.
-QString defaultServerDatabaseFile();
 
 // How the embedded server takes the database it is given.
 enum class EmbeddedDatabase {

@@ -5,11 +5,11 @@
 #include "appserver/RdmPlanoAbast.h"
 #include "appserver/ServerDatabase.h"
 #include "appserver/ServerTlsContext.h"
-#include "host/SecretFile.h"
-#include "rpc/HttpSocketStream.h"
-#include "rpc/JsonRpc.h"
-#include "rpc/RpcError.h"
-#include "rpc/TlsSocketStream.h"
+#include "base/SecretFile.h"
+#include "wire/HttpSocketStream.h"
+#include "wire/JsonRpc.h"
+#include "wire/RpcError.h"
+#include "wire/TlsSocketStream.h"
 
 #include <QDateTime>
 #include <QElapsedTimer>

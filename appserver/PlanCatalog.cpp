@@ -3,7 +3,7 @@
 #include "appserver/ReferenceCache.h"
 #include "appserver/ServerDatabase.h"
 #include "appserver/SqlValues.h"
-#include "host/DataPacket.h"
+#include "base/DataPacket.h"
 
 #include <QSqlQuery>
 #include <algorithm>

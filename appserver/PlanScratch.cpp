@@ -2,7 +2,7 @@
 
 #include "appserver/ServerDatabase.h"
 #include "appserver/SqlValues.h"
-#include "host/DataPacket.h"
+#include "base/DataPacket.h"
 
 #include <QSqlQuery>
 

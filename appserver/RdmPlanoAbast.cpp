@@ -5,9 +5,9 @@
 #include "appserver/PlanScratch.h"
 #include "appserver/ServerDatabase.h"
 #include "appserver/ServerStats.h"
-#include "host/DayCount.h"
-#include "rpc/JsonRpc.h"
-#include "rpc/RpcError.h"
+#include "base/DayCount.h"
+#include "wire/JsonRpc.h"
+#include "wire/RpcError.h"
 
 #include <chrono>
 #include <cmath>

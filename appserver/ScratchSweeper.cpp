@@ -2,7 +2,7 @@
 
 #include "appserver/PlanScratch.h"
 #include "appserver/ServerDatabase.h"
-#include "host/HostError.h"
+#include "base/HostError.h"
 
 #include <cstdio>
 

@@ -2,7 +2,7 @@
 
 #include "appserver/ConnectionBudget.h"
 #include "appserver/DatabaseLocation.h"
-#include "host/HostError.h"
+#include "base/HostError.h"
 
 #include <QAtomicInteger>
 #include <QHash>

@@ -1,7 +1,7 @@
 #include "appserver/ServerTlsContext.h"
 
-#include "host/HostError.h"
-#include "rpc/TlsSocketStream.h"
+#include "base/HostError.h"
+#include "wire/TlsSocketStream.h"
 
 #include <QFile>
 #include <QFileInfo>

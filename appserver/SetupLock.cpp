@@ -2,7 +2,7 @@
 
 #include "appserver/DatabaseLocation.h"
 #include "appserver/ServerDatabase.h"
-#include "host/HostError.h"
+#include "base/HostError.h"
 
 #include <QFile>
 #include <QSqlQuery>

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "appserver/AddressCounts.h"
-#include "rpc/HttpSocketStream.h"
+#include "wire/HttpSocketStream.h"
 
 #include <chrono>
 #include <functional>

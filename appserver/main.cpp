@@ -17,9 +17,9 @@
 #include "appserver/ScratchSweeper.h"
 #include "appserver/ServerDatabase.h"
 #include "appserver/ServerTlsContext.h"
-#include "host/HostError.h"
-#include "host/LocalTimeZone.h"
-#include "host/SecretFile.h"
+#include "base/HostError.h"
+#include "base/LocalTimeZone.h"
+#include "base/SecretFile.h"
 
 #include <QCommandLineParser>
 #include <QCoreApplication>

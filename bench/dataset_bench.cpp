@@ -2,7 +2,7 @@
 // open it, gather one more line into a class column, save it. The time per operation must
 // not grow with the table's size, so the program ends with the ratio of the times at
 // 100,000 and 10,000 rows.
-#include "host/ClientDataset.h"
+#include "dataset/ClientDataset.h"
 
 #include <benchmark/benchmark.h>
 

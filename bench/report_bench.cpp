@@ -4,10 +4,10 @@
 // the benchmarks' own datasets stay out of it). Also "Salvar como" to a workbook (.xlsx)
 // beside the CSV writer on the same path, and the workbook's peak at 500 and 5,000 legs.
 
-#include "host/ClientDataset.h"
-#include "host/report/ReportCatalog.h"
-#include "host/report/ReportLayout.h"
-#include "host/report/ReportOutput.h"
+#include "dataset/ClientDataset.h"
+#include "report/ReportCatalog.h"
+#include "report/ReportLayout.h"
+#include "report/ReportOutput.h"
 #include "plan/ProductionSummary.h"
 
 #include <QBuffer>

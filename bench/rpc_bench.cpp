@@ -18,8 +18,8 @@
 #include "appserver/HttpRpcServer.h"
 #include "appserver/ServerDatabase.h"
 #include "appserver/ServerStats.h"
-#include "host/DataPacket.h"
-#include "host/DayCount.h"
+#include "base/DataPacket.h"
+#include "base/DayCount.h"
 #include "rpc/TNetConnection.h"
 
 #include <QCoreApplication>

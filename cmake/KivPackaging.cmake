@@ -3,15 +3,16 @@
 #                    icons, AppStream metadata, kivhost(1)
 #   kiv33000-server  the application server, its systemd unit, its configuration (a
 #                    conffile) and kiv33000-server(8)
-#   kiv-comum        the libraries both need (data layer, wire protocol, application server
-#                    core), so that a server is installed without the desktop libraries
+#   kiv-comum        the libraries both need (base, wire protocol, application server core),
+#                    so that a server is installed without the desktop libraries
 set(KIV_DESKTOP kiv-plano)
 set(KIV_SERVER kiv33000-server)
 set(KIV_COMMON kiv-comum)
 
 # Libraries and the module find the others beside themselves.
-set(kiv_common_libs kiv_host kiv_rpc kiv_appserver)
-set(kiv_desktop_libs kiv_report kiv_reportui kiv_hostui)
+set(kiv_common_libs kiv_base kiv_wire kiv_appserver)
+set(kiv_desktop_libs kiv_dataset kiv_host kiv_rpc kiv_embeddedserver kiv_report kiv_reportui
+    kiv_widgets kiv_reportscreen)
 foreach(lib IN LISTS kiv_common_libs kiv_desktop_libs ITEMS Pkg_Kiv33000)
     set_target_properties(${lib} PROPERTIES INSTALL_RPATH "$ORIGIN")
 endforeach()

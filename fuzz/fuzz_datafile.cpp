@@ -1,6 +1,6 @@
 // A plan kept by `kivhost batch --dados` and read back to compare with (--comparar-com): any
 // file a planner may point at is either read as a plan or refused with a message.
-#include "host/HostError.h"
+#include "base/HostError.h"
 #include "plan/PlanDataFile.h"
 
 #include <cstddef>

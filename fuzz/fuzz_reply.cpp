@@ -1,7 +1,7 @@
 // A reply body as the client reads it: the fast reader straight into variants and packets,
 // the document reader behind it, the by-reference values and the batch form.
-#include "host/HostError.h"
-#include "rpc/JsonRpc.h"
+#include "base/HostError.h"
+#include "wire/JsonRpc.h"
 
 #include <cstddef>
 #include <cstdint>

@@ -1,7 +1,7 @@
 // A report definition as the designer or a planner's hand may leave it on disk: every value
 // is read and checked, and a bad file is refused with a message, never a crash.
-#include "host/HostError.h"
-#include "host/report/ReportDefinition.h"
+#include "base/HostError.h"
+#include "report/ReportDefinition.h"
 
 #include <cstddef>
 #include <cstdint>

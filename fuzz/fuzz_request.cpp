@@ -1,7 +1,7 @@
 // A request body as the application server reads it: the JSON reader under its limits, one
 // request or a batch, each element checked and its arguments decoded from the wire form.
-#include "rpc/JsonRpc.h"
-#include "rpc/JsonValue.h"
+#include "wire/JsonRpc.h"
+#include "wire/JsonValue.h"
 
 #include <cstddef>
 #include <cstdint>

@@ -8,12 +8,12 @@
 #include "hostapp/QtTranslations.h"
 
 #include "appserver/EmbeddedAppServer.h"
-#include "host/HostError.h"
+#include "base/HostError.h"
 #include "host/MessageService.h"
 #include "host/UncaughtFailure.h"
-#include "host/widgets/BusyCursor.h"
-#include "host/widgets/HelpService.h"
-#include "host/widgets/QtMessageBoxService.h"
+#include "widgets/BusyCursor.h"
+#include "widgets/HelpService.h"
+#include "widgets/QtMessageBoxService.h"
 
 #include <QApplication>
 #include <QDir>

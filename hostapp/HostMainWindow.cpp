@@ -1,8 +1,8 @@
 #include "hostapp/HostMainWindow.h"
 
 #include "host/UncaughtFailure.h"
-#include "host/widgets/HelpService.h"
-#include "host/widgets/HostWindow.h"
+#include "widgets/HelpService.h"
+#include "widgets/HostWindow.h"
 
 #include <QAction>
 #include <QApplication>

@@ -2,11 +2,11 @@
 
 #include "hostapp/HostCommandLine.h"
 
-#include "host/HostError.h"
-#include "host/SecretFile.h"
-#include "host/TADOIBQuery.h"
+#include "base/HostError.h"
+#include "base/SecretFile.h"
+#include "dataset/TADOIBQuery.h"
 #include "host/Zelkor.h"
-#include "host/widgets/TfrmDadosGerRel.h"
+#include "reportscreen/TfrmDadosGerRel.h"
 
 #include <QCoreApplication>
 #include <QDir>

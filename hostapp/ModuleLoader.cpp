@@ -1,6 +1,6 @@
 #include "hostapp/ModuleLoader.h"
 
-#include "host/HostError.h"
+#include "base/HostError.h"
 
 #include <QCoreApplication>
 #include <QDir>

@@ -1,12 +1,9 @@
 // kivhost: the host application of the back office. The first argument picks the mode:
 // "batch" runs the plan screen without a window (hostapp/batch); anything else opens the
 // desktop host.
-#include "host/LocalTimeZone.h"
-#include "hostapp/DesktopHost.h"
-
-#ifdef KIV_HAS_BATCH
+#include "base/LocalTimeZone.h"
 #include "batch/BatchMain.h"
-#endif
+#include "hostapp/DesktopHost.h"
 
 #include <QCoreApplication>
 #include <csignal>
@@ -21,9 +18,7 @@ int main(int argc, char* argv[])
     // Both modes share the settings file and the user's data directory.
     QCoreApplication::setOrganizationName(QStringLiteral("Kiv"));
     QCoreApplication::setApplicationName(QStringLiteral("kivhost"));
-#ifdef KIV_HAS_BATCH
     if (argc > 1 && std::strcmp(argv[1], "batch") == 0)
         return batchMain(argc, argv);
-#endif
     return desktopMain(argc, argv);
 }

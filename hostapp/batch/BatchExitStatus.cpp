@@ -1,6 +1,6 @@
 #include "batch/BatchExitStatus.h"
 
-#include "host/HostError.h"
+#include "base/HostError.h"
 
 BatchExitStatus exitStatusFor(std::exception_ptr failure)
 {

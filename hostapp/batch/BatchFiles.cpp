@@ -2,7 +2,7 @@
 
 #include "batch/BatchOptions.h"
 
-#include "host/HostError.h"
+#include "base/HostError.h"
 #include "plan/PlanDataFile.h"
 
 #include <QDir>

@@ -7,13 +7,13 @@
 
 #include "appserver/DatabaseLocation.h"
 #include "appserver/EmbeddedAppServer.h"
-#include "host/HostError.h"
+#include "base/HostError.h"
 #include "host/MessageService.h"
 #include "host/Zelkor.h"
-#include "host/report/ReportDialogs.h"
-#include "host/reportui/TReportDesignerDialog.h"
-#include "host/widgets/HostWindow.h"
-#include "host/widgets/TfrmDadosGerRel.h"
+#include "report/ReportDialogs.h"
+#include "reportui/TReportDesignerDialog.h"
+#include "widgets/HostWindow.h"
+#include "reportscreen/TfrmDadosGerRel.h"
 #include "screen/PlanoAbastDriver.h"
 
 #include <QApplication>

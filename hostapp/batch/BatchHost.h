@@ -2,7 +2,7 @@
 
 #include "batch/BatchOptions.h"
 #include "batch/DatasetJsonWriter.h"
-#include "host/DataPacket.h"
+#include "base/DataPacket.h"
 #include "hostapp/ModuleLoader.h"
 
 #include <QByteArray>

@@ -11,10 +11,10 @@
 #include "hostapp/QtTranslations.h"
 
 #include "host/Consiste.h"
-#include "host/HostError.h"
+#include "base/HostError.h"
 #include "host/MessageService.h"
 #include "host/UncaughtFailure.h"
-#include "rpc/RpcError.h"
+#include "wire/RpcError.h"
 
 #include <QApplication>
 #include <cstdio>

@@ -2,7 +2,7 @@
 
 #include "batch/BatchFiles.h"
 
-#include "host/report/CompanySplit.h"
+#include "report/CompanySplit.h"
 
 #include <QCommandLineParser>
 #include <QFileInfo>

@@ -3,7 +3,7 @@
 #include "batch/RunCapture.h"
 #include "batch/UserInput.h"
 #include "host/Consiste.h"
-#include "host/HostError.h"
+#include "base/HostError.h"
 #include "screen/PlanoAbastDriver.h"
 
 #include <QAbstractButton>

@@ -5,7 +5,7 @@
 
 #include "appserver/DatabaseLocation.h"
 #include "appserver/EmbeddedAppServer.h"
-#include "host/SecretFile.h"
+#include "base/SecretFile.h"
 
 #include <QDir>
 #include <QFileInfo>

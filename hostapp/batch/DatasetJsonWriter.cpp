@@ -1,8 +1,8 @@
 #include "batch/DatasetJsonWriter.h"
 
-#include "host/ClientDataset.h"
-#include "host/SaveFile.h"
-#include "rpc/JsonWriter.h"
+#include "dataset/ClientDataset.h"
+#include "base/SaveFile.h"
+#include "wire/JsonWriter.h"
 
 #include <QBuffer>
 #include <QDate>

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "companies/CompanyListView.h"
-#include "host/ClientDataset.h"
+#include "dataset/ClientDataset.h"
 
 #include <QString>
 #include <Qt>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "host/HostError.h"
+#include "base/HostError.h"
 
 #include <QString>
 #include <QVariant>

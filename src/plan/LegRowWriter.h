@@ -1,6 +1,6 @@
 #pragma once
 
-#include "host/ClientDataset.h"
+#include "dataset/ClientDataset.h"
 
 #include <QSet>
 #include <QString>

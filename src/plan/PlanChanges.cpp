@@ -1,6 +1,6 @@
 #include "plan/PlanChanges.h"
 
-#include "host/ClientDataset.h"
+#include "dataset/ClientDataset.h"
 #include "plan/LegRowWriter.h"
 #include "plan/PlanDataFile.h"
 #include "plan/PlanHistory.h"

@@ -1,6 +1,6 @@
 #include "plan/PlanDataFile.h"
 
-#include "host/HostError.h"
+#include "base/HostError.h"
 
 #include <QDate>
 #include <QDir>

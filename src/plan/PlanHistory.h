@@ -1,6 +1,6 @@
 #pragma once
 
-#include "host/DataPacket.h"
+#include "base/DataPacket.h"
 
 #include <QDate>
 #include <QDateTime>

@@ -2,8 +2,8 @@
 
 #include "companies/CompanyList.h"
 #include "host/Consiste.h"
-#include "host/DayCount.h"
-#include "host/HostError.h"
+#include "base/DayCount.h"
+#include "base/HostError.h"
 #include "host/TMessages.h"
 #include "plan/PlanoAbastState.h"
 #include "plan/PlanoAbastView.h"

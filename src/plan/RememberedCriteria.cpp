@@ -1,6 +1,6 @@
 #include "plan/RememberedCriteria.h"
 
-#include "host/ClientDataset.h"
+#include "dataset/ClientDataset.h"
 
 #include <QSettings>
 

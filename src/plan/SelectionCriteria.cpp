@@ -1,6 +1,6 @@
 #include "plan/SelectionCriteria.h"
 
-#include "host/ClientDataset.h"
+#include "dataset/ClientDataset.h"
 #include "host/Consiste.h"
 #include "host/TMessages.h"
 #include "plan/PlanoAbastView.h"

@@ -1,9 +1,9 @@
 #include "rpc/RemoteTransport.h"
 
-#include "rpc/HttpSocketStream.h"
-#include "rpc/JsonRpc.h"
-#include "rpc/RpcError.h"
-#include "rpc/TlsSocketStream.h"
+#include "wire/HttpSocketStream.h"
+#include "wire/JsonRpc.h"
+#include "wire/RpcError.h"
+#include "wire/TlsSocketStream.h"
 
 #include <QFile>
 #include <QFileInfo>

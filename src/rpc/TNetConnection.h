@@ -2,7 +2,7 @@
 
 #include "rpc/CallArg.h"
 #include "rpc/ReplySeries.h"
-#include "rpc/RpcError.h"
+#include "wire/RpcError.h"
 #include "rpc/Transport.h"
 
 #include <QObject>

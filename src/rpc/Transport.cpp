@@ -1,6 +1,6 @@
 #include "rpc/Transport.h"
 
-#include "rpc/RpcError.h"
+#include "wire/RpcError.h"
 
 #include <mutex>
 

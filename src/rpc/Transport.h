@@ -1,5 +1,7 @@
 #pragma once
 
+#include "wire/SeriesReply.h"
+
 #include <QList>
 #include <QString>
 #include <QVariantList>
@@ -7,14 +9,6 @@
 #include <functional>
 #include <memory>
 #include <optional>
-
-// The reply of one call of a series sent together: its value, or its failure, which is
-// thrown when the reply is read.
-struct SeriesReply
-{
-    QVariant value;
-    std::exception_ptr failure;
-};
 
 // How a connection reaches an application server. The connection picks one when it opens:
 // the embedded server in the same process when the host is empty, the remote one otherwise.

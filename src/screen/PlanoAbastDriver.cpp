@@ -1,11 +1,11 @@
 #include "screen/PlanoAbastDriver.h"
 
-#include "host/widgets/TButtonFlat.h"
-#include "host/widgets/TDBGrid.h"
-#include "host/widgets/TDataSource.h"
-#include "host/widgets/TDateEditPlus.h"
-#include "host/widgets/TMaskEdit.h"
-#include "host/widgets/TPanel.h"
+#include "widgets/TButtonFlat.h"
+#include "widgets/TDBGrid.h"
+#include "widgets/TDataSource.h"
+#include "widgets/TDateEditPlus.h"
+#include "widgets/TMaskEdit.h"
+#include "widgets/TPanel.h"
 #include "plan/PlanChangesSource.h"
 #include "screen/TfrmPlanoAbast.h"
 

@@ -1,6 +1,6 @@
 #include "screen/PlanoAbastModule.h"
 
-#include "host/widgets/BusyCursor.h"
+#include "widgets/BusyCursor.h"
 #include "screen/TfrmPlanoAbast.h"
 
 QPointer<TfrmPlanoAbast> frmPlanoAbast;

@@ -1,9 +1,9 @@
 #pragma once
 
-#include "host/TADOIBQuery.h"
-#include "host/widgets/PaintPacer.h"
-#include "host/widgets/TDBGrid.h"
-#include "host/widgets/TfrmDadosGerRel.h"
+#include "dataset/TADOIBQuery.h"
+#include "widgets/PaintPacer.h"
+#include "widgets/TDBGrid.h"
+#include "reportscreen/TfrmDadosGerRel.h"
 #include "plan/PlanoAbast.h"
 #include "plan/PlanoAbastView.h"
 #include "screen/TfrmPlanoAbastDesign.h"

@@ -3,7 +3,7 @@
 
 #include "host/MessageService.h"
 #include "host/Zelkor.h"
-#include "host/reportui/TReportDesignerDialog.h"
+#include "reportui/TReportDesignerDialog.h"
 #include "plan/RememberedCriteria.h"
 
 #include <QComboBox>

@@ -3,8 +3,8 @@
 #include "screen/TfrmPlanoAbast.h"
 
 #include "host/Consiste.h"
-#include "host/widgets/TDateEditPlus.h"
-#include "host/widgets/TMaskEdit.h"
+#include "widgets/TDateEditPlus.h"
+#include "widgets/TMaskEdit.h"
 
 #include <QLineEdit>
 

@@ -2,15 +2,15 @@
 // plan's terms turned into the controls' states and sizes; and the company grid's cells.
 #include "screen/TfrmPlanoAbast.h"
 
-#include "host/widgets/BusyCursor.h"
-#include "host/widgets/Showavi.h"
-#include "host/widgets/SystemColors.h"
-#include "host/widgets/TAnimate.h"
-#include "host/widgets/TButtonFlat.h"
-#include "host/widgets/TDataSource.h"
-#include "host/widgets/TDateEditPlus.h"
-#include "host/widgets/TMaskEdit.h"
-#include "host/widgets/TPanel.h"
+#include "widgets/BusyCursor.h"
+#include "widgets/Showavi.h"
+#include "widgets/SystemColors.h"
+#include "widgets/TAnimate.h"
+#include "widgets/TButtonFlat.h"
+#include "widgets/TDataSource.h"
+#include "widgets/TDateEditPlus.h"
+#include "widgets/TMaskEdit.h"
+#include "widgets/TPanel.h"
 #include "screen/PlanoAbastImages.h"
 
 #include <QCheckBox>

@@ -5,9 +5,9 @@
 #include "RawHttp.h"
 #include "ServedFixture.h"
 
-#include "host/DataPacket.h"
-#include "rpc/JsonRpc.h"
-#include "rpc/JsonValue.h"
+#include "base/DataPacket.h"
+#include "wire/JsonRpc.h"
+#include "wire/JsonValue.h"
 #include "rpc/TNetConnection.h"
 
 #include <QTemporaryDir>

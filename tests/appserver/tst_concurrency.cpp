@@ -6,8 +6,8 @@
 #include "ServedFixture.h"
 
 #include "appserver/DemoDatabase.h"
-#include "host/DataPacket.h"
-#include "host/DayCount.h"
+#include "base/DataPacket.h"
+#include "base/DayCount.h"
 #include "rpc/TNetConnection.h"
 
 #include <QDateTime>

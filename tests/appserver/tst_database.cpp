@@ -11,7 +11,7 @@
 #include "appserver/ReferenceCache.h"
 #include "appserver/SchemaMigrator.h"
 #include "appserver/ServerDatabase.h"
-#include "host/DataPacket.h"
+#include "base/DataPacket.h"
 #include "rpc/TNetConnection.h"
 
 #include <QCryptographicHash>

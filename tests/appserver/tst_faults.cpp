@@ -7,7 +7,7 @@
 #include "FixtureDatabase.h"
 #include "RawHttp.h"
 #include "ServerProcess.h"
-#include "host/DayCount.h"
+#include "base/DayCount.h"
 
 #include <QDir>
 #include <QFile>

@@ -4,8 +4,8 @@
 #include "FixtureDatabase.h"
 
 #include "appserver/EmbeddedAppServer.h"
-#include "host/DayCount.h"
-#include "rpc/JsonRpc.h"
+#include "base/DayCount.h"
+#include "wire/JsonRpc.h"
 #include "rpc/TNetConnection.h"
 
 #include <QDateTime>

@@ -4,9 +4,9 @@
 #include "FixtureDatabase.h"
 
 #include "appserver/EmbeddedAppServer.h"
-#include "host/DataPacket.h"
-#include "host/DayCount.h"
-#include "rpc/JsonRpc.h"
+#include "base/DataPacket.h"
+#include "base/DayCount.h"
+#include "wire/JsonRpc.h"
 #include "rpc/TNetConnection.h"
 
 #include <QDateTime>

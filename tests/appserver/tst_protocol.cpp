@@ -6,10 +6,10 @@
 #include "ServedFixture.h"
 
 #include "appserver/EmbeddedAppServer.h"
-#include "host/DataPacket.h"
-#include "host/DayCount.h"
-#include "rpc/JsonRpc.h"
-#include "rpc/JsonValue.h"
+#include "base/DataPacket.h"
+#include "base/DayCount.h"
+#include "wire/JsonRpc.h"
+#include "wire/JsonValue.h"
 #include "rpc/TNetConnection.h"
 
 #include <QDateTime>

@@ -5,8 +5,8 @@
 #include "ServedFixture.h"
 #include "TestPostgres.h"
 
-#include "host/DataPacket.h"
-#include "rpc/JsonRpc.h"
+#include "base/DataPacket.h"
+#include "wire/JsonRpc.h"
 #include "rpc/TNetConnection.h"
 
 #include <QMutex>

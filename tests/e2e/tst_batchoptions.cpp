@@ -2,7 +2,7 @@
 #include "batch/BatchOptions.h"
 
 #include "host/Consiste.h"
-#include "host/HostError.h"
+#include "base/HostError.h"
 
 #include <QTest>
 

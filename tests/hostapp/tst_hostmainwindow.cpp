@@ -2,8 +2,8 @@
 #include "hostapp/HostMainWindow.h"
 
 #include "host/MessageService.h"
-#include "host/widgets/HelpService.h"
-#include "host/widgets/TfrmDadosGerRel.h"
+#include "widgets/HelpService.h"
+#include "reportscreen/TfrmDadosGerRel.h"
 
 #include <QAction>
 #include <QApplication>

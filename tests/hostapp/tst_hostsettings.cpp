@@ -1,6 +1,6 @@
-#include "host/TADOIBQuery.h"
+#include "dataset/TADOIBQuery.h"
 #include "host/Zelkor.h"
-#include "host/widgets/TfrmDadosGerRel.h"
+#include "reportscreen/TfrmDadosGerRel.h"
 #include "hostapp/HostCommandLine.h"
 #include "hostapp/HostSettings.h"
 

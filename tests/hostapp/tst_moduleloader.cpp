@@ -1,6 +1,6 @@
-#include "host/HostError.h"
+#include "base/HostError.h"
 #include "host/MessageService.h"
-#include "host/widgets/HostWindow.h"
+#include "widgets/HostWindow.h"
 #include "hostapp/HostMainWindow.h"
 #include "hostapp/ModuleLoader.h"
 

@@ -1,7 +1,7 @@
 #include "ChangesFixture.h"
 #include "FakeScreen.h"
 
-#include "host/ClientDataset.h"
+#include "dataset/ClientDataset.h"
 #include "host/Zelkor.h"
 #include "plan/PlanChanges.h"
 #include "plan/PlanChangesSource.h"

@@ -1,6 +1,6 @@
 #include "ChangesFixture.h"
 
-#include "host/HostError.h"
+#include "base/HostError.h"
 #include "plan/PlanChanges.h"
 #include "plan/PlanDataFile.h"
 

@@ -1,7 +1,7 @@
 #include "FakeScreen.h"
 
-#include "host/ClientDataset.h"
-#include "host/HostError.h"
+#include "dataset/ClientDataset.h"
+#include "base/HostError.h"
 #include "plan/PlanHistory.h"
 
 #include <QFileInfo>

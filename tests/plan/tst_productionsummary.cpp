@@ -1,6 +1,6 @@
-#include "host/HostError.h"
+#include "base/HostError.h"
 #include "plan/ProductionSummary.h"
-#include "tests/host/report/ReportFixture.h"
+#include "tests/report/support/ReportFixture.h"
 
 #include <QLocale>
 #include <QtTest>

@@ -3,7 +3,7 @@
 #include "FreePort.h"
 #include "StubServer.h"
 
-#include "rpc/JsonRpc.h"
+#include "wire/JsonRpc.h"
 #include "rpc/TNetConnection.h"
 
 #include <QDateTime>

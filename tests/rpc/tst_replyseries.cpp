@@ -3,7 +3,7 @@
 // one batch, and falls back to single calls on a server that refuses batches.
 #include "StubServer.h"
 
-#include "rpc/JsonRpc.h"
+#include "wire/JsonRpc.h"
 #include "rpc/TNetConnection.h"
 
 #include <QTest>

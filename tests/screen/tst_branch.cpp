@@ -1,10 +1,10 @@
 #include "ScreenFixture.h"
 
-#include "host/ClientDataset.h"
-#include "host/widgets/PesquisaDialog.h"
-#include "host/widgets/TBtnPesquisa.h"
-#include "host/widgets/TDBGrid.h"
-#include "host/widgets/TDataSource.h"
+#include "dataset/ClientDataset.h"
+#include "widgets/PesquisaDialog.h"
+#include "widgets/TBtnPesquisa.h"
+#include "widgets/TDBGrid.h"
+#include "widgets/TDataSource.h"
 #include "screen/TfrmPlanoAbast.h"
 
 #include <QApplication>

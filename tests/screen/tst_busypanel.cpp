@@ -1,7 +1,7 @@
 #include "ScreenFixture.h"
 
-#include "host/widgets/TButtonFlat.h"
-#include "host/widgets/TDBGrid.h"
+#include "widgets/TButtonFlat.h"
+#include "widgets/TDBGrid.h"
 #include "screen/TfrmPlanoAbast.h"
 
 #include <QApplication>

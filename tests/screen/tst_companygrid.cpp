@@ -1,8 +1,8 @@
 #include "ScreenFixture.h"
 
 #include "companies/CompanyList.h"
-#include "host/widgets/SystemColors.h"
-#include "host/widgets/TDBGrid.h"
+#include "widgets/SystemColors.h"
+#include "widgets/TDBGrid.h"
 #include "screen/PlanoAbastImages.h"
 #include "screen/TfrmPlanoAbast.h"
 

@@ -1,6 +1,6 @@
 #include "ScreenFixture.h"
 
-#include "host/ClientDataset.h"
+#include "dataset/ClientDataset.h"
 #include "host/Zelkor.h"
 #include "plan/RememberedCriteria.h"
 #include "screen/PlanoAbastDriver.h"

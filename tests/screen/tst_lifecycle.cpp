@@ -2,9 +2,9 @@
 
 #include "companies/CompanyList.h"
 #include "host/Zelkor.h"
-#include "host/widgets/BusyCursor.h"
-#include "host/widgets/Showavi.h"
-#include "host/widgets/TDBGrid.h"
+#include "widgets/BusyCursor.h"
+#include "widgets/Showavi.h"
+#include "widgets/TDBGrid.h"
 #include "screen/PlanoAbastModule.h"
 #include "screen/TfrmPlanoAbast.h"
 #include "rpc/Transport.h"

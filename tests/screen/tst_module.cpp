@@ -1,11 +1,11 @@
 #include "ScriptedServer.h"
 
 #include "host/MessageService.h"
-#include "host/TADOIBQuery.h"
+#include "dataset/TADOIBQuery.h"
 #include "host/Zelkor.h"
-#include "host/report/ReportDialogs.h"
-#include "host/widgets/HostWindow.h"
-#include "host/widgets/TfrmDadosGerRel.h"
+#include "report/ReportDialogs.h"
+#include "widgets/HostWindow.h"
+#include "reportscreen/TfrmDadosGerRel.h"
 
 #include <QApplication>
 #include <QLibrary>

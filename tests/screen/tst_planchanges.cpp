@@ -1,8 +1,8 @@
 #include "ScreenFixture.h"
 
 #include "host/Zelkor.h"
-#include "host/widgets/TButtonFlat.h"
-#include "host/widgets/TDBGrid.h"
+#include "widgets/TButtonFlat.h"
+#include "widgets/TDBGrid.h"
 #include "plan/PlanHistory.h"
 #include "screen/TfrmPlanoAbast.h"
 

@@ -1,6 +1,6 @@
 #include "ScreenFixture.h"
 
-#include "host/ClientDataset.h"
+#include "dataset/ClientDataset.h"
 #include "screen/TfrmPlanoAbast.h"
 
 #include <QCheckBox>

@@ -1,8 +1,8 @@
 #include "LegDayCycles.h"
 
-#include "host/DataPacket.h"
-#include "host/DayCount.h"
-#include "host/HostError.h"
+#include "base/DataPacket.h"
+#include "base/DayCount.h"
+#include "base/HostError.h"
 #include "rpc/TNetConnection.h"
 
 #include <QDateTime>

@@ -1,6 +1,6 @@
 // A stand-in screen module for the host's tests: its entry counts its calls and opens a
 // child window through the host's shared library, as a real module does.
-#include "host/widgets/HostWindow.h"
+#include "widgets/HostWindow.h"
 
 #include <QLabel>
 #include <QMdiSubWindow>

@@ -3,7 +3,7 @@
 #include "ScriptedServer.h"
 
 #include "host/MessageService.h"
-#include "host/report/ReportDialogs.h"
+#include "report/ReportDialogs.h"
 
 #include <QList>
 #include <QPointer>

@@ -1,0 +1,10 @@
+#include "base/LocalTimeZone.h"
+
+#include <QByteArray>
+#include <QtGlobal>
+
+void pinLocalTimeZone()
+{
+    if (!qEnvironmentVariableIsSet("TZ"))
+        qputenv("TZ", QByteArrayLiteral(":/etc/localtime"));
+}

@@ -1,0 +1,30 @@
+#pragma once
+
+#include "report/ReportDialogs.h"
+
+#include <QPointer>
+
+class QWidget;
+
+// The desktop's report dialogs: QPrintDialog, QPrintPreviewDialog (zoom, page navigation,
+// print), QFileDialog with the PDF, CSV and XLSX filters (svdSaveReport) with the check box
+// "Um arquivo por companhia", QInputDialog for a new title, and the report designer
+// (ReportDesignerForm). `parent` is the screen that owns them.
+class QtReportDialogs : public ReportDialogs
+{
+public:
+    explicit QtReportDialogs(QWidget* parent = nullptr);
+    void setParent(QWidget* parent) { m_parent = parent; }
+
+    bool setupPrinter(QPrinter& printer) override;
+    void showPreview(const ReportOutput& output) override;
+    QString askSaveFileName(const QString& suggestedName) override;
+    bool perCompany() const override { return m_perCompany; }
+    std::optional<QString> askTitle(const QString& caption, const QString& prompt,
+                                    const QString& initial) override;
+    void runDesigner(ReportDesignSession& session) override;
+
+private:
+    QPointer<QWidget> m_parent;
+    bool m_perCompany = false; // the check box of the last save dialog
+};

@@ -1,0 +1,204 @@
+#include "wire/JsonValue.h"
+
+#include "wire/JsonScanner.h"
+
+using namespace Qt::Literals::StringLiterals;
+
+JsonValue JsonValue::fromBool(bool b)
+{
+    JsonValue v;
+    v.m_kind = Kind::Bool;
+    v.m_bool = b;
+    return v;
+}
+
+JsonValue JsonValue::fromInteger(qint64 i)
+{
+    JsonValue v;
+    v.m_kind = Kind::Integer;
+    v.m_integer = i;
+    return v;
+}
+
+JsonValue JsonValue::fromDouble(double d)
+{
+    JsonValue v;
+    v.m_kind = Kind::Double;
+    v.m_double = d;
+    return v;
+}
+
+JsonValue JsonValue::fromString(QString s)
+{
+    JsonValue v;
+    v.m_kind = Kind::String;
+    v.m_string = std::move(s);
+    return v;
+}
+
+JsonValue JsonValue::array()
+{
+    JsonValue v;
+    v.m_kind = Kind::Array;
+    return v;
+}
+
+JsonValue JsonValue::object()
+{
+    JsonValue v;
+    v.m_kind = Kind::Object;
+    return v;
+}
+
+double JsonValue::toDouble() const
+{
+    return m_kind == Kind::Integer ? double(m_integer) : m_double;
+}
+
+const JsonValue* JsonValue::member(const QString& key) const
+{
+    for (qsizetype i = m_members.size() - 1; i >= 0; --i) {
+        if (m_members[i].first == key)
+            return &m_members[i].second;
+    }
+    return nullptr;
+}
+
+namespace {
+
+// Recursive-descent reader over the raw bytes; the depth limit bounds the recursion.
+class Reader
+{
+public:
+    Reader(const QByteArray& text, const JsonLimits& limits)
+        : m_in(text.constData(), text.constData() + text.size(), limits.maxStringBytes),
+          m_limits(limits)
+    {
+    }
+
+    JsonReadResult run()
+    {
+        JsonReadResult result;
+        m_in.skipBlanks();
+        bool ok = value(result.value, 1);
+        if (ok) {
+            m_in.skipBlanks();
+            if (!m_in.atEnd())
+                ok = m_in.fail(u"texto após o documento"_s);
+        }
+        if (!ok) {
+            result.status =
+                m_in.overLimit() ? JsonReadResult::Status::Limit : JsonReadResult::Status::Syntax;
+            result.error = m_in.error();
+            result.value = JsonValue();
+        }
+        return result;
+    }
+
+private:
+    bool value(JsonValue& out, int depth)
+    {
+        if (m_in.atEnd())
+            return m_in.fail(u"fim inesperado do texto"_s);
+        if (m_limits.maxValues > 0 && ++m_values > m_limits.maxValues)
+            return m_in.failLimit(u"mais de %1 valores"_s.arg(m_limits.maxValues));
+        switch (m_in.peek()) {
+        case '{':
+            return object(out, depth);
+        case '[':
+            return array(out, depth);
+        case '"': {
+            QString s;
+            if (!m_in.string(s))
+                return false;
+            out = JsonValue::fromString(std::move(s));
+            return true;
+        }
+        case 't':
+            out = JsonValue::fromBool(true);
+            return m_in.literal("true");
+        case 'f':
+            out = JsonValue::fromBool(false);
+            return m_in.literal("false");
+        case 'n':
+            out = JsonValue();
+            return m_in.literal("null");
+        default: {
+            JsonScanner::Number n;
+            if (!m_in.number(n))
+                return false;
+            out = n.integral ? JsonValue::fromInteger(n.integer) : JsonValue::fromDouble(n.real);
+            return true;
+        }
+        }
+    }
+
+    bool tooDeep(int depth)
+    {
+        return depth > m_limits.maxDepth &&
+               !m_in.failLimit(u"aninhamento acima de %1 níveis"_s.arg(m_limits.maxDepth));
+    }
+
+    bool object(JsonValue& out, int depth)
+    {
+        if (tooDeep(depth))
+            return false;
+        m_in.advance();
+        out = JsonValue::object();
+        if (m_in.take('}'))
+            return true;
+        for (;;) {
+            m_in.skipBlanks();
+            if (m_in.atEnd() || m_in.peek() != '"')
+                return m_in.fail(u"nome de membro esperado"_s);
+            QString key;
+            if (!m_in.string(key))
+                return false;
+            if (!m_in.take(':'))
+                return m_in.fail(u"':' esperado"_s);
+            m_in.skipBlanks();
+            JsonValue member;
+            if (!value(member, depth + 1))
+                return false;
+            out.insert(std::move(key), std::move(member));
+            if (m_in.take(','))
+                continue;
+            if (m_in.take('}'))
+                return true;
+            return m_in.fail(u"',' ou '}' esperado"_s);
+        }
+    }
+
+    bool array(JsonValue& out, int depth)
+    {
+        if (tooDeep(depth))
+            return false;
+        m_in.advance();
+        out = JsonValue::array();
+        if (m_in.take(']'))
+            return true;
+        for (;;) {
+            m_in.skipBlanks();
+            JsonValue item;
+            if (!value(item, depth + 1))
+                return false;
+            out.append(std::move(item));
+            if (m_in.take(','))
+                continue;
+            if (m_in.take(']'))
+                return true;
+            return m_in.fail(u"',' ou ']' esperado"_s);
+        }
+    }
+
+    JsonScanner m_in;
+    JsonLimits m_limits;
+    qsizetype m_values = 0;
+};
+
+} // namespace
+
+JsonReadResult readJson(const QByteArray& text, const JsonLimits& limits)
+{
+    return Reader(text, limits).run();
+}

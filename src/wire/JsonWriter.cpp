@@ -1,0 +1,106 @@
+#include "wire/JsonWriter.h"
+
+#include <charconv>
+#include <cmath>
+
+void JsonWriter::integer(qint64 i)
+{
+    char digits[24];
+    const auto [end, ec] = std::to_chars(digits, digits + sizeof digits, i);
+    Q_UNUSED(ec);
+    m_out.append(digits, end - digits);
+}
+
+void JsonWriter::number(double d)
+{
+    if (!std::isfinite(d)) {
+        null();
+        return;
+    }
+    // Shortest text that reads back as the same double, independent of the process locale.
+    char digits[32];
+    const auto [end, ec] = std::to_chars(digits, digits + sizeof digits, d);
+    Q_UNUSED(ec);
+    bool marked = false;
+    for (const char* p = digits; p != end; ++p) {
+        if (*p == '.' || *p == 'e' || *p == 'E') {
+            marked = true;
+            break;
+        }
+    }
+    m_out.append(digits, end - digits);
+    if (!marked)
+        m_out.append(".0");
+}
+
+void JsonWriter::string(const QString& s)
+{
+    // Most texts are printable ASCII with nothing to escape: their bytes are their UTF-16
+    // units, written in place without a UTF-8 copy.
+    const qsizetype at = m_out.size();
+    m_out.resize(at + s.size() + 2);
+    char* out = m_out.data() + at;
+    *out++ = '"';
+    const char16_t* p = reinterpret_cast<const char16_t*>(s.constData());
+    const char16_t* end = p + s.size();
+    for (; p != end; ++p) {
+        const char16_t c = *p;
+        if (c < 0x20 || c >= 0x7f || c == '"' || c == '\\')
+            break;
+        *out++ = char(c);
+    }
+    if (p == end) {
+        *out = '"';
+        return;
+    }
+    m_out.truncate(at);
+    escaped(s);
+}
+
+void JsonWriter::escaped(const QString& s)
+{
+    static const char hex[] = "0123456789abcdef";
+    const QByteArray utf8 = s.toUtf8();
+    m_out.reserve(m_out.size() + utf8.size() + 2);
+    m_out.append('"');
+    const char* p = utf8.constData();
+    const char* end = p + utf8.size();
+    const char* run = p;
+    for (; p != end; ++p) {
+        const unsigned char c = static_cast<unsigned char>(*p);
+        if (c >= 0x20 && c != '"' && c != '\\')
+            continue;
+        m_out.append(run, p - run);
+        run = p + 1;
+        switch (c) {
+        case '"':
+            m_out.append("\\\"");
+            break;
+        case '\\':
+            m_out.append("\\\\");
+            break;
+        case '\n':
+            m_out.append("\\n");
+            break;
+        case '\r':
+            m_out.append("\\r");
+            break;
+        case '\t':
+            m_out.append("\\t");
+            break;
+        default: {
+            const char esc[] = {'\\', 'u', '0', '0', hex[c >> 4], hex[c & 15]};
+            m_out.append(esc, sizeof esc);
+        }
+        }
+    }
+    m_out.append(run, end - run);
+    m_out.append('"');
+}
+
+void JsonWriter::string(const char* latin1)
+{
+    m_out.append('"');
+    m_out.append(latin1);
+    m_out.append('"');
+}

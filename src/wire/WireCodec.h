@@ -1,0 +1,38 @@
+#pragma once
+
+#include "base/HostError.h"
+#include "wire/JsonValue.h"
+#include "wire/JsonWriter.h"
+
+#include <QVariant>
+#include <cmath>
+
+// A value that the wire cannot carry, or wire text that spells no value.
+class WireFormatError : public HostError
+{
+public:
+    using HostError::HostError;
+};
+
+// The values of the wire protocol (docs/protocol.md): null, booleans, strings, integers,
+// doubles, dates ({"date": day count}), arrays and data packets ({"packet": ...}).
+namespace WireCodec {
+
+// Appends the wire form of `value`; throws WireFormatError for a type the wire lacks.
+void encode(JsonWriter& out, const QVariant& value);
+
+// The value spelled by `json`: integers become int (qlonglong beyond its range), doubles
+// double, dates QDateTime, packets DataPacket. Throws WireFormatError.
+QVariant decode(const JsonValue& json);
+
+// An integer read from the wire: int, or qlonglong beyond its range.
+QVariant integerValue(qint64 v);
+
+// Whether a day number is one that the date conversions take: those beyond any calendar
+// use (31 December 9999 is day 2,958,465) would overflow them.
+inline bool dayCountInRange(double days)
+{
+    return std::fabs(days) <= 3.0e6;
+}
+
+} // namespace WireCodec
