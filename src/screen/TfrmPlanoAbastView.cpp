@@ -202,7 +202,11 @@ void TfrmPlanoAbast::showLeg(int n, int count, const QString& label)
     setLblVooVisible(true);
     pgbAgrupServ->setValue(PlanRun::progresso(n, count));
     m_busyPanelPainter.changed(pgbAgrupServ);
-    repaint();
+    // The start of a leg is drawn at once, whatever the pace: the bar redraws itself only
+    // for a move of a few per cent, so on a plan of many legs the window would show the
+    // previous leg until the next dispatch. Only the service lines are paced.
+    m_busyPanelPainter.repaint(true);
+    m_busyPanelMoved = false;
 }
 
 void TfrmPlanoAbast::showServiceLine(const QString& label)
@@ -238,8 +242,9 @@ void TfrmPlanoAbast::setPanAnimVisible(bool visible)
 
 void TfrmPlanoAbast::setPanAnimHeight(int height)
 {
-    if (height != panAnim->height())
-        m_busyPanelMoved = true;
+    if (height == panAnim->height())
+        return;
+    m_busyPanelMoved = true;
     panAnim->resize(panAnim->width(), height);
     m_busyPanelPainter.changed(panAnim);
 }
