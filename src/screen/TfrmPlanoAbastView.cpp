@@ -200,8 +200,13 @@ void TfrmPlanoAbast::showLeg(int n, int count, const QString& label)
     setPanAnimHeight(heightAtLeg);
     setLblVooText(label);
     setLblVooVisible(true);
-    pgbAgrupServ->setValue(PlanRun::progresso(n, count));
-    m_busyPanelPainter.changed(pgbAgrupServ);
+    // The bar is drawn again only when its position moves: on a plan of many legs most
+    // legs leave it where it was, and drawing the bar costs more than the label.
+    const int position = PlanRun::progresso(n, count);
+    if (position != pgbAgrupServ->value()) {
+        pgbAgrupServ->setValue(position);
+        m_busyPanelPainter.changed(pgbAgrupServ);
+    }
     // The start of a leg is drawn at once, whatever the pace: the bar redraws itself only
     // for a move of a few per cent, so on a plan of many legs the window would show the
     // previous leg until the next dispatch. Only the service lines are paced.
