@@ -15,3 +15,9 @@ function(kiv_bench_needs_programs target)
         add_dependencies(${target} ${program})
     endforeach()
 endfunction()
+
+# A plan as the screen makes it, on a view that draws nothing.
+add_library(kiv_bench_plainplan STATIC
+    ${CMAKE_CURRENT_LIST_DIR}/PlainPlan.cpp ${CMAKE_CURRENT_LIST_DIR}/PlainPlan.h)
+target_link_libraries(kiv_bench_plainplan PUBLIC kiv_settings kiv_plan)
+target_include_directories(kiv_bench_plainplan PUBLIC ${CMAKE_CURRENT_LIST_DIR})

@@ -5,13 +5,12 @@
 //   linearity: wall time per plan row at 5,000 legs / at 500 legs (the run is linear: < 1.3)
 //   overhead:  wall time / server time at 5,000 legs (client and transport cost; aim < 1.3)
 //   reference: client time per plan row / a plain fold of the same plan rows (aim < 3)
+#include "PlainPlan.h"
+
 #include "appserver/DemoDatabase.h"
 #include "appserver/EmbeddedAppServer.h"
 #include "appserver/ServerStats.h"
 #include "host/MessageService.h"
-#include "host/TMessages.h"
-#include "plan/PlanoAbast.h"
-#include "plan/PlanoAbastMessages.h"
 #include "rpc/Transport.h"
 
 #include <QCoreApplication>
@@ -28,53 +27,6 @@ namespace {
 
 const QDate today(2024, 3, 6);
 const QString branch = u"0001"_s;
-
-// The screen reduced to what a run reads: start-up boxes, branch, date, message table.
-class BenchView : public PlanoAbastView
-{
-public:
-    BenchView() : m_messages(planoAbastMessageLines())
-    {
-        for (Chb b : {Chb::chbnacional, Chb::chbinternacional, Chb::chbregular, Chb::chbextras,
-                      Chb::chbtodas, Chb::chbrefeicao, Chb::chbmiscelanea, Chb::chbhanding,
-                      Chb::chbManuseio})
-            m_checked.insert(b, true);
-        m_tags = {{Chb::chbrefeicao, 1},
-                  {Chb::chbmiscelanea, 2},
-                  {Chb::chbhanding, 3},
-                  {Chb::chbManuseio, 5}};
-    }
-    bool checked(Chb box) const override { return m_checked.value(box); }
-    void setChecked(Chb box, bool on) override { m_checked[box] = on; }
-    bool enabled(Chb) const override { return true; }
-    void setEnabled(Chb, bool) override {}
-    int tag(Chb box) const override { return m_tags.value(box); }
-    void setTag(Chb box, int value) override { m_tags[box] = value; }
-    QString medCdFilialText() const override { return branch; }
-    void dtsCompanhiaDetach() override {}
-    void dtsCompanhiaAttach() override {}
-    void dbgCompanhiaRefresh() override {}
-    QString dbgCompanhiaSelectedField() const override { return u"IDCHECK"_s; }
-    void setBusyCursor(bool) override {}
-    QDate depDataRefDate() const override { return today; }
-    const TMessages& msgPadrao() const override { return m_messages; }
-    void showPreparing(const QString&) override {}
-    void showCancel() override {}
-    void showLeg(int, int, const QString& label) override { m_lblVoo = label; }
-    void showServiceLine(const QString& label) override { m_lblVoo = label; }
-    void showIdle() override {}
-    void lockBaseControls() override {}
-    void processEvents() override {}
-    void repaint() override {}
-    void ActiveShowAvi() override {}
-    void DeactiveShowAvi() override {}
-
-private:
-    TMessages m_messages;
-    QHash<Chb, bool> m_checked;
-    QHash<Chb, int> m_tags;
-    QString m_lblVoo;
-};
 
 struct Figures
 {
@@ -95,28 +47,10 @@ QString databaseFor(int size)
     return workDir->filePath(u"plan-%1.sqlite"_s.arg(size));
 }
 
-// One plan as the screen makes it: first activation, every company picked, then the run.
-struct Plan
+// One plan as the screen makes it, on a view that draws nothing.
+struct Plan : PlainPlan
 {
-    BenchView view;
-    PlanoAbast plano{view};
-
-    Plan()
-    {
-        plano.report.setToday([] { return today; });
-        plano.netPlanoAbast.Open();
-        plano.report.ObtemChaveTrab();
-        plano.companies.CarregaCiaFilial();
-        plano.report.MontaTrabRelatorio();
-        boTodos = false; // the select-all picks every company
-        plano.companies.dbgCompanhiaTitleClick(u"IDCHECK"_s);
-    }
-    void run()
-    {
-        QVariantList params;
-        bool flag = false;
-        plano.run.rpddPadraoBeforeGetQueryParams(params, flag);
-    }
+    Plan() : PlainPlan(branch, today) {}
 };
 
 // A transport that keeps each leg and day's plan-row packet, for the reference fold.

@@ -21,7 +21,9 @@ public:
     // The screen's message table msgPadrao.
     virtual const TMessages& msgPadrao() const = 0;
 
-    // --- The busy panel; each state but showCancel is drawn at once, at the display's pace ---
+    // --- The busy panel: each state is on the screen when the call returns, but for the
+    // cancel button, drawn with the next leg, and the service lines, drawn at the display's
+    // pace because a leg writes many of them ---
 
     // Preparing: the run checks the selections and fetches the legs; the panel shows the
     // running animation and `caption`, without a leg or the progress.
@@ -30,7 +32,7 @@ public:
     // drawn with the leg that follows.
     virtual void showCancel() = 0;
     // At leg n of count: the leg's label (company abbreviation and flight number) and the
-    // progress of the run, the whole panel in view.
+    // progress of the run, the whole panel in view; on the screen as the leg's rows are asked for.
     virtual void showLeg(int n, int count, const QString& label) = 0;
     // A service line of the current leg being written: the label shows it.
     virtual void showServiceLine(const QString& label) = 0;

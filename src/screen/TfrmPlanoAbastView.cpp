@@ -200,9 +200,18 @@ void TfrmPlanoAbast::showLeg(int n, int count, const QString& label)
     setPanAnimHeight(heightAtLeg);
     setLblVooText(label);
     setLblVooVisible(true);
-    pgbAgrupServ->setValue(PlanRun::progresso(n, count));
-    m_busyPanelPainter.changed(pgbAgrupServ);
-    repaint();
+    // The bar is drawn again only when its position moves: on a plan of many legs most
+    // legs leave it where it was, and drawing the bar costs more than the label.
+    const int position = PlanRun::progresso(n, count);
+    if (position != pgbAgrupServ->value()) {
+        pgbAgrupServ->setValue(position);
+        m_busyPanelPainter.changed(pgbAgrupServ);
+    }
+    // The start of a leg is drawn at once, whatever the pace: the bar redraws itself only
+    // for a move of a few per cent, so on a plan of many legs the window would show the
+    // previous leg until the next dispatch. Only the service lines are paced.
+    m_busyPanelPainter.repaint(true);
+    m_busyPanelMoved = false;
 }
 
 void TfrmPlanoAbast::showServiceLine(const QString& label)
@@ -238,8 +247,9 @@ void TfrmPlanoAbast::setPanAnimVisible(bool visible)
 
 void TfrmPlanoAbast::setPanAnimHeight(int height)
 {
-    if (height != panAnim->height())
-        m_busyPanelMoved = true;
+    if (height == panAnim->height())
+        return;
+    m_busyPanelMoved = true;
     panAnim->resize(panAnim->width(), height);
     m_busyPanelPainter.changed(panAnim);
 }

@@ -13,6 +13,8 @@
 #include <QTimer>
 #include <QWindow>
 
+#include <cmath>
+
 using namespace Qt::Literals::StringLiterals;
 
 namespace {
@@ -72,26 +74,35 @@ class TestBusyPanel : public QObject
             return ScriptedServer::okPacket(Packets::planRows(services(flight, perLeg)));
         });
     }
-    // A clock that moves on by `stepMs` at every reading.
+    // A clock that moves on by `stepMs` at every reading; with realClock, the monotonic one.
+    static constexpr qint64 realClock = -1;
     void clockSteps(qint64 stepMs)
     {
-        screen->busyPanelPainter().setClock(
-            [t = qint64(0), stepMs]() mutable { return t += stepMs; });
+        if (stepMs == realClock)
+            screen->busyPanelPainter().setClock(nullptr);
+        else
+            screen->busyPanelPainter().setClock(
+                [t = qint64(0), stepMs]() mutable { return t += stepMs; });
     }
-    // The part of `widget` that the window shows now, and the same part drawn afresh from
-    // the widget's state: equal when the screen shows what the widget holds.
-    static std::pair<QImage, QImage> shownAndCurrent(QWidget* widget, QWidget* panel)
+    // The controls of `panel` that the window does not show as they are now: what the window
+    // shows is compared with the controls drawn afresh from their state.
+    static QStringList notShown(QWidget* panel, const QList<QWidget*>& widgets)
     {
-        QWidget* top = widget->window();
+        QWidget* top = panel->window();
         const QImage shown = top->windowHandle()
                                  ->screen()
                                  ->grabWindow(top->winId())
                                  .toImage()
                                  .convertToFormat(QImage::Format_RGB32);
-        const QRect inTop(widget->mapTo(top, QPoint(0, 0)), widget->size());
-        const QRect inPanel(widget->mapTo(panel, QPoint(0, 0)), widget->size());
         const QImage current = panel->grab().toImage().convertToFormat(QImage::Format_RGB32);
-        return {shown.copy(inTop), current.copy(inPanel)};
+        QStringList names;
+        for (QWidget* w : widgets) {
+            const QRect inTop(w->mapTo(top, QPoint(0, 0)), w->size());
+            const QRect inPanel(w->mapTo(panel, QPoint(0, 0)), w->size());
+            if (shown.copy(inTop) != current.copy(inPanel))
+                names << w->objectName();
+        }
+        return names;
     }
 
 private Q_SLOTS:
@@ -146,29 +157,35 @@ private Q_SLOTS:
 
     void eachLegShownAsItStarts_data()
     {
+        QTest::addColumn<int>("legs");
         QTest::addColumn<qint64>("stepMs");
-        QTest::newRow("a frame per reading") << qint64(PaintPacer::frameMs);
-        QTest::newRow("half a frame") << qint64(PaintPacer::frameMs / 2);
-        QTest::newRow("one frame") << qint64(0);
+        QTest::newRow("4 legs, a frame per reading") << 4 << qint64(PaintPacer::frameMs);
+        QTest::newRow("4 legs, half a frame") << 4 << qint64(PaintPacer::frameMs / 2);
+        QTest::newRow("4 legs, one frame") << 4 << qint64(0);
+        // From 25 legs on, a leg moves the bar by less than the bar redraws itself for.
+        QTest::newRow("40 legs, frozen clock") << 40 << qint64(0);
+        QTest::newRow("40 legs, real clock") << 40 << realClock;
+        QTest::newRow("200 legs, frozen clock") << 200 << qint64(0);
+        QTest::newRow("200 legs, real clock") << 200 << realClock;
     }
 
     // When a leg's rows are asked for, the window shows its label and progress; at every
     // event dispatch of the run it shows the last label and progress written.
     void eachLegShownAsItStarts()
     {
+        QFETCH(int, legs);
         QFETCH(qint64, stepMs);
-        serveLegs(4, 30);
+        serveLegs(legs, 30);
         clockSteps(stepMs);
         auto* panel = screen->findChild<QWidget*>(u"panAnim"_s);
         auto* label = screen->findChild<QLabel*>(u"lblVoo"_s);
         auto* bar = screen->findChild<QProgressBar*>(u"pgbAgrupServ"_s);
-        QStringList seen;
+        QStringList seen, expected;
+        for (int n = 1; n <= legs; ++n) // the progress rounded half to even
+            expected << u"ALF%1 %2"_s.arg(n * 100).arg(std::nearbyint(n * 100.0 / legs));
         const auto checkShown = [&](const QString& when) {
-            for (QWidget* w : {static_cast<QWidget*>(label), static_cast<QWidget*>(bar)}) {
-                const auto [shown, current] = shownAndCurrent(w, panel);
-                if (shown != current)
-                    seen << u"%1 not shown %2 (%3)"_s.arg(w->objectName(), when, label->text());
-            }
+            for (const QString& name : notShown(panel, {label, bar}))
+                seen << u"%1 not shown %2 (%3)"_s.arg(name, when, label->text());
         };
         fx->server.on(u"SetaSTP"_s, [&](ScriptedServer::Call&) {
             seen << u"%1 %2"_s.arg(label->text()).arg(bar->value());
@@ -187,9 +204,8 @@ private Q_SLOTS:
         dispatch.start(0);
         QTest::mouseClick(screen->sbtPreview, Qt::LeftButton);
         dispatch.stop();
-        QCOMPARE(seen,
-                 (QStringList{u"ALF100 25"_s, u"ALF200 50"_s, u"ALF300 75"_s, u"ALF400 100"_s}));
-        QCOMPARE(dispatches, 3); // legs 2 to 4 start with the label of the leg before
+        QCOMPARE(seen, expected);
+        QCOMPARE(dispatches, legs - 1); // legs 2 on start with the label of the leg before
         QCOMPARE(fx->dialogs->calls(), QStringList{u"showPreview"_s});
     }
 
