@@ -11,9 +11,9 @@
 #include "appserver/EmbeddedAppServer.h"
 #include "companies/CompanyList.h"
 #include "host/MessageService.h"
-#include "host/TADOIBQuery.h"
+#include "dataset/TADOIBQuery.h"
 #include "host/Zelkor.h"
-#include "host/widgets/HostWindow.h"
+#include "widgets/HostWindow.h"
 #include "screen/PlanoAbastModule.h"
 #include "screen/TfrmPlanoAbast.h"
 
