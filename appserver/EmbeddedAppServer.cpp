@@ -4,9 +4,9 @@
 #include "appserver/RdmPlanoAbast.h"
 #include "appserver/ScratchSweeper.h"
 #include "appserver/ServerDatabase.h"
-#include "wire/JsonRpc.h"
 #include "rpc/TNetConnection.h"
 #include "rpc/Transport.h"
+#include "wire/JsonRpc.h"
 
 #include <QCoreApplication>
 #include <QDir>

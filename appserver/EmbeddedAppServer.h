@@ -8,7 +8,6 @@
 // is configured. Starting it readies its database and registers the embedded transport,
 // through which connections call the data module directly on the callers' variant values.
 
-
 // How the embedded server takes the database it is given.
 enum class EmbeddedDatabase {
     // A file that does not exist is created with the schema and the demo data; a PostgreSQL

@@ -5,10 +5,10 @@
 // beside the CSV writer on the same path, and the workbook's peak at 500 and 5,000 legs.
 
 #include "dataset/ClientDataset.h"
+#include "plan/ProductionSummary.h"
 #include "report/ReportCatalog.h"
 #include "report/ReportLayout.h"
 #include "report/ReportOutput.h"
-#include "plan/ProductionSummary.h"
 
 #include <QBuffer>
 #include <QElapsedTimer>

@@ -10,12 +10,12 @@
 #include "appserver/DemoDatabase.h"
 #include "appserver/EmbeddedAppServer.h"
 #include "companies/CompanyList.h"
-#include "host/MessageService.h"
 #include "dataset/TADOIBQuery.h"
+#include "host/MessageService.h"
 #include "host/Zelkor.h"
-#include "widgets/HostWindow.h"
 #include "screen/PlanoAbastModule.h"
 #include "screen/TfrmPlanoAbast.h"
+#include "widgets/HostWindow.h"
 
 #include <QApplication>
 #include <QElapsedTimer>

@@ -1,6 +1,6 @@
 // A client dataset's filter text: parsed, bound to a few fields and matched against a row.
-#include "dataset/DatasetFilter.h"
 #include "base/HostError.h"
+#include "dataset/DatasetFilter.h"
 
 #include <cstddef>
 #include <cstdint>

@@ -11,10 +11,10 @@
 #include "host/MessageService.h"
 #include "host/Zelkor.h"
 #include "report/ReportDialogs.h"
-#include "reportui/TReportDesignerDialog.h"
-#include "widgets/HostWindow.h"
 #include "reportscreen/TfrmDadosGerRel.h"
+#include "reportui/TReportDesignerDialog.h"
 #include "screen/PlanoAbastDriver.h"
+#include "widgets/HostWindow.h"
 
 #include <QApplication>
 #include <QCoreApplication>

@@ -1,8 +1,8 @@
 #pragma once
 
+#include "base/DataPacket.h"
 #include "batch/BatchOptions.h"
 #include "batch/DatasetJsonWriter.h"
-#include "base/DataPacket.h"
 #include "hostapp/ModuleLoader.h"
 
 #include <QByteArray>

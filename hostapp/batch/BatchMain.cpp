@@ -10,8 +10,8 @@
 
 #include "hostapp/QtTranslations.h"
 
-#include "host/Consiste.h"
 #include "base/HostError.h"
+#include "host/Consiste.h"
 #include "host/MessageService.h"
 #include "host/UncaughtFailure.h"
 #include "wire/RpcError.h"

@@ -1,9 +1,9 @@
 #include "batch/BatchRunner.h"
 
+#include "base/HostError.h"
 #include "batch/RunCapture.h"
 #include "batch/UserInput.h"
 #include "host/Consiste.h"
-#include "base/HostError.h"
 #include "screen/PlanoAbastDriver.h"
 
 #include <QAbstractButton>

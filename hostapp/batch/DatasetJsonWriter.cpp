@@ -1,7 +1,7 @@
 #include "batch/DatasetJsonWriter.h"
 
-#include "dataset/ClientDataset.h"
 #include "base/SaveFile.h"
+#include "dataset/ClientDataset.h"
 #include "wire/JsonWriter.h"
 
 #include <QBuffer>

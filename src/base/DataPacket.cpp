@@ -21,7 +21,7 @@ QString fieldTypeName(FieldType type)
 
 bool fieldTypeFromName(const QString& name, FieldType* type)
 {
-    static const FieldType all[] = {FieldType::String, FieldType::Integer, FieldType::Float,
+    static const FieldType all[] = {FieldType::String, FieldType::Integer,  FieldType::Float,
                                     FieldType::Date,   FieldType::DateTime, FieldType::Boolean};
     for (FieldType t : all) {
         if (fieldTypeName(t) == name) {

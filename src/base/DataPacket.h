@@ -8,7 +8,7 @@
 // Field types of a client dataset and of the data packets that the server sends.
 enum class FieldType { String, Integer, Float, Date, DateTime, Boolean };
 
-QString fieldTypeName(FieldType type);          // "string", "integer", "float", ...
+QString fieldTypeName(FieldType type); // "string", "integer", "float", ...
 bool fieldTypeFromName(const QString& name, FieldType* type);
 
 // One field definition. A String of size 0 has no width limit; sizes count characters.

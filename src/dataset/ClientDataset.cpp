@@ -1,8 +1,8 @@
 #include "dataset/ClientDataset.h"
 
+#include "base/HostError.h"
 #include "dataset/ClientDatasetStore.h"
 #include "dataset/FieldValue.h"
-#include "base/HostError.h"
 
 using namespace Qt::Literals::StringLiterals;
 

@@ -2,9 +2,9 @@
 // (Definitions, opening and navigation are in ClientDataset.cpp.)
 #include "dataset/ClientDataset.h"
 
+#include "base/HostError.h"
 #include "dataset/ClientDatasetStore.h"
 #include "dataset/FieldValue.h"
-#include "base/HostError.h"
 
 using namespace Qt::Literals::StringLiterals;
 

@@ -1,7 +1,7 @@
 #include "dataset/ClientDatasetStore.h"
 
-#include "dataset/FieldValue.h"
 #include "base/HostError.h"
+#include "dataset/FieldValue.h"
 
 #include <QMetaMethod>
 #include <QSet>

@@ -1,8 +1,8 @@
 #pragma once
 
+#include "base/HostError.h"
 #include "dataset/ClientDataset.h"
 #include "dataset/DatasetFilter.h"
-#include "base/HostError.h"
 #include "dataset/LookupIndex.h"
 #include "dataset/RecordTree.h"
 

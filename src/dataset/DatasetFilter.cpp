@@ -1,7 +1,7 @@
 #include "dataset/DatasetFilter.h"
 
-#include "dataset/FieldValue.h"
 #include "base/HostError.h"
+#include "dataset/FieldValue.h"
 
 using namespace Qt::Literals::StringLiterals;
 

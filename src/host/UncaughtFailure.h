@@ -16,8 +16,7 @@ void showFailureMessage(std::exception_ptr failure);
 using UncaughtFailureHandler = std::function<void(std::exception_ptr)>;
 UncaughtFailureHandler setUncaughtFailureHandler(UncaughtFailureHandler handler); // null: default
 
-template <typename F>
-void guarded(F&& handler) noexcept
+template <typename F> void guarded(F&& handler) noexcept
 {
     try {
         handler();

@@ -1,9 +1,9 @@
 #include "plan/LegRowWriter.h"
 
-#include "host/Consiste.h"
 #include "base/DayCount.h"
-#include "dataset/FieldValue.h"
 #include "base/HostError.h"
+#include "dataset/FieldValue.h"
+#include "host/Consiste.h"
 #include "plan/PlanoAbastView.h"
 #include "plan/ReportColumns.h"
 #include "plan/WorkReport.h"

@@ -1,7 +1,7 @@
 #include "plan/PlanChangesSource.h"
 
-#include "dataset/ClientDataset.h"
 #include "base/HostError.h"
+#include "dataset/ClientDataset.h"
 #include "host/MessageService.h"
 #include "host/Zelkor.h"
 #include "plan/PlanChanges.h"

@@ -1,7 +1,7 @@
 #include "plan/PlanHistory.h"
 
-#include "dataset/ClientDataset.h"
 #include "base/HostError.h"
+#include "dataset/ClientDataset.h"
 #include "plan/PlanoAbastView.h"
 
 #include <QAtomicInteger>

@@ -1,9 +1,9 @@
 #include "plan/PlanRun.h"
 
-#include "companies/CompanyList.h"
-#include "host/Consiste.h"
 #include "base/DayCount.h"
 #include "base/HostError.h"
+#include "companies/CompanyList.h"
+#include "host/Consiste.h"
 #include "host/TMessages.h"
 #include "plan/PlanoAbastState.h"
 #include "plan/PlanoAbastView.h"

@@ -1,7 +1,7 @@
 #include "plan/ProductionSummary.h"
 
-#include "dataset/ClientDataset.h"
 #include "base/HostError.h"
+#include "dataset/ClientDataset.h"
 
 #include <QHash>
 #include <QLocale>

@@ -1,7 +1,7 @@
 #include "plan/ReportColumns.h"
 
-#include "dataset/ClientDataset.h"
 #include "base/HostError.h"
+#include "dataset/ClientDataset.h"
 #include "plan/WorkReport.h"
 
 using namespace Qt::Literals::StringLiterals;

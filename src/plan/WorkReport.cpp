@@ -1,8 +1,8 @@
 #include "plan/WorkReport.h"
 
-#include "host/Consiste.h"
 #include "base/DayCount.h"
 #include "base/HostError.h"
+#include "host/Consiste.h"
 #include "host/TMessages.h"
 #include "plan/PlanoAbastView.h"
 #include "rpc/TNetConnection.h"

@@ -1,9 +1,9 @@
 #include "report/CompanySplit.h"
 
-#include "dataset/ClientDataset.h"
 #include "base/HostError.h"
-#include "host/MessageService.h"
 #include "base/SaveFileSet.h"
+#include "dataset/ClientDataset.h"
+#include "host/MessageService.h"
 #include "report/ReportCatalog.h"
 
 #include <QDir>

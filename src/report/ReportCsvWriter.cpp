@@ -1,7 +1,7 @@
 #include "report/ReportCsvWriter.h"
 
-#include "dataset/ClientDataset.h"
 #include "base/HostError.h"
+#include "dataset/ClientDataset.h"
 #include "report/ReportFormatter.h"
 #include "report/ReportRows.h"
 #include "report/ReportServiceLines.h"

@@ -1,7 +1,7 @@
 #include "report/ReportDesignSession.h"
 
-#include "dataset/ClientDataset.h"
 #include "base/HostError.h"
+#include "dataset/ClientDataset.h"
 #include "host/TMessages.h"
 #include "report/ReportDialogs.h"
 

@@ -1,8 +1,8 @@
 #include "report/ReportEngine.h"
 
+#include "base/HostError.h"
 #include "dataset/ClientDataset.h"
 #include "host/Consiste.h"
-#include "base/HostError.h"
 #include "host/MessageService.h"
 #include "host/TMessages.h"
 #include "report/ReportDesignSession.h"

@@ -1,7 +1,7 @@
 #include "report/ReportRows.h"
 
-#include "dataset/ClientDataset.h"
 #include "base/HostError.h"
+#include "dataset/ClientDataset.h"
 #include "report/ReportFormatter.h"
 
 #include <algorithm>

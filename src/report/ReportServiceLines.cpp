@@ -1,7 +1,7 @@
 #include "report/ReportServiceLines.h"
 
-#include "dataset/ClientDataset.h"
 #include "base/HostError.h"
+#include "dataset/ClientDataset.h"
 #include "report/ReportRows.h"
 
 #include <QLocale>

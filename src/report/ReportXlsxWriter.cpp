@@ -1,8 +1,8 @@
 #include "report/ReportXlsxWriter.h"
 
 #include "base/CNumericLocale.h"
-#include "dataset/ClientDataset.h"
 #include "base/HostError.h"
+#include "dataset/ClientDataset.h"
 #include "report/ReportFormatter.h"
 #include "report/ReportRows.h"
 #include "report/ReportServiceLines.h"

@@ -6,8 +6,8 @@
 
 #include <QCheckBox>
 #include <QFileDialog>
-#include <QGridLayout>
 #include <QFileInfo>
+#include <QGridLayout>
 #include <QInputDialog>
 #include <QPrintDialog>
 #include <QPrintPreviewDialog>
@@ -74,10 +74,9 @@ QString QtReportDialogs::askSaveFileName(const QString& suggestedName)
     if (auto* grid = qobject_cast<QGridLayout*>(dialog.layout()))
         grid->addWidget(perCompany, grid->rowCount(), 0, 1, grid->columnCount());
     m_perCompany = false;
-    QObject::connect(&dialog, &QFileDialog::filterSelected, &dialog,
-                     [&dialog](const QString& filter) {
-                         dialog.setDefaultSuffix(suffixOf(filter));
-                     });
+    QObject::connect(
+        &dialog, &QFileDialog::filterSelected, &dialog,
+        [&dialog](const QString& filter) { dialog.setDefaultSuffix(suffixOf(filter)); });
     if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
         return {};
     m_perCompany = perCompany->isChecked();

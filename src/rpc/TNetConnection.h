@@ -2,8 +2,8 @@
 
 #include "rpc/CallArg.h"
 #include "rpc/ReplySeries.h"
-#include "wire/RpcError.h"
 #include "rpc/Transport.h"
+#include "wire/RpcError.h"
 
 #include <QObject>
 #include <QString>

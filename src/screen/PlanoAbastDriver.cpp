@@ -1,13 +1,13 @@
 #include "screen/PlanoAbastDriver.h"
 
+#include "plan/PlanChangesSource.h"
+#include "screen/TfrmPlanoAbast.h"
 #include "widgets/TButtonFlat.h"
 #include "widgets/TDBGrid.h"
 #include "widgets/TDataSource.h"
 #include "widgets/TDateEditPlus.h"
 #include "widgets/TMaskEdit.h"
 #include "widgets/TPanel.h"
-#include "plan/PlanChangesSource.h"
-#include "screen/TfrmPlanoAbast.h"
 
 #include <QAbstractProxyModel>
 #include <QCheckBox>

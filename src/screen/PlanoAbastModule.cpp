@@ -1,7 +1,7 @@
 #include "screen/PlanoAbastModule.h"
 
-#include "widgets/BusyCursor.h"
 #include "screen/TfrmPlanoAbast.h"
+#include "widgets/BusyCursor.h"
 
 QPointer<TfrmPlanoAbast> frmPlanoAbast;
 bool boStCriado = false;

@@ -2,7 +2,12 @@
 
 #include "host/UncaughtFailure.h"
 #include "host/Zelkor.h"
+#include "plan/PlanChanges.h"
+#include "plan/PlanChangesSource.h"
+#include "plan/PlanoAbastMessages.h"
+#include "plan/ProductionSummary.h"
 #include "reportui/TReportDesignerDialog.h"
+#include "screen/PlanoAbastModule.h"
 #include "widgets/FocusExitWatcher.h"
 #include "widgets/Showavi.h"
 #include "widgets/TBtnPesquisa.h"
@@ -11,11 +16,6 @@
 #include "widgets/TDateEditPlus.h"
 #include "widgets/TMaskEdit.h"
 #include "widgets/TPanel.h"
-#include "plan/PlanChanges.h"
-#include "plan/PlanChangesSource.h"
-#include "plan/PlanoAbastMessages.h"
-#include "plan/ProductionSummary.h"
-#include "screen/PlanoAbastModule.h"
 
 #include <QCheckBox>
 #include <QLabel>

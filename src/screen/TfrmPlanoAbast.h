@@ -1,12 +1,12 @@
 #pragma once
 
 #include "dataset/TADOIBQuery.h"
-#include "widgets/PaintPacer.h"
-#include "widgets/TDBGrid.h"
-#include "reportscreen/TfrmDadosGerRel.h"
 #include "plan/PlanoAbast.h"
 #include "plan/PlanoAbastView.h"
+#include "reportscreen/TfrmDadosGerRel.h"
 #include "screen/TfrmPlanoAbastDesign.h"
+#include "widgets/PaintPacer.h"
+#include "widgets/TDBGrid.h"
 
 #include <QDate>
 #include <functional>

@@ -3,8 +3,8 @@
 
 #include "host/MessageService.h"
 #include "host/Zelkor.h"
-#include "reportui/TReportDesignerDialog.h"
 #include "plan/RememberedCriteria.h"
+#include "reportui/TReportDesignerDialog.h"
 
 #include <QComboBox>
 

@@ -1,5 +1,7 @@
 #include "screen/TfrmPlanoAbastDesign.h"
 
+#include "reportscreen/TfrmDadosGerRel.h"
+#include "screen/PlanoAbastImages.h"
 #include "widgets/SystemColors.h"
 #include "widgets/TAnimate.h"
 #include "widgets/TBtnPesquisa.h"
@@ -8,9 +10,7 @@
 #include "widgets/TDateEditPlus.h"
 #include "widgets/TMaskEdit.h"
 #include "widgets/TPanel.h"
-#include "reportscreen/TfrmDadosGerRel.h"
 #include "widgets/WidgetImages.h"
-#include "screen/PlanoAbastImages.h"
 
 #include <QCheckBox>
 #include <QGroupBox>

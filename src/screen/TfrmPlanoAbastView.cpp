@@ -2,6 +2,7 @@
 // plan's terms turned into the controls' states and sizes; and the company grid's cells.
 #include "screen/TfrmPlanoAbast.h"
 
+#include "screen/PlanoAbastImages.h"
 #include "widgets/BusyCursor.h"
 #include "widgets/Showavi.h"
 #include "widgets/SystemColors.h"
@@ -11,7 +12,6 @@
 #include "widgets/TDateEditPlus.h"
 #include "widgets/TMaskEdit.h"
 #include "widgets/TPanel.h"
-#include "screen/PlanoAbastImages.h"
 
 #include <QCheckBox>
 #include <QCoreApplication>

@@ -6,9 +6,9 @@
 #include "ServedFixture.h"
 
 #include "base/DataPacket.h"
+#include "rpc/TNetConnection.h"
 #include "wire/JsonRpc.h"
 #include "wire/JsonValue.h"
-#include "rpc/TNetConnection.h"
 
 #include <QTemporaryDir>
 #include <QTest>

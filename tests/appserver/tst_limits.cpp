@@ -5,8 +5,8 @@
 
 #include "appserver/EmbeddedAppServer.h"
 #include "base/DayCount.h"
-#include "wire/JsonRpc.h"
 #include "rpc/TNetConnection.h"
+#include "wire/JsonRpc.h"
 
 #include <QDateTime>
 #include <QTemporaryDir>

@@ -6,8 +6,8 @@
 #include "appserver/EmbeddedAppServer.h"
 #include "base/DataPacket.h"
 #include "base/DayCount.h"
-#include "wire/JsonRpc.h"
 #include "rpc/TNetConnection.h"
+#include "wire/JsonRpc.h"
 
 #include <QDateTime>
 #include <QTemporaryDir>

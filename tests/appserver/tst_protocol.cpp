@@ -8,9 +8,9 @@
 #include "appserver/EmbeddedAppServer.h"
 #include "base/DataPacket.h"
 #include "base/DayCount.h"
+#include "rpc/TNetConnection.h"
 #include "wire/JsonRpc.h"
 #include "wire/JsonValue.h"
-#include "rpc/TNetConnection.h"
 
 #include <QDateTime>
 #include <QTemporaryDir>

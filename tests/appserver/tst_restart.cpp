@@ -6,8 +6,8 @@
 #include "TestPostgres.h"
 
 #include "base/DataPacket.h"
-#include "wire/JsonRpc.h"
 #include "rpc/TNetConnection.h"
+#include "wire/JsonRpc.h"
 
 #include <QMutex>
 #include <QTemporaryDir>

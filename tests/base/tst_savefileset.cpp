@@ -77,7 +77,8 @@ private Q_SLOTS:
     }
 
     // A file that cannot take its place once the others have (here a folder made meanwhile
-    // where it goes): those already in place get their previous contents back, or go when they are new.
+    // where it goes): those already in place get their previous contents back, or go when they are
+    // new.
     void failureWhilePuttingInPlace()
     {
         SaveFileSet set;

@@ -1,7 +1,7 @@
 // Records of a client dataset: order of inserts, navigation, filter, locate, ordering index,
 // notices to viewers and random access by row.
-#include "dataset/ClientDataset.h"
 #include "base/HostError.h"
+#include "dataset/ClientDataset.h"
 #include "tests/support/ErrorText.h"
 
 #include <QSignalSpy>

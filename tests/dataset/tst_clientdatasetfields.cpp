@@ -1,8 +1,8 @@
 // Fields of a client dataset: layout, lookup by name, conversions on write, data packets,
 // and the errors that name the field or the dataset at fault.
-#include "dataset/ClientDataset.h"
 #include "base/DayCount.h"
 #include "base/HostError.h"
+#include "dataset/ClientDataset.h"
 #include "tests/support/ErrorText.h"
 
 #include <QtTest>

@@ -1,8 +1,8 @@
 #include "batch/BatchExitStatus.h"
 #include "batch/BatchOptions.h"
 
-#include "host/Consiste.h"
 #include "base/HostError.h"
+#include "host/Consiste.h"
 
 #include <QTest>
 

@@ -34,9 +34,8 @@ class TestShippedBinaries : public QObject
 
     static bool linksTestLibrary(const QStringList& libraries)
     {
-        return std::any_of(libraries.begin(), libraries.end(), [](const QString& name) {
-            return name.startsWith(u"libQt6Test"_s);
-        });
+        return std::any_of(libraries.begin(), libraries.end(),
+                           [](const QString& name) { return name.startsWith(u"libQt6Test"_s); });
     }
 
 private Q_SLOTS:

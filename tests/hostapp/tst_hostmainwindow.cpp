@@ -2,8 +2,8 @@
 #include "hostapp/HostMainWindow.h"
 
 #include "host/MessageService.h"
-#include "widgets/HelpService.h"
 #include "reportscreen/TfrmDadosGerRel.h"
+#include "widgets/HelpService.h"
 
 #include <QAction>
 #include <QApplication>

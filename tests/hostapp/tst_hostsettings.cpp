@@ -1,8 +1,8 @@
 #include "dataset/TADOIBQuery.h"
 #include "host/Zelkor.h"
-#include "reportscreen/TfrmDadosGerRel.h"
 #include "hostapp/HostCommandLine.h"
 #include "hostapp/HostSettings.h"
+#include "reportscreen/TfrmDadosGerRel.h"
 
 #include <QCoreApplication>
 #include <QDir>

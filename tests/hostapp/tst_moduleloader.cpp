@@ -1,8 +1,8 @@
 #include "base/HostError.h"
 #include "host/MessageService.h"
-#include "widgets/HostWindow.h"
 #include "hostapp/HostMainWindow.h"
 #include "hostapp/ModuleLoader.h"
+#include "widgets/HostWindow.h"
 
 #include <QAction>
 #include <QMdiArea>

@@ -1,7 +1,7 @@
 #include "PlanFixture.h"
 
-#include "host/Consiste.h"
 #include "base/DayCount.h"
+#include "host/Consiste.h"
 #include "host/MessageService.h"
 #include "plan/PlanoAbast.h"
 

@@ -1,7 +1,7 @@
 #include "FakeScreen.h"
 
-#include "dataset/ClientDataset.h"
 #include "base/HostError.h"
+#include "dataset/ClientDataset.h"
 #include "plan/PlanHistory.h"
 
 #include <QFileInfo>

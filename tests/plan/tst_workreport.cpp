@@ -70,9 +70,8 @@ private Q_SLOTS:
         QTest::newRow("dot locale, text")
             << QLocale(QLocale::German, QLocale::Germany) << QVariant(u"A9"_s)
             << u"RELPLANOVOORPSR_05/03/2024"_s << u"A9"_s;
-        QTest::newRow("dash locale")
-            << QLocale(QLocale::Dutch, QLocale::Netherlands) << QVariant(3)
-            << u"RELPLANOVOORPSR_05/03/2024"_s << u"3"_s;
+        QTest::newRow("dash locale") << QLocale(QLocale::Dutch, QLocale::Netherlands) << QVariant(3)
+                                     << u"RELPLANOVOORPSR_05/03/2024"_s << u"3"_s;
     }
     void workKey()
     {

@@ -1,5 +1,5 @@
-#include "host/Consiste.h"
 #include "base/HostError.h"
+#include "host/Consiste.h"
 #include "host/MessageService.h"
 #include "host/TMessages.h"
 #include "report/ReportDesignSession.h"

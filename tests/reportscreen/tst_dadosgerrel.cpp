@@ -1,12 +1,12 @@
-#include "dataset/ClientDataset.h"
 #include "base/HostError.h"
+#include "dataset/ClientDataset.h"
 #include "host/MessageService.h"
 #include "report/ReportDialogs.h"
+#include "reportscreen/TfrmDadosGerRel.h"
 #include "reportui/TReportDesignerDialog.h"
 #include "widgets/HelpService.h"
 #include "widgets/HostWindow.h"
 #include "widgets/TButtonFlat.h"
-#include "reportscreen/TfrmDadosGerRel.h"
 
 #include <QComboBox>
 #include <QDir>

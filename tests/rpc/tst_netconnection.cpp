@@ -3,8 +3,8 @@
 #include "FreePort.h"
 #include "StubServer.h"
 
-#include "wire/JsonRpc.h"
 #include "rpc/TNetConnection.h"
+#include "wire/JsonRpc.h"
 
 #include <QDateTime>
 #include <QTest>

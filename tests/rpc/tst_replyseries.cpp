@@ -3,8 +3,8 @@
 // one batch, and falls back to single calls on a server that refuses batches.
 #include "StubServer.h"
 
-#include "wire/JsonRpc.h"
 #include "rpc/TNetConnection.h"
+#include "wire/JsonRpc.h"
 
 #include <QTest>
 

@@ -1,11 +1,11 @@
 #include "ScreenFixture.h"
 
 #include "host/Zelkor.h"
-#include "widgets/TButtonFlat.h"
-#include "widgets/TDBGrid.h"
 #include "plan/PlanoAbastState.h"
 #include "screen/PlanoAbastModule.h"
 #include "screen/TfrmPlanoAbast.h"
+#include "widgets/TButtonFlat.h"
+#include "widgets/TDBGrid.h"
 
 #include <QApplication>
 #include <QComboBox>

@@ -1,11 +1,11 @@
 #include "ScreenFixture.h"
 
 #include "dataset/ClientDataset.h"
+#include "screen/TfrmPlanoAbast.h"
 #include "widgets/PesquisaDialog.h"
 #include "widgets/TBtnPesquisa.h"
 #include "widgets/TDBGrid.h"
 #include "widgets/TDataSource.h"
-#include "screen/TfrmPlanoAbast.h"
 
 #include <QApplication>
 #include <QComboBox>

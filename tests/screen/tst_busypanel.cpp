@@ -1,8 +1,8 @@
 #include "ScreenFixture.h"
 
+#include "screen/TfrmPlanoAbast.h"
 #include "widgets/TButtonFlat.h"
 #include "widgets/TDBGrid.h"
-#include "screen/TfrmPlanoAbast.h"
 
 #include <QApplication>
 #include <QImage>

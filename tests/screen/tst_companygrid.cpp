@@ -1,10 +1,10 @@
 #include "ScreenFixture.h"
 
 #include "companies/CompanyList.h"
-#include "widgets/SystemColors.h"
-#include "widgets/TDBGrid.h"
 #include "screen/PlanoAbastImages.h"
 #include "screen/TfrmPlanoAbast.h"
+#include "widgets/SystemColors.h"
+#include "widgets/TDBGrid.h"
 
 #include <QCheckBox>
 #include <QHeaderView>

@@ -1,15 +1,15 @@
 #include "ScreenFixture.h"
 
+#include "plan/PlanoAbastMessages.h"
+#include "reportscreen/TfrmDadosGerRel.h"
+#include "screen/PlanoAbastImages.h"
+#include "screen/TfrmPlanoAbast.h"
 #include "widgets/HelpService.h"
 #include "widgets/SystemColors.h"
 #include "widgets/TAnimate.h"
 #include "widgets/TButtonFlat.h"
 #include "widgets/TDBGrid.h"
 #include "widgets/TPanel.h"
-#include "reportscreen/TfrmDadosGerRel.h"
-#include "plan/PlanoAbastMessages.h"
-#include "screen/PlanoAbastImages.h"
-#include "screen/TfrmPlanoAbast.h"
 
 #include <QCheckBox>
 #include <QFontInfo>

@@ -2,12 +2,12 @@
 
 #include "companies/CompanyList.h"
 #include "host/Zelkor.h"
+#include "rpc/Transport.h"
+#include "screen/PlanoAbastModule.h"
+#include "screen/TfrmPlanoAbast.h"
 #include "widgets/BusyCursor.h"
 #include "widgets/Showavi.h"
 #include "widgets/TDBGrid.h"
-#include "screen/PlanoAbastModule.h"
-#include "screen/TfrmPlanoAbast.h"
-#include "rpc/Transport.h"
 
 #include <QApplication>
 #include <QHeaderView>

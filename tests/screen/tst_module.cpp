@@ -1,11 +1,11 @@
 #include "ScriptedServer.h"
 
-#include "host/MessageService.h"
 #include "dataset/TADOIBQuery.h"
+#include "host/MessageService.h"
 #include "host/Zelkor.h"
 #include "report/ReportDialogs.h"
-#include "widgets/HostWindow.h"
 #include "reportscreen/TfrmDadosGerRel.h"
+#include "widgets/HostWindow.h"
 
 #include <QApplication>
 #include <QLibrary>

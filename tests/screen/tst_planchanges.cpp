@@ -1,10 +1,10 @@
 #include "ScreenFixture.h"
 
 #include "host/Zelkor.h"
-#include "widgets/TButtonFlat.h"
-#include "widgets/TDBGrid.h"
 #include "plan/PlanHistory.h"
 #include "screen/TfrmPlanoAbast.h"
+#include "widgets/TButtonFlat.h"
+#include "widgets/TDBGrid.h"
 
 #include <QCheckBox>
 #include <QComboBox>

@@ -1,5 +1,5 @@
-#include "dataset/ClientDataset.h"
 #include "base/HostError.h"
+#include "dataset/ClientDataset.h"
 #include "host/MessageService.h"
 #include "widgets/PesquisaDialog.h"
 #include "widgets/TBtnPesquisa.h"

@@ -92,8 +92,7 @@ private Q_SLOTS:
             << QByteArray(" {\n\"id\" : 7 ,\t\"result\" : { \"value\" : [ 1 , 2 ] } } \r\n")
             << true;
         QTest::newRow("escapes and surrogates")
-            << success("[\"a\\\"b\\\\c\\/d\\n\\t\\u00e7\\ud834\\udd1e\",\"\\u0000\"]")
-            << true;
+            << success("[\"a\\\"b\\\\c\\/d\\n\\t\\u00e7\\ud834\\udd1e\",\"\\u0000\"]") << true;
         // Half a surrogate pair is no character: unreadable on both paths.
         QTest::newRow("lone surrogate") << success("[\"\\ud800x\"]") << false;
         QTest::newRow("UTF-8 text") << success("\"Econ\xc3\xb4mica\"") << true;

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "dataset/ClientDataset.h"
 #include "base/DataPacket.h"
+#include "dataset/ClientDataset.h"
 
 #include <QDate>
 #include <QStringList>

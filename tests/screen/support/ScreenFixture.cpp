@@ -3,11 +3,11 @@
 #include "dataset/ClientDataset.h"
 #include "dataset/TADOIBQuery.h"
 #include "host/Zelkor.h"
-#include "widgets/HostWindow.h"
 #include "reportscreen/TfrmDadosGerRel.h"
 #include "rpc/Transport.h"
 #include "screen/PlanoAbastModule.h"
 #include "screen/TfrmPlanoAbast.h"
+#include "widgets/HostWindow.h"
 
 #include <QApplication>
 #include <QMainWindow>
