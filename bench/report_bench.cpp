@@ -3,8 +3,12 @@
 // memory of a process that writes the PDF of 5,000 legs (measured in a child process, so
 // the benchmarks' own datasets stay out of it). Also "Salvar como" to a workbook (.xlsx)
 // beside the CSV writer on the same path, and the workbook's peak at 500 and 5,000 legs.
+// Last, the plan kept as a file (`kivhost batch --dados`): written, and read back as a
+// comparison (--comparar-com) reads it, beside a bare QJsonDocument parse of the same text.
 
+#include "batch/DatasetJsonWriter.h"
 #include "dataset/ClientDataset.h"
+#include "plan/PlanDataFile.h"
 #include "plan/ProductionSummary.h"
 #include "report/ReportCatalog.h"
 #include "report/ReportLayout.h"
@@ -15,6 +19,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QGuiApplication>
+#include <QJsonDocument>
 #include <QProcess>
 #include <QTemporaryDir>
 #include <benchmark/benchmark.h>
@@ -306,8 +311,39 @@ void BM_Summary(benchmark::State& state)
         double(rows), benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
 }
 
+// The kept file of a plan: its writing, its reading back into a packet, and the reference.
+void BM_KeptFileWrite(benchmark::State& state)
+{
+    const DataPacket packet = planPacket(int(state.range(0)));
+    qsizetype bytes = 0;
+    for (auto _ : state)
+        bytes = DatasetJsonWriter::toJson(packet).size();
+    state.counters["file_MB"] = double(bytes) / 1e6;
+}
+
+void BM_KeptFileRead(benchmark::State& state)
+{
+    const QByteArray json = DatasetJsonWriter::toJson(planPacket(int(state.range(0))));
+    for (auto _ : state)
+        benchmark::DoNotOptimize(PlanDataFile::parse(json, u"dados.json"_s).rows.size());
+}
+
+void BM_KeptFileReference(benchmark::State& state)
+{
+    const QByteArray json = DatasetJsonWriter::toJson(planPacket(int(state.range(0))));
+    for (auto _ : state)
+        benchmark::DoNotOptimize(QJsonDocument::fromJson(json).isObject());
+}
+
 } // namespace
 
+BENCHMARK(BM_KeptFileWrite)->Arg(5000)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(1.0);
+BENCHMARK(BM_KeptFileRead)->Arg(5000)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(1.0);
+BENCHMARK(BM_KeptFileReference)
+    ->Arg(5000)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime()
+    ->MinTime(1.0);
 BENCHMARK(BM_Summary)
     ->Arg(500)
     ->Arg(5000)
