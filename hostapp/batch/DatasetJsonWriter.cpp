@@ -3,12 +3,10 @@
 #include "base/SaveFile.h"
 #include "dataset/ClientDataset.h"
 #include "wire/JsonWriter.h"
+#include "wire/WireCodec.h"
 
 #include <QBuffer>
 #include <QDate>
-#include <QDateTime>
-#include <QLocale>
-#include <cmath>
 
 using namespace Qt::Literals::StringLiterals;
 
@@ -30,45 +28,6 @@ const char* typeName(FieldType type)
         return "boolean";
     }
     return "string";
-}
-
-// Numbers in their shortest form (a whole float as 120, as the file has always had them);
-// texts through the wire codec's writer, so the file and the wire escape alike.
-void appendValue(JsonWriter& out, const FieldDef& field, const QVariant& value)
-{
-    if (!value.isValid() || value.isNull()) {
-        out.null();
-        return;
-    }
-    switch (field.type) {
-    case FieldType::String:
-        out.string(value.toString());
-        return;
-    case FieldType::Integer:
-        out.integer(value.toLongLong());
-        return;
-    case FieldType::Float: {
-        const double d = value.toDouble();
-        if (std::isfinite(d))
-            out.buffer() += QByteArray::number(d, 'g', QLocale::FloatingPointShortest);
-        else
-            out.null();
-        return;
-    }
-    case FieldType::Date:
-    case FieldType::DateTime: {
-        const QDate day =
-            value.typeId() == QMetaType::QDateTime ? value.toDateTime().date() : value.toDate();
-        if (day.isValid())
-            out.string(day.toString(u"yyyy-MM-dd"_s));
-        else
-            out.null();
-        return;
-    }
-    case FieldType::Boolean:
-        out.boolean(value.toBool());
-        return;
-    }
 }
 
 } // namespace
@@ -112,7 +71,10 @@ bool DatasetJsonWriter::write(const DataPacket& packet, QIODevice& device,
                 out.raw(", ");
             out.string(packet.fields.at(i).name);
             out.raw(": ");
-            appendValue(out, packet.fields.at(i), i < row.size() ? row.at(i) : QVariant());
+            // The cells as the wire codec spells them in a file, so the file and the wire
+            // escape alike.
+            WireCodec::encodeCell(out, packet.fields.at(i), i < row.size() ? row.at(i) : QVariant(),
+                                  WireCodec::CellForm::File);
         }
         out.raw('}');
         if (out.buffer().size() >= flushAt) {

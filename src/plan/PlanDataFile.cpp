@@ -1,14 +1,13 @@
 #include "plan/PlanDataFile.h"
 
 #include "base/HostError.h"
+#include "wire/JsonValue.h"
 
 #include <QDate>
 #include <QDir>
 #include <QFile>
-#include <QJsonArray>
-#include <QJsonDocument>
-#include <QJsonObject>
-#include <QJsonParseError>
+#include <cmath>
+#include <limits>
 
 using namespace Qt::Literals::StringLiterals;
 
@@ -26,52 +25,110 @@ const QStringList serviceColumns = {u"CDSERV"_s, u"DSSERV"_s, u"QTPAXSERV"_s, u"
         QDir::toNativeSeparators(file), why));
 }
 
-bool valueOf(const FieldDef& field, const QJsonValue& json, QVariant* out)
+// A number as an int where it is a whole one within range, else 0, as these files have
+// always had their integers read.
+int wholeOf(const JsonValue* json)
 {
-    if (json.isNull() || json.isUndefined()) {
+    if (!json || !json->isNumber())
+        return 0;
+    const double d = json->toDouble();
+    if (json->kind() == JsonValue::Kind::Integer)
+        return json->toInteger() >= std::numeric_limits<int>::min() &&
+                       json->toInteger() <= std::numeric_limits<int>::max()
+                   ? int(json->toInteger())
+                   : 0;
+    return d == std::floor(d) && d >= std::numeric_limits<int>::min() &&
+                   d <= std::numeric_limits<int>::max()
+               ? int(d)
+               : 0;
+}
+
+QString textOf(const JsonValue* json)
+{
+    return json && json->isString() ? json->toString() : QString();
+}
+
+bool valueOf(const FieldDef& field, const JsonValue* json, QVariant* out)
+{
+    if (!json || json->isNull()) {
         *out = QVariant();
         return true;
     }
     switch (field.type) {
     case FieldType::String:
-        *out = json.toString();
-        return json.isString();
+        *out = textOf(json);
+        return json->isString();
     case FieldType::Integer:
-        *out = json.toInt();
-        return json.isDouble();
+        *out = wholeOf(json);
+        return json->isNumber();
     case FieldType::Float:
-        *out = json.toDouble();
-        return json.isDouble();
+        *out = json->isNumber() ? json->toDouble() : 0.0;
+        return json->isNumber();
     case FieldType::Date:
     case FieldType::DateTime: {
-        const QDate day = QDate::fromString(json.toString(), Qt::ISODate);
+        const QDate day = QDate::fromString(textOf(json), Qt::ISODate);
         *out = day;
-        return json.isString() && day.isValid();
+        return json->isString() && day.isValid();
     }
     case FieldType::Boolean:
-        *out = json.toBool();
-        return json.isBool();
+        *out = json->kind() == JsonValue::Kind::Bool && json->toBool();
+        return json->kind() == JsonValue::Kind::Bool;
     }
     return false;
 }
 
 // The member "plan": {"branch": text, "referenceDate": "yyyy-MM-dd", "criteria": text}; the
 // criteria may be absent.
-PlanFileHeader headerOf(const QJsonValue& value, const QString& file)
+PlanFileHeader headerOf(const JsonValue& plan, const QString& file)
 {
-    const QJsonObject plan = value.toObject();
     PlanFileHeader header;
-    header.branch = plan.value(u"branch"_s).toString();
-    header.referenceDate =
-        QDate::fromString(plan.value(u"referenceDate"_s).toString(), Qt::ISODate);
-    const QJsonValue criteria = plan.value(u"criteria"_s);
-    if (!value.isObject() || !plan.value(u"branch"_s).isString() || header.branch.isEmpty() ||
-        !header.referenceDate.isValid() || !(criteria.isString() || criteria.isUndefined()))
+    const JsonValue* branch = plan.member(u"branch"_s);
+    header.branch = textOf(branch);
+    header.referenceDate = QDate::fromString(textOf(plan.member(u"referenceDate"_s)), Qt::ISODate);
+    const JsonValue* criteria = plan.member(u"criteria"_s);
+    if (!plan.isObject() || !branch || !branch->isString() || header.branch.isEmpty() ||
+        !header.referenceDate.isValid() || (criteria && !criteria->isString()))
         foreign(file, u"o cabeçalho \"plan\" não diz filial, data de referência e critérios"_s);
-    if (criteria.isString())
-        header.criteria = criteria.toString();
+    if (criteria)
+        header.criteria = criteria->toString();
     return header;
 }
+
+// The members of a row, by column: the rows of a kept plan list their values in the order
+// of its columns, so a row whose names are the columns' is read by position; any other
+// (values missing, moved or repeated) by name, the last of a repeated name counting.
+class RowReader
+{
+public:
+    explicit RowReader(const QList<FieldDef>& fields) : m_fields(fields)
+    {
+        QStringList names;
+        for (const FieldDef& f : fields)
+            names << f.name;
+        m_distinct = names.removeDuplicates() == 0;
+    }
+
+    const JsonValue* value(const JsonValue& row, qsizetype column) const
+    {
+        const QList<JsonValue::Member>& members = row.members();
+        if (m_inOrder)
+            return &members[column].second;
+        return row.member(m_fields[column].name);
+    }
+
+    void start(const JsonValue& row)
+    {
+        const QList<JsonValue::Member>& members = row.members();
+        m_inOrder = m_distinct && members.size() == m_fields.size();
+        for (qsizetype i = 0; m_inOrder && i < members.size(); ++i)
+            m_inOrder = members[i].first == m_fields[i].name;
+    }
+
+private:
+    const QList<FieldDef>& m_fields;
+    bool m_distinct = false;
+    bool m_inOrder = false;
+};
 
 } // namespace
 
@@ -93,26 +150,26 @@ DataPacket PlanDataFile::read(const QString& file, std::optional<PlanFileHeader>
 DataPacket PlanDataFile::parse(const QByteArray& json, const QString& file,
                                std::optional<PlanFileHeader>* header)
 {
-    QJsonParseError error;
-    const QJsonDocument doc = QJsonDocument::fromJson(json, &error);
-    if (error.error != QJsonParseError::NoError)
+    const JsonReadResult read = readJsonFile(json);
+    if (read.status != JsonReadResult::Status::Ok)
         throw HostError(u"O arquivo de dados '%1' está corrompido: %2 (posição %3)."_s.arg(
-            QDir::toNativeSeparators(file), error.errorString(), QString::number(error.offset)));
-    const QJsonObject root = doc.object();
-    if (!doc.isObject() || !root.value(u"columns"_s).isArray() || !root.value(u"rows"_s).isArray())
+            QDir::toNativeSeparators(file), read.error, QString::number(read.errorOffset)));
+    const JsonValue& root = read.value;
+    const JsonValue* columns = root.member(u"columns"_s);
+    const JsonValue* rows = root.member(u"rows"_s);
+    if (!root.isObject() || !columns || !columns->isArray() || !rows || !rows->isArray())
         foreign(file, u"faltam as listas \"columns\" e \"rows\""_s);
     std::optional<PlanFileHeader> plan;
-    if (root.contains(u"plan"_s))
-        plan = headerOf(root.value(u"plan"_s), file);
+    if (const JsonValue* member = root.member(u"plan"_s))
+        plan = headerOf(*member, file);
 
     DataPacket packet;
-    for (const QJsonValue& c : root.value(u"columns"_s).toArray()) {
-        const QJsonObject column = c.toObject();
+    for (const JsonValue& column : columns->items()) {
         FieldDef def;
-        def.name = column.value(u"name"_s).toString();
-        if (def.name.isEmpty() || !fieldTypeFromName(column.value(u"type"_s).toString(), &def.type))
+        def.name = textOf(column.member(u"name"_s));
+        if (def.name.isEmpty() || !fieldTypeFromName(textOf(column.member(u"type"_s)), &def.type))
             foreign(file, u"coluna sem nome ou de tipo desconhecido"_s);
-        def.size = column.value(u"size"_s).toInt();
+        def.size = wholeOf(column.member(u"size"_s));
         packet.fields << def;
     }
     for (const QString& name : requiredColumns)
@@ -126,19 +183,20 @@ DataPacket PlanDataFile::parse(const QByteArray& json, const QString& file,
                 foreign(file, u"falta a coluna %1"_s.arg(prefix + def.name.mid(9)));
     }
 
-    const QJsonArray rows = root.value(u"rows"_s).toArray();
-    packet.rows.reserve(rows.size());
-    for (qsizetype r = 0; r < rows.size(); ++r) {
-        if (!rows.at(r).isObject())
+    RowReader reader(packet.fields);
+    packet.rows.reserve(rows->items().size());
+    for (qsizetype r = 0; r < rows->items().size(); ++r) {
+        const JsonValue& row = rows->items()[r];
+        if (!row.isObject())
             foreign(file, u"a linha %1 não é um objeto"_s.arg(r + 1));
-        const QJsonObject row = rows.at(r).toObject();
+        reader.start(row);
         QVariantList values;
         values.reserve(packet.fields.size());
-        for (const FieldDef& def : std::as_const(packet.fields)) {
+        for (qsizetype c = 0; c < packet.fields.size(); ++c) {
             QVariant value;
-            if (!valueOf(def, row.value(def.name), &value))
-                foreign(file,
-                        u"linha %1, coluna %2: valor de tipo errado"_s.arg(r + 1).arg(def.name));
+            if (!valueOf(packet.fields[c], reader.value(row, c), &value))
+                foreign(file, u"linha %1, coluna %2: valor de tipo errado"_s.arg(r + 1).arg(
+                                  packet.fields[c].name));
             values << value;
         }
         packet.rows << values;

@@ -1,18 +1,29 @@
 #include "report/ReportDefinition.h"
 
 #include "base/HostError.h"
-#include "report/JsonLineIndex.h"
+#include "wire/JsonValue.h"
+#include "wire/JsonWriter.h"
 
-#include <QJsonArray>
-#include <QJsonDocument>
-#include <QJsonObject>
 #include <QSizeF>
 
+#include <algorithm>
 #include <cmath>
 
 using namespace Qt::Literals::StringLiterals;
 
 namespace {
+
+const JsonValue& emptyObject()
+{
+    static const JsonValue empty = JsonValue::object();
+    return empty;
+}
+
+const JsonValue& emptyArray()
+{
+    static const JsonValue empty = JsonValue::array();
+    return empty;
+}
 
 // Collects every problem of one definition file, so the user sees them all at once, each
 // with the line of the value at fault. Each value is checked against the range it can take
@@ -20,18 +31,19 @@ namespace {
 class DefinitionReader
 {
 public:
-    DefinitionReader(const QByteArray& json, QString fileName)
-        : m_lines(json), m_file(std::move(fileName))
-    {
-    }
+    explicit DefinitionReader(QString fileName) : m_file(std::move(fileName)) {}
 
-    // Reports keys of the object at `path` that are not in `known`.
-    void checkKeys(const QJsonObject& object, const QString& path, const QStringList& known,
-                   const QString& where)
+    // Reports keys of `object` that are not in `known`, in the order of their names.
+    void checkKeys(const JsonValue& object, const QStringList& known, const QString& where)
     {
-        for (auto it = object.begin(); it != object.end(); ++it)
-            if (!known.contains(it.key()))
-                problem(at(path, it.key()), u"campo desconhecido \"%1\"%2"_s.arg(it.key(), where));
+        QStringList keys;
+        for (const JsonValue::Member& m : object.members())
+            keys << m.first;
+        keys.sort();
+        keys.removeDuplicates();
+        for (const QString& key : std::as_const(keys))
+            if (!known.contains(key))
+                problem(at(object, key), u"campo desconhecido \"%1\"%2"_s.arg(key, where));
     }
 
     void problem(int line, const QString& text)
@@ -39,108 +51,107 @@ public:
         m_problems << (line > 0 ? u"linha %1: %2"_s.arg(line).arg(text) : text);
     }
 
-    // The line of `key` in the object at `path` (or of the object itself without a key).
-    int at(const QString& path, const QString& key = QString()) const
+    // The line of `key` in `object` (the last one when a key repeats); 0 when it has none.
+    static int at(const JsonValue& object, const QString& key)
     {
-        return m_lines.line(key.isEmpty() ? path : JsonLineIndex::member(path, key));
+        const JsonValue* v = object.member(key);
+        return v ? v->line() : 0;
     }
 
-    QString text(const QJsonObject& o, const QString& path, const QString& key,
-                 const QString& fallback, const QString& where, qsizetype maxLength = 200)
+    QString text(const JsonValue& o, const QString& key, const QString& fallback,
+                 const QString& where, qsizetype maxLength = 200)
     {
-        const QJsonValue v = o.value(key);
-        if (v.isUndefined())
+        const JsonValue* v = o.member(key);
+        if (!v)
             return fallback;
-        if (!v.isString()) {
-            problem(at(path, key), u"\"%1\"%2 deve ser um texto"_s.arg(key, where));
-            return fallback;
-        }
-        if (v.toString().size() > maxLength) {
-            problem(at(path, key),
-                    u"\"%1\"%2 passa de %3 caracteres"_s.arg(key, where).arg(maxLength));
+        if (!v->isString()) {
+            problem(v->line(), u"\"%1\"%2 deve ser um texto"_s.arg(key, where));
             return fallback;
         }
-        return v.toString();
+        if (v->toString().size() > maxLength) {
+            problem(v->line(), u"\"%1\"%2 passa de %3 caracteres"_s.arg(key, where).arg(maxLength));
+            return fallback;
+        }
+        return v->toString();
     }
 
     // A number from `min` to `max`; outside, a problem and the fallback.
-    double number(const QJsonObject& o, const QString& path, const QString& key, double fallback,
-                  const QString& where, double min, double max)
+    double number(const JsonValue& o, const QString& key, double fallback, const QString& where,
+                  double min, double max)
     {
-        const QJsonValue v = o.value(key);
-        if (v.isUndefined())
+        const JsonValue* v = o.member(key);
+        if (!v)
             return fallback;
-        if (!v.isDouble() || !(v.toDouble() >= min && v.toDouble() <= max)) {
-            problem(at(path, key),
+        if (!v->isNumber() || !(v->toDouble() >= min && v->toDouble() <= max)) {
+            problem(v->line(),
                     u"\"%1\"%2 deve ser um número de %3 a %4"_s.arg(key, where).arg(min).arg(max));
             return fallback;
         }
-        return v.toDouble();
+        return v->toDouble();
     }
 
-    bool flag(const QJsonObject& o, const QString& path, const QString& key, bool fallback)
+    bool flag(const JsonValue& o, const QString& key, bool fallback)
     {
-        const QJsonValue v = o.value(key);
-        if (v.isUndefined())
+        const JsonValue* v = o.member(key);
+        if (!v)
             return fallback;
-        if (!v.isBool())
-            problem(at(path, key), u"\"%1\" deve ser true ou false"_s.arg(key));
-        return v.toBool(fallback);
+        if (v->kind() != JsonValue::Kind::Bool) {
+            problem(v->line(), u"\"%1\" deve ser true ou false"_s.arg(key));
+            return fallback;
+        }
+        return v->toBool();
     }
 
-    QJsonObject object(const QJsonObject& o, const QString& path, const QString& key)
+    // The member `key` of `o` when it is an object; an empty one when absent or of another type.
+    const JsonValue& object(const JsonValue& o, const QString& key)
     {
-        const QJsonValue v = o.value(key);
-        if (!v.isUndefined() && !v.isObject())
-            problem(at(path, key), u"\"%1\" deve ser um objeto"_s.arg(key));
-        return v.toObject();
+        const JsonValue* v = o.member(key);
+        if (v && !v->isObject())
+            problem(v->line(), u"\"%1\" deve ser um objeto"_s.arg(key));
+        return v && v->isObject() ? *v : emptyObject();
     }
 
-    QJsonArray array(const QJsonObject& o, const QString& path, const QString& key)
+    const JsonValue& array(const JsonValue& o, const QString& key)
     {
-        const QJsonValue v = o.value(key);
-        if (!v.isUndefined() && !v.isArray())
-            problem(at(path, key), u"\"%1\" deve ser uma lista"_s.arg(key));
-        return v.toArray();
+        const JsonValue* v = o.member(key);
+        if (v && !v->isArray())
+            problem(v->line(), u"\"%1\" deve ser uma lista"_s.arg(key));
+        return v && v->isArray() ? *v : emptyArray();
     }
 
-    // The array at `path` as texts (field names).
-    QStringList texts(const QJsonArray& list, const QString& path)
+    // The items of `list` as texts (field names); `name` is the list's, for the message.
+    QStringList texts(const JsonValue& list, const QString& name)
     {
         QStringList out;
-        for (qsizetype i = 0; i < list.size(); ++i) {
-            if (!list.at(i).isString() || list.at(i).toString().size() > 200)
-                problem(m_lines.line(JsonLineIndex::element(path, i)),
-                        u"cada item de \"%1\" deve ser um nome de campo"_s.arg(path));
+        for (const JsonValue& item : list.items()) {
+            if (!item.isString() || item.toString().size() > 200)
+                problem(item.line(), u"cada item de \"%1\" deve ser um nome de campo"_s.arg(name));
             else
-                out << list.at(i).toString();
+                out << item.toString();
         }
         return out;
     }
 
-    QList<ReportColumn> columns(const QJsonArray& list, const QString& path, const QString& where)
+    QList<ReportColumn> columns(const JsonValue& list, const QString& where)
     {
         QList<ReportColumn> out;
-        for (qsizetype i = 0; i < list.size(); ++i) {
-            const QString itemPath = JsonLineIndex::element(path, i);
-            const QJsonValue item = list.at(i);
-            if (!item.isObject()) {
-                problem(at(itemPath), u"cada coluna de \"%1\" deve ser um objeto"_s.arg(where));
+        for (const JsonValue& o : list.items()) {
+            if (!o.isObject()) {
+                problem(o.line(), u"cada coluna de \"%1\" deve ser um objeto"_s.arg(where));
                 continue;
             }
-            const QJsonObject o = item.toObject();
             const QString in = u" (coluna de \"%1\")"_s.arg(where);
             checkKeys(
-                o, itemPath,
-                {u"field"_s, u"caption"_s, u"width"_s, u"align"_s, u"format"_s, u"decimals"_s}, in);
+                o, {u"field"_s, u"caption"_s, u"width"_s, u"align"_s, u"format"_s, u"decimals"_s},
+                in);
             ReportColumn c;
-            c.field = text(o, itemPath, u"field"_s, QString(), in);
+            c.field = text(o, u"field"_s, QString(), in);
             if (c.field.isEmpty())
-                problem(at(itemPath), u"coluna sem \"field\" em \"%1\""_s.arg(where));
-            c.caption = text(o, itemPath, u"caption"_s, c.field, in);
+                problem(o.line(), u"coluna sem \"field\" em \"%1\""_s.arg(where));
+            c.caption = text(o, u"caption"_s, c.field, in);
             // A column is at most a metre wide: no paper is wider.
-            c.width = number(o, itemPath, u"width"_s, c.width, in, 0.1, 1000);
-            const QString align = text(o, itemPath, u"align"_s, u"left"_s, in);
+            c.width = number(o, u"width"_s, c.width, in, 0.1, 1000);
+            const QString align = text(o, u"align"_s, u"left"_s, in);
             if (align == u"left")
                 c.alignment = Qt::AlignLeft;
             else if (align == u"center")
@@ -148,20 +159,19 @@ public:
             else if (align == u"right")
                 c.alignment = Qt::AlignRight;
             else
-                problem(at(itemPath, u"align"_s), u"alinhamento desconhecido \"%1\""_s.arg(align));
-            const QString format = text(o, itemPath, u"format"_s, u"auto"_s, in);
+                problem(at(o, u"align"_s), u"alinhamento desconhecido \"%1\""_s.arg(align));
+            const QString format = text(o, u"format"_s, u"auto"_s, in);
             static const QStringList formats{u"auto"_s, u"text"_s, u"date"_s, u"time"_s,
                                              u"number"_s};
             if (formats.contains(format))
                 c.format = ReportFormat(formats.indexOf(format));
             else
-                problem(at(itemPath, u"format"_s), u"formato desconhecido \"%1\""_s.arg(format));
+                problem(at(o, u"format"_s), u"formato desconhecido \"%1\""_s.arg(format));
             // Beyond a double's 17 significant digits more decimals print only zeros.
-            const QJsonValue decimals = o.value(u"decimals"_s);
-            if (!decimals.isUndefined()) {
-                const double d = number(o, itemPath, u"decimals"_s, -1, in, 0, 17);
+            if (o.member(u"decimals"_s)) {
+                const double d = number(o, u"decimals"_s, -1, in, 0, 17);
                 if (d != std::floor(d))
-                    problem(at(itemPath, u"decimals"_s),
+                    problem(at(o, u"decimals"_s),
                             u"\"decimals\"%1 deve ser um número inteiro"_s.arg(in));
                 else
                     c.decimals = int(d);
@@ -179,7 +189,6 @@ public:
     bool failed() const { return !m_problems.isEmpty(); }
 
 private:
-    JsonLineIndex m_lines;
     QString m_file;
     QStringList m_problems;
 };
@@ -193,19 +202,33 @@ QString alignmentName(Qt::Alignment a)
     return u"left"_s;
 }
 
-QJsonArray columnsToJson(const QList<ReportColumn>& columns)
+// An object with its members in the order of their names, the order definitions have always
+// been written in.
+JsonValue objectOf(QList<JsonValue::Member> members)
+{
+    std::stable_sort(
+        members.begin(), members.end(),
+        [](const JsonValue::Member& x, const JsonValue::Member& y) { return x.first < y.first; });
+    JsonValue out = JsonValue::object();
+    for (JsonValue::Member& m : members)
+        out.insert(std::move(m.first), std::move(m.second));
+    return out;
+}
+
+JsonValue columnsToJson(const QList<ReportColumn>& columns)
 {
     static const QStringList formats{u"auto"_s, u"text"_s, u"date"_s, u"time"_s, u"number"_s};
-    QJsonArray out;
+    JsonValue out = JsonValue::array();
     for (const ReportColumn& c : columns) {
-        QJsonObject o{{u"field"_s, c.field},
-                      {u"caption"_s, c.caption},
-                      {u"width"_s, c.width},
-                      {u"align"_s, alignmentName(c.alignment)},
-                      {u"format"_s, formats.value(int(c.format))}};
+        QList<JsonValue::Member> o{
+            {u"field"_s, JsonValue::fromString(c.field)},
+            {u"caption"_s, JsonValue::fromString(c.caption)},
+            {u"width"_s, JsonValue::fromDouble(c.width)},
+            {u"align"_s, JsonValue::fromString(alignmentName(c.alignment))},
+            {u"format"_s, JsonValue::fromString(formats.value(int(c.format)))}};
         if (c.decimals >= 0)
-            o.insert(u"decimals"_s, c.decimals);
-        out.append(o);
+            o.append({u"decimals"_s, JsonValue::fromInteger(c.decimals)});
+        out.append(objectOf(std::move(o)));
     }
     return out;
 }
@@ -219,34 +242,29 @@ QStringList reportClassColumnPrefixes()
 
 ReportDefinition ReportDefinition::fromJson(const QByteArray& json, const QString& fileName)
 {
-    QJsonParseError error;
-    const QJsonDocument doc = QJsonDocument::fromJson(json, &error);
-    if (error.error != QJsonParseError::NoError) {
-        const int line = int(json.left(error.offset).count('\n')) + 1;
-        throw HostError(
-            u"Definição de relatório inválida em '%1', linha %2: %3."_s.arg(fileName).arg(line).arg(
-                error.errorString()));
-    }
-    DefinitionReader r(json, fileName);
-    if (!doc.isObject()) {
+    const JsonReadResult read = readJsonFile(json);
+    if (read.status != JsonReadResult::Status::Ok)
+        throw HostError(u"Definição de relatório inválida em '%1', linha %2: %3."_s.arg(fileName)
+                            .arg(read.errorLine)
+                            .arg(read.error));
+    DefinitionReader r(fileName);
+    if (!read.value.isObject()) {
         r.problem(1, u"a definição deve ser um objeto JSON"_s);
         r.fail();
     }
-    const QJsonObject root = doc.object();
-    const QString top;
-    r.checkKeys(root, top,
+    const JsonValue& root = read.value;
+    r.checkKeys(root,
                 {u"title"_s, u"page"_s, u"fonts"_s, u"header"_s, u"sort"_s, u"group"_s,
                  u"columns"_s, u"classColumns"_s, u"csv"_s, u"dados"_s},
                 QString());
 
     ReportDefinition d;
-    d.title = r.text(root, top, u"title"_s, QString(), QString(), 500);
-    d.dados = r.text(root, top, u"dados"_s, QString(), QString());
+    d.title = r.text(root, u"title"_s, QString(), QString(), 500);
+    d.dados = r.text(root, u"dados"_s, QString(), QString());
 
-    const QString pagePath = u"page"_s;
-    const QJsonObject page = r.object(root, top, pagePath);
-    r.checkKeys(page, pagePath, {u"size"_s, u"orientation"_s, u"margins"_s}, u" em \"page\""_s);
-    const QString size = r.text(page, pagePath, u"size"_s, u"A4"_s, QString());
+    const JsonValue& page = r.object(root, u"page"_s);
+    r.checkKeys(page, {u"size"_s, u"orientation"_s, u"margins"_s}, u" em \"page\""_s);
+    const QString size = r.text(page, u"size"_s, u"A4"_s, QString());
     bool sizeFound = false;
     for (int id = 0; id <= int(QPageSize::LastPageSize); ++id) {
         if (QPageSize::key(QPageSize::PageSizeId(id)).compare(size, Qt::CaseInsensitive) == 0) {
@@ -256,19 +274,17 @@ ReportDefinition ReportDefinition::fromJson(const QByteArray& json, const QStrin
         }
     }
     if (!sizeFound)
-        r.problem(r.at(pagePath, u"size"_s), u"tamanho de página desconhecido \"%1\""_s.arg(size));
-    const QString orientation = r.text(page, pagePath, u"orientation"_s, u"landscape"_s, QString());
+        r.problem(r.at(page, u"size"_s), u"tamanho de página desconhecido \"%1\""_s.arg(size));
+    const QString orientation = r.text(page, u"orientation"_s, u"landscape"_s, QString());
     if (orientation == u"portrait")
         d.orientation = QPageLayout::Portrait;
     else if (orientation != u"landscape")
-        r.problem(r.at(pagePath, u"orientation"_s),
+        r.problem(r.at(page, u"orientation"_s),
                   u"orientação desconhecida \"%1\""_s.arg(orientation));
-    const QString marginsPath = u"page/margins"_s;
-    const QJsonObject margins = r.object(page, pagePath, u"margins"_s);
-    r.checkKeys(margins, marginsPath, {u"left"_s, u"top"_s, u"right"_s, u"bottom"_s},
-                u" em \"margins\""_s);
+    const JsonValue& margins = r.object(page, u"margins"_s);
+    r.checkKeys(margins, {u"left"_s, u"top"_s, u"right"_s, u"bottom"_s}, u" em \"margins\""_s);
     const auto margin = [&](const QString& key, double fallback) {
-        return r.number(margins, marginsPath, key, fallback, u" em \"margins\""_s, 0, 200);
+        return r.number(margins, key, fallback, u" em \"margins\""_s, 0, 200);
     };
     d.margins =
         QMarginsF(margin(u"left"_s, d.margins.left()), margin(u"top"_s, d.margins.top()),
@@ -279,59 +295,53 @@ ReportDefinition ReportDefinition::fromJson(const QByteArray& json, const QStrin
         paper.transpose();
     if (d.margins.left() + d.margins.right() > paper.width() - 10 ||
         d.margins.top() + d.margins.bottom() > paper.height() - 10)
-        r.problem(r.at(pagePath, u"margins"_s),
+        r.problem(r.at(page, u"margins"_s),
                   u"as margens não deixam espaço para imprimir numa página %1 de %2 × %3 mm"_s
                       .arg(QPageSize::key(d.pageSize))
                       .arg(qRound(paper.width()))
                       .arg(qRound(paper.height())));
 
-    const QString fontsPath = u"fonts"_s;
-    const QJsonObject fonts = r.object(root, top, fontsPath);
-    r.checkKeys(fonts, fontsPath, {u"family"_s, u"title"_s, u"header"_s, u"body"_s},
-                u" em \"fonts\""_s);
-    d.fonts.family = r.text(fonts, fontsPath, u"family"_s, d.fonts.family, QString(), 100);
+    const JsonValue& fonts = r.object(root, u"fonts"_s);
+    r.checkKeys(fonts, {u"family"_s, u"title"_s, u"header"_s, u"body"_s}, u" em \"fonts\""_s);
+    d.fonts.family = r.text(fonts, u"family"_s, d.fonts.family, QString(), 100);
     const auto points = [&](const QString& key, double fallback) {
-        return r.number(fonts, fontsPath, key, fallback, u" em \"fonts\""_s, 1, 72);
+        return r.number(fonts, key, fallback, u" em \"fonts\""_s, 1, 72);
     };
     d.fonts.titleSize = points(u"title"_s, d.fonts.titleSize);
     d.fonts.headerSize = points(u"header"_s, d.fonts.headerSize);
     d.fonts.bodySize = points(u"body"_s, d.fonts.bodySize);
 
-    const QString headerPath = u"header"_s;
-    const QJsonObject header = r.object(root, top, headerPath);
-    r.checkKeys(header, headerPath,
+    const JsonValue& header = r.object(root, u"header"_s);
+    r.checkKeys(header,
                 {u"title"_s, u"branch"_s, u"referenceDate"_s, u"pageNumber"_s, u"printedAt"_s},
                 u" em \"header\""_s);
-    d.header.title = r.flag(header, headerPath, u"title"_s, true);
-    d.header.branch = r.flag(header, headerPath, u"branch"_s, true);
-    d.header.referenceDate = r.flag(header, headerPath, u"referenceDate"_s, true);
-    d.header.pageNumber = r.flag(header, headerPath, u"pageNumber"_s, true);
-    d.header.printedAt = r.flag(header, headerPath, u"printedAt"_s, true);
+    d.header.title = r.flag(header, u"title"_s, true);
+    d.header.branch = r.flag(header, u"branch"_s, true);
+    d.header.referenceDate = r.flag(header, u"referenceDate"_s, true);
+    d.header.pageNumber = r.flag(header, u"pageNumber"_s, true);
+    d.header.printedAt = r.flag(header, u"printedAt"_s, true);
 
-    d.sortFields = r.texts(r.array(root, top, u"sort"_s), u"sort"_s);
-    const QString groupPath = u"group"_s;
-    const QJsonObject group = r.object(root, top, groupPath);
-    r.checkKeys(group, groupPath, {u"field"_s, u"caption"_s}, u" em \"group\""_s);
-    d.group.field = r.text(group, groupPath, u"field"_s, QString(), QString());
-    d.group.captionColumns =
-        r.columns(r.array(group, groupPath, u"caption"_s), u"group/caption"_s, u"caption"_s);
-    d.columns = r.columns(r.array(root, top, u"columns"_s), u"columns"_s, u"columns"_s);
-    d.classColumns =
-        r.columns(r.array(root, top, u"classColumns"_s), u"classColumns"_s, u"classColumns"_s);
+    d.sortFields = r.texts(r.array(root, u"sort"_s), u"sort"_s);
+    const JsonValue& group = r.object(root, u"group"_s);
+    r.checkKeys(group, {u"field"_s, u"caption"_s}, u" em \"group\""_s);
+    d.group.field = r.text(group, u"field"_s, QString(), QString());
+    d.group.captionColumns = r.columns(r.array(group, u"caption"_s), u"caption"_s);
+    d.columns = r.columns(r.array(root, u"columns"_s), u"columns"_s);
+    const JsonValue& classList = r.array(root, u"classColumns"_s);
+    d.classColumns = r.columns(classList, u"classColumns"_s);
     const QStringList prefixes = reportClassColumnPrefixes();
     for (qsizetype i = 0; i < d.classColumns.size(); ++i) {
         const ReportColumn& c = d.classColumns.at(i);
         if (!prefixes.contains(c.field, Qt::CaseInsensitive))
-            r.problem(r.at(JsonLineIndex::element(u"classColumns"_s, i), u"field"_s),
+            r.problem(r.at(classList.items().at(i), u"field"_s),
                       u"coluna de classe desconhecida \"%1\" (use %2)"_s.arg(c.field,
                                                                              prefixes.join(u", ")));
     }
 
-    const QString csvPath = u"csv"_s;
-    const QJsonObject csv = r.object(root, top, csvPath);
-    r.checkKeys(csv, csvPath, {u"linhaPorServico"_s, u"planilha"_s}, u" em \"csv\""_s);
-    d.csv.linhaPorServico = r.flag(csv, csvPath, u"linhaPorServico"_s, false);
-    d.csv.planilha = r.flag(csv, csvPath, u"planilha"_s, false);
+    const JsonValue& csv = r.object(root, u"csv"_s);
+    r.checkKeys(csv, {u"linhaPorServico"_s, u"planilha"_s}, u" em \"csv\""_s);
+    d.csv.linhaPorServico = r.flag(csv, u"linhaPorServico"_s, false);
+    d.csv.planilha = r.flag(csv, u"planilha"_s, false);
 
     if (r.failed())
         r.fail();
@@ -340,35 +350,43 @@ ReportDefinition ReportDefinition::fromJson(const QByteArray& json, const QStrin
 
 QByteArray ReportDefinition::toJson() const
 {
-    QJsonObject root;
-    root.insert(u"title"_s, title);
+    const auto text = [](const QString& t) { return JsonValue::fromString(t); };
+    const auto number = [](double n) { return JsonValue::fromDouble(n); };
+    const auto flag = [](bool b) { return JsonValue::fromBool(b); };
+    QList<JsonValue::Member> root{{u"title"_s, text(title)}};
     if (!dados.isEmpty()) // the plan's own definitions keep their text without the key
-        root.insert(u"dados"_s, dados);
-    root.insert(u"page"_s,
-                QJsonObject{{u"size"_s, QPageSize::key(pageSize)},
-                            {u"orientation"_s,
-                             orientation == QPageLayout::Portrait ? u"portrait"_s : u"landscape"_s},
-                            {u"margins"_s, QJsonObject{{u"left"_s, margins.left()},
-                                                       {u"top"_s, margins.top()},
-                                                       {u"right"_s, margins.right()},
-                                                       {u"bottom"_s, margins.bottom()}}}});
-    root.insert(u"fonts"_s, QJsonObject{{u"family"_s, fonts.family},
-                                        {u"title"_s, fonts.titleSize},
-                                        {u"header"_s, fonts.headerSize},
-                                        {u"body"_s, fonts.bodySize}});
-    root.insert(u"header"_s, QJsonObject{{u"title"_s, header.title},
-                                         {u"branch"_s, header.branch},
-                                         {u"referenceDate"_s, header.referenceDate},
-                                         {u"pageNumber"_s, header.pageNumber},
-                                         {u"printedAt"_s, header.printedAt}});
-    root.insert(u"sort"_s, QJsonArray::fromStringList(sortFields));
-    root.insert(u"group"_s, QJsonObject{{u"field"_s, group.field},
-                                        {u"caption"_s, columnsToJson(group.captionColumns)}});
-    root.insert(u"columns"_s, columnsToJson(columns));
-    root.insert(u"classColumns"_s, columnsToJson(classColumns));
+        root.append({u"dados"_s, text(dados)});
+    root.append(
+        {u"page"_s,
+         objectOf({{u"size"_s, text(QPageSize::key(pageSize))},
+                   {u"orientation"_s,
+                    text(orientation == QPageLayout::Portrait ? u"portrait"_s : u"landscape"_s)},
+                   {u"margins"_s, objectOf({{u"left"_s, number(margins.left())},
+                                            {u"top"_s, number(margins.top())},
+                                            {u"right"_s, number(margins.right())},
+                                            {u"bottom"_s, number(margins.bottom())}})}})});
+    root.append({u"fonts"_s, objectOf({{u"family"_s, text(fonts.family)},
+                                       {u"title"_s, number(fonts.titleSize)},
+                                       {u"header"_s, number(fonts.headerSize)},
+                                       {u"body"_s, number(fonts.bodySize)}})});
+    root.append({u"header"_s, objectOf({{u"title"_s, flag(header.title)},
+                                        {u"branch"_s, flag(header.branch)},
+                                        {u"referenceDate"_s, flag(header.referenceDate)},
+                                        {u"pageNumber"_s, flag(header.pageNumber)},
+                                        {u"printedAt"_s, flag(header.printedAt)}})});
+    JsonValue sort = JsonValue::array();
+    for (const QString& field : sortFields)
+        sort.append(text(field));
+    root.append({u"sort"_s, std::move(sort)});
+    root.append({u"group"_s, objectOf({{u"field"_s, text(group.field)},
+                                       {u"caption"_s, columnsToJson(group.captionColumns)}})});
+    root.append({u"columns"_s, columnsToJson(columns)});
+    root.append({u"classColumns"_s, columnsToJson(classColumns)});
     // Absent options keep the text of the definitions written before they existed.
     if (csv != ReportCsvOptions())
-        root.insert(u"csv"_s, QJsonObject{{u"linhaPorServico"_s, csv.linhaPorServico},
-                                          {u"planilha"_s, csv.planilha}});
-    return QJsonDocument(root).toJson(QJsonDocument::Indented);
+        root.append({u"csv"_s, objectOf({{u"linhaPorServico"_s, flag(csv.linhaPorServico)},
+                                         {u"planilha"_s, flag(csv.planilha)}})});
+    JsonWriter out;
+    out.indented(objectOf(std::move(root)));
+    return out.take();
 }

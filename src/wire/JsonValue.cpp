@@ -2,6 +2,9 @@
 
 #include "wire/JsonScanner.h"
 
+#include <QByteArrayView>
+#include <limits>
+
 using namespace Qt::Literals::StringLiterals;
 
 JsonValue JsonValue::fromBool(bool b)
@@ -70,9 +73,8 @@ namespace {
 class Reader
 {
 public:
-    Reader(const QByteArray& text, const JsonLimits& limits)
-        : m_in(text.constData(), text.constData() + text.size(), limits.maxStringBytes),
-          m_limits(limits)
+    Reader(const char* begin, const char* end, const JsonLimits& limits)
+        : m_in(begin, end, limits.maxStringBytes), m_limits(limits)
     {
     }
 
@@ -90,6 +92,8 @@ public:
             result.status =
                 m_in.overLimit() ? JsonReadResult::Status::Limit : JsonReadResult::Status::Syntax;
             result.error = m_in.error();
+            result.errorLine = m_in.errorLine();
+            result.errorOffset = m_in.errorOffset();
             result.value = JsonValue();
         }
         return result;
@@ -97,6 +101,15 @@ public:
 
 private:
     bool value(JsonValue& out, int depth)
+    {
+        const int line = m_in.line();
+        if (!scalarOrContainer(out, depth))
+            return false;
+        out.setLine(line);
+        return true;
+    }
+
+    bool scalarOrContainer(JsonValue& out, int depth)
     {
         if (m_in.atEnd())
             return m_in.fail(u"fim inesperado do texto"_s);
@@ -151,6 +164,7 @@ private:
             m_in.skipBlanks();
             if (m_in.atEnd() || m_in.peek() != '"')
                 return m_in.fail(u"nome de membro esperado"_s);
+            const int keyLine = m_in.line();
             QString key;
             if (!m_in.string(key))
                 return false;
@@ -160,6 +174,7 @@ private:
             JsonValue member;
             if (!value(member, depth + 1))
                 return false;
+            member.setLine(keyLine);
             out.insert(std::move(key), std::move(member));
             if (m_in.take(','))
                 continue;
@@ -200,5 +215,38 @@ private:
 
 JsonReadResult readJson(const QByteArray& text, const JsonLimits& limits)
 {
-    return Reader(text, limits).run();
+    return Reader(text.constData(), text.constData() + text.size(), limits).run();
+}
+
+JsonReadResult readJsonFile(const QByteArray& text)
+{
+    QByteArrayView rest(text);
+    if (rest.startsWith("\xef\xbb\xbf"))
+        rest = rest.sliced(3);
+    // UTF-8 is checked line by line: a line break is never part of a character, so the first
+    // line that fails is where the fault is.
+    if (!rest.isValidUtf8()) {
+        qsizetype start = 0;
+        for (int line = 1; start <= rest.size(); ++line) {
+            qsizetype end = rest.indexOf('\n', start);
+            if (end < 0)
+                end = rest.size();
+            if (!rest.sliced(start, end - start).isValidUtf8()) {
+                JsonReadResult result;
+                result.status = JsonReadResult::Status::Syntax;
+                result.error = u"texto que não está em UTF-8"_s;
+                result.errorLine = line;
+                result.errorOffset = start + (text.size() - rest.size());
+                return result;
+            }
+            start = end + 1;
+        }
+    }
+    JsonLimits limits;
+    limits.maxDepth = 1024;
+    limits.maxStringBytes = std::numeric_limits<qsizetype>::max();
+    limits.maxValues = 0;
+    JsonReadResult result = Reader(rest.data(), rest.data() + rest.size(), limits).run();
+    result.errorOffset += text.size() - rest.size();
+    return result;
 }

@@ -6,11 +6,13 @@
 #include <utility>
 
 // A parsed JSON document node. Unlike QJsonValue it keeps integers and doubles apart, which
-// the wire protocol relies on (an integer is written without fraction or exponent).
+// the wire protocol relies on (an integer is written without fraction or exponent), keeps an
+// object's members in their order, and knows the line it was read from, so that a message
+// about a value of a file can name where to look.
 class JsonValue
 {
 public:
-    enum class Kind { Null, Bool, Integer, Double, String, Array, Object };
+    enum class Kind : quint8 { Null, Bool, Integer, Double, String, Array, Object };
     using Member = std::pair<QString, JsonValue>;
 
     JsonValue() = default;
@@ -22,6 +24,13 @@ public:
     static JsonValue object();
 
     Kind kind() const { return m_kind; }
+    bool isString() const { return m_kind == Kind::String; }
+    bool isArray() const { return m_kind == Kind::Array; }
+    bool isObject() const { return m_kind == Kind::Object; }
+    // The 1-based line where the value starts in the text it was read from (for an object's
+    // member, the line of its name); 0 for a value that was not read.
+    int line() const { return m_line; }
+    void setLine(int line) { m_line = line; }
     bool isNull() const { return m_kind == Kind::Null; }
     bool isNumber() const { return m_kind == Kind::Integer || m_kind == Kind::Double; }
 
@@ -44,6 +53,7 @@ public:
 private:
     Kind m_kind = Kind::Null;
     bool m_bool = false;
+    int m_line = 0;
     qint64 m_integer = 0;
     double m_double = 0.0;
     QString m_string;
@@ -66,9 +76,17 @@ struct JsonReadResult
 {
     enum class Status { Ok, Syntax, Limit };
     Status status = Status::Ok;
-    QString error; // what went wrong, for the reply's message
+    QString error;             // what went wrong, for the reply's message
+    int errorLine = 0;         // the 1-based line of the failure
+    qsizetype errorOffset = 0; // the bytes before it
     JsonValue value;
 };
 
 // Reads one JSON document (RFC 8259) from UTF-8 text.
 JsonReadResult readJson(const QByteArray& text, const JsonLimits& limits = JsonLimits());
+
+// Reads a document kept in a file that a person may have edited or that a program wrote in
+// full (report definitions, kept plans): the text must be UTF-8, a byte-order mark before it
+// is passed over, and only nesting beyond any such file is refused; the file's own size
+// bounds the rest.
+JsonReadResult readJsonFile(const QByteArray& text);

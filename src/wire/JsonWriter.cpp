@@ -1,7 +1,11 @@
 #include "wire/JsonWriter.h"
 
+#include "wire/JsonValue.h"
+
+#include <QLocale>
 #include <charconv>
 #include <cmath>
+#include <cstring>
 
 void JsonWriter::integer(qint64 i)
 {
@@ -31,6 +35,69 @@ void JsonWriter::number(double d)
     m_out.append(digits, end - digits);
     if (!marked)
         m_out.append(".0");
+}
+
+void JsonWriter::shortest(double d)
+{
+    if (!std::isfinite(d)) {
+        null();
+        return;
+    }
+    char digits[32];
+    const auto [end, ec] = std::to_chars(digits, digits + sizeof digits, d);
+    Q_UNUSED(ec);
+    // Where the two differ Qt's form is kept, the one these files have always had: zero
+    // without a sign, and a whole number of more than 15 digits rounded to its significant
+    // ones (20000000000000000000, not 20000000000000002048).
+    const qsizetype size = end - digits;
+    if (d == 0 || (size > 15 && !std::memchr(digits, '.', size) && !std::memchr(digits, 'e', size)))
+        m_out.append(QByteArray::number(d, 'g', QLocale::FloatingPointShortest));
+    else
+        m_out.append(digits, size);
+}
+
+void JsonWriter::indented(const JsonValue& value, int level)
+{
+    const bool escapes = m_documentEscapes;
+    m_documentEscapes = true;
+    switch (value.kind()) {
+    case JsonValue::Kind::Null:
+        null();
+        break;
+    case JsonValue::Kind::Bool:
+        boolean(value.toBool());
+        break;
+    case JsonValue::Kind::Integer:
+        integer(value.toInteger());
+        break;
+    case JsonValue::Kind::Double:
+        shortest(value.toDouble());
+        break;
+    case JsonValue::Kind::String:
+        string(value.toString());
+        break;
+    case JsonValue::Kind::Array:
+    case JsonValue::Kind::Object: {
+        const bool object = value.kind() == JsonValue::Kind::Object;
+        const qsizetype count = object ? value.members().size() : value.items().size();
+        raw(object ? "{\n" : "[\n");
+        for (qsizetype i = 0; i < count; ++i) {
+            m_out.append(QByteArray(4 * (level + 1), ' '));
+            if (object) {
+                string(value.members()[i].first);
+                raw(": ");
+            }
+            indented(object ? value.members()[i].second : value.items()[i], level + 1);
+            raw(i + 1 < count ? ",\n" : "\n");
+        }
+        m_out.append(QByteArray(4 * level, ' '));
+        raw(object ? '}' : ']');
+        break;
+    }
+    }
+    if (level == 0)
+        raw('\n');
+    m_documentEscapes = escapes;
 }
 
 void JsonWriter::string(const QString& s)
@@ -88,6 +155,14 @@ void JsonWriter::escaped(const QString& s)
         case '\t':
             m_out.append("\\t");
             break;
+        case '\b':
+        case '\f':
+            // Documents spell these as such, as these files have always had them.
+            if (m_documentEscapes) {
+                m_out.append(c == '\b' ? "\\b" : "\\f");
+                break;
+            }
+            [[fallthrough]];
         default: {
             const char esc[] = {'\\', 'u', '0', '0', hex[c >> 4], hex[c & 15]};
             m_out.append(esc, sizeof esc);

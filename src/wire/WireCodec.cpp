@@ -23,33 +23,9 @@ double checkedDays(const JsonValue& json)
     return days;
 }
 
-void encodeCell(JsonWriter& out, const FieldDef& field, const QVariant& cell)
+QDate dateOf(const QVariant& cell)
 {
-    if (!cell.isValid() || cell.isNull()) {
-        out.null();
-        return;
-    }
-    switch (field.type) {
-    case FieldType::String:
-        out.string(cell.toString());
-        return;
-    case FieldType::Integer:
-        out.integer(cell.toLongLong());
-        return;
-    case FieldType::Float:
-        out.number(cell.toDouble());
-        return;
-    case FieldType::Date:
-        out.integer(qint64(DayCount::fromDate(
-            cell.typeId() == QMetaType::QDateTime ? cell.toDateTime().date() : cell.toDate())));
-        return;
-    case FieldType::DateTime:
-        out.number(DayCount::fromVariant(cell));
-        return;
-    case FieldType::Boolean:
-        out.boolean(cell.toBool());
-        return;
-    }
+    return cell.typeId() == QMetaType::QDateTime ? cell.toDateTime().date() : cell.toDate();
 }
 
 void encodePacket(JsonWriter& out, const DataPacket& packet)
@@ -166,6 +142,47 @@ DataPacket decodePacket(const JsonValue& json)
 }
 
 } // namespace
+
+void encodeCell(JsonWriter& out, const FieldDef& field, const QVariant& cell, CellForm form)
+{
+    if (!cell.isValid() || cell.isNull()) {
+        out.null();
+        return;
+    }
+    switch (field.type) {
+    case FieldType::String:
+        out.string(cell.toString());
+        return;
+    case FieldType::Integer:
+        out.integer(cell.toLongLong());
+        return;
+    case FieldType::Float:
+        if (form == CellForm::File)
+            out.shortest(cell.toDouble());
+        else
+            out.number(cell.toDouble());
+        return;
+    case FieldType::Date:
+    case FieldType::DateTime:
+        if (form == CellForm::File) {
+            const QDate day = dateOf(cell);
+            if (day.isValid())
+                out.string(day.toString(u"yyyy-MM-dd"_s));
+            else
+                out.null();
+            return;
+        }
+        if (field.type == FieldType::DateTime) {
+            out.number(DayCount::fromVariant(cell));
+            return;
+        }
+        out.integer(qint64(DayCount::fromDate(dateOf(cell))));
+        return;
+    case FieldType::Boolean:
+        out.boolean(cell.toBool());
+        return;
+    }
+}
 
 QVariant integerValue(qint64 v)
 {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "base/DataPacket.h"
 #include "base/HostError.h"
 #include "wire/JsonValue.h"
 #include "wire/JsonWriter.h"
@@ -20,6 +21,15 @@ namespace WireCodec {
 
 // Appends the wire form of `value`; throws WireFormatError for a type the wire lacks.
 void encode(JsonWriter& out, const QVariant& value);
+
+// How a data packet's cells are spelled: on the wire (dates as day counts, doubles with a
+// fraction or an exponent) or in a plan kept as a file, `kivhost batch --dados` (dates as
+// "AAAA-MM-DD", numbers in their shortest form: a whole float as 120).
+enum class CellForm { Wire, File };
+
+// Appends the cell `cell` of a column of `field`'s type: null for a null cell.
+void encodeCell(JsonWriter& out, const FieldDef& field, const QVariant& cell,
+                CellForm form = CellForm::Wire);
 
 // The value spelled by `json`: integers become int (qlonglong beyond its range), doubles
 // double, dates QDateTime, packets DataPacket. Throws WireFormatError.
