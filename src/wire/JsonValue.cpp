@@ -166,7 +166,10 @@ private:
                 return m_in.fail(u"nome de membro esperado"_s);
             const int keyLine = m_in.line();
             QString key;
-            if (!m_in.string(key))
+            QByteArrayView plain;
+            if (m_in.plainString(plain))
+                key = knownKey(out.members().size(), plain);
+            else if (!m_in.string(key))
                 return false;
             if (!m_in.take(':'))
                 return m_in.fail(u"':' esperado"_s);
@@ -206,9 +209,26 @@ private:
         }
     }
 
+    // The name of member `index` of an object: the objects of a document mostly repeat the
+    // names of the one before (the rows of a plan), whose texts are then shared rather than
+    // made again for each.
+    QString knownKey(qsizetype index, QByteArrayView bytes)
+    {
+        if (index < m_keys.size() && m_keys[index].first == bytes)
+            return m_keys[index].second;
+        QString key = QString::fromUtf8(bytes);
+        if (index < 256) { // the names of far members are not worth keeping
+            if (index >= m_keys.size())
+                m_keys.resize(index + 1);
+            m_keys[index] = {bytes.toByteArray(), key};
+        }
+        return key;
+    }
+
     JsonScanner m_in;
     JsonLimits m_limits;
     qsizetype m_values = 0;
+    QList<std::pair<QByteArray, QString>> m_keys;
 };
 
 } // namespace
