@@ -15,25 +15,28 @@ void JsonWriter::integer(qint64 i)
     m_out.append(digits, end - digits);
 }
 
+namespace {
+
+// The shortest text that reads back as the same double, independent of the process locale.
+qsizetype shortestDigits(double d, char (&digits)[32])
+{
+    const auto [end, ec] = std::to_chars(digits, digits + sizeof digits, d);
+    Q_UNUSED(ec);
+    return end - digits;
+}
+
+} // namespace
+
 void JsonWriter::number(double d)
 {
     if (!std::isfinite(d)) {
         null();
         return;
     }
-    // Shortest text that reads back as the same double, independent of the process locale.
     char digits[32];
-    const auto [end, ec] = std::to_chars(digits, digits + sizeof digits, d);
-    Q_UNUSED(ec);
-    bool marked = false;
-    for (const char* p = digits; p != end; ++p) {
-        if (*p == '.' || *p == 'e' || *p == 'E') {
-            marked = true;
-            break;
-        }
-    }
-    m_out.append(digits, end - digits);
-    if (!marked)
+    const qsizetype size = shortestDigits(d, digits);
+    m_out.append(digits, size);
+    if (!std::memchr(digits, '.', size) && !std::memchr(digits, 'e', size))
         m_out.append(".0");
 }
 
@@ -44,12 +47,10 @@ void JsonWriter::shortest(double d)
         return;
     }
     char digits[32];
-    const auto [end, ec] = std::to_chars(digits, digits + sizeof digits, d);
-    Q_UNUSED(ec);
+    const qsizetype size = shortestDigits(d, digits);
     // Where the two differ Qt's form is kept, the one these files have always had: zero
     // without a sign, and a whole number of more than 15 digits rounded to its significant
     // ones (20000000000000000000, not 20000000000000002048).
-    const qsizetype size = end - digits;
     if (d == 0 || (size > 15 && !std::memchr(digits, '.', size) && !std::memchr(digits, 'e', size)))
         m_out.append(QByteArray::number(d, 'g', QLocale::FloatingPointShortest));
     else
