@@ -365,7 +365,7 @@ std::unique_ptr<ClientDataset> PlanChanges::compare(const ClientDataset& plan,
                             baseline.differingCriteria.isEmpty()
                                 ? QString()
                                 : u" e foi gerado com outros critérios (%1)"_s.arg(
-                                      baseline.differingCriteria.join(u", "_s))),
+                                      criteriaWords(baseline.differingCriteria))),
                         plan);
         return out;
     case PlanBaseline::Kind::Plan:
