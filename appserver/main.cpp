@@ -27,6 +27,7 @@
 #include <arpa/inet.h>
 #include <csignal>
 #include <cstdio>
+#include <malloc.h>
 #include <pthread.h>
 #include <thread>
 
@@ -141,6 +142,15 @@ int main(int argc, char** argv)
     sigaddset(&stopSignals, SIGTERM);
     pthread_sigmask(SIG_BLOCK, &stopSignals, nullptr);
     std::signal(SIGPIPE, SIG_IGN);
+#ifdef __GLIBC__
+    // Fixed allocator thresholds, so that a burst of large requests does not leave the server
+    // at its largest size: by default each buffer freed raises them (up to 32 MiB kept mapped
+    // and 64 MiB of free memory left untrimmed in each of the workers' arenas), and 64 parallel
+    // 100,000-element batches left 1.5 GB resident for good. Buffers from 256 KiB on are mapped
+    // apart and unmapped when freed; free memory above 1 MiB at an arena's end is given back.
+    ::mallopt(M_MMAP_THRESHOLD, 256 * 1024);
+    ::mallopt(M_TRIM_THRESHOLD, 1024 * 1024);
+#endif
 
     pinLocalTimeZone();
 
