@@ -231,6 +231,7 @@ HttpRpcServer::HttpRpcServer(Options options)
     limits.ioTimeoutMs = ioTimeoutMs;
     limits.maxHeaderFields = maxHeaderFields;
     limits.maxPerAddress = m_options.maxPerAddress;
+    limits.maxUntrusted = m_options.maxUntrusted;
     RequestReader* reader = m_reader.get();
     ConnectionDispatcher::StreamFactory streams;
     if (const std::shared_ptr<ServerTlsContext> tls = m_options.tls)
