@@ -1,5 +1,7 @@
 #include "appserver/ConnectionDispatcher.h"
 
+#include "appserver/FileLimit.h"
+
 #include <algorithm>
 #include <arpa/inet.h>
 #include <cerrno>
@@ -10,7 +12,6 @@
 #include <poll.h>
 #include <sys/epoll.h>
 #include <sys/eventfd.h>
-#include <sys/resource.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -32,28 +33,6 @@ void drain(int eventFd)
     uint64_t count;
     while (::read(eventFd, &count, sizeof count) < 0 && errno == EINTR) {
     }
-}
-
-// Each connection, each worker's database connection and the program's own files need a
-// descriptor: the soft limit (1024 by default) is raised towards the hard one when the open
-// connections could exceed it, and the bound lowered when they still could.
-int connectionsWithinFileLimit(int wanted, int workers)
-{
-    const rlim_t reserve = rlim_t(64 + 4 * workers);
-    rlimit limit{};
-    if (::getrlimit(RLIMIT_NOFILE, &limit) != 0)
-        return wanted;
-    const rlim_t needed = rlim_t(wanted) + reserve;
-    if (limit.rlim_cur != RLIM_INFINITY && limit.rlim_cur < needed) {
-        rlimit raised = limit;
-        raised.rlim_cur =
-            limit.rlim_max == RLIM_INFINITY ? needed : std::min(needed, limit.rlim_max);
-        if (::setrlimit(RLIMIT_NOFILE, &raised) == 0)
-            limit = raised;
-    }
-    if (limit.rlim_cur == RLIM_INFINITY || limit.rlim_cur >= needed)
-        return wanted;
-    return std::max(16, int(limit.rlim_cur) - int(reserve));
 }
 
 // The client's address, without its port: what the bound per address counts.
@@ -135,7 +114,8 @@ int ConnectionDispatcher::bind(const std::string& host, int port)
     ::freeaddrinfo(found);
     if (m_listen < 0)
         return -1;
-    m_limits.maxConnections = connectionsWithinFileLimit(m_limits.maxConnections, m_limits.workers);
+    m_limits.maxConnections =
+        FileLimit::connectionsWithin(m_limits.maxConnections, m_limits.workers);
     m_limits.maxUntrusted = m_limits.maxUntrusted > 0
                                 ? std::min(m_limits.maxUntrusted, m_limits.maxConnections)
                                 : std::max(1, m_limits.maxConnections / 2);
