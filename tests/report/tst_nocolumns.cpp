@@ -12,7 +12,23 @@ class TestNoColumns : public QObject
 {
     Q_OBJECT
 
+    QList<std::pair<QString, QStringList>> m_sources; // file name, lines
+
 private Q_SLOTS:
+    void initTestCase()
+    {
+        for (const char* room : {"src/report", "src/reportui"}) {
+            QDirIterator it(QStringLiteral(KIV_SOURCE_DIR "/") + QLatin1String(room),
+                            {u"*.h"_s, u"*.cpp"_s}, QDir::Files, QDirIterator::Subdirectories);
+            while (it.hasNext()) {
+                QFile file(it.next());
+                QVERIFY2(file.open(QIODevice::ReadOnly), qPrintable(file.fileName()));
+                m_sources.append({file.fileName(), QString::fromUtf8(file.readAll()).split(u'\n')});
+            }
+        }
+        QVERIFY(!m_sources.isEmpty());
+    }
+
     void engineNamesNoPlanColumn_data()
     {
         QTest::addColumn<QString>("column");
@@ -26,21 +42,10 @@ private Q_SLOTS:
         const QRegularExpression named(u"(?<![A-Za-z])%1(?![A-Za-z])"_s.arg(column),
                                        QRegularExpression::CaseInsensitiveOption);
         QStringList found;
-        int files = 0;
-        for (const char* room : {"src/report", "src/reportui"}) {
-            QDirIterator it(QStringLiteral(KIV_SOURCE_DIR "/") + QLatin1String(room),
-                            {u"*.h"_s, u"*.cpp"_s}, QDir::Files, QDirIterator::Subdirectories);
-            while (it.hasNext()) {
-                QFile file(it.next());
-                QVERIFY2(file.open(QIODevice::ReadOnly), qPrintable(file.fileName()));
-                ++files;
-                const QStringList lines = QString::fromUtf8(file.readAll()).split(u'\n');
-                for (qsizetype i = 0; i < lines.size(); ++i)
-                    if (named.match(lines[i]).hasMatch())
-                        found << u"%1:%2"_s.arg(file.fileName()).arg(i + 1);
-            }
-        }
-        QVERIFY(files > 0);
+        for (const auto& [file, lines] : std::as_const(m_sources))
+            for (qsizetype i = 0; i < lines.size(); ++i)
+                if (named.match(lines[i]).hasMatch())
+                    found << u"%1:%2"_s.arg(file).arg(i + 1);
         QVERIFY2(found.isEmpty(), qPrintable(found.join(u", "_s)));
     }
 };
