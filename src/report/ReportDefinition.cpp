@@ -235,12 +235,8 @@ JsonValue columnsToJson(const QList<ReportColumn>& columns)
 
 } // namespace
 
-QStringList reportClassColumnPrefixes()
-{
-    return {u"CDSERV"_s, u"DSSERV"_s, u"QTPAXSERV"_s, u"IDCICLO"_s};
-}
-
-ReportDefinition ReportDefinition::fromJson(const QByteArray& json, const QString& fileName)
+ReportDefinition ReportDefinition::fromJson(const QByteArray& json, const QString& fileName,
+                                            const ReportClassGroups& classGroups)
 {
     const JsonReadResult read = readJsonFile(json);
     if (read.status != JsonReadResult::Status::Ok)
@@ -255,7 +251,7 @@ ReportDefinition ReportDefinition::fromJson(const QByteArray& json, const QStrin
     const JsonValue& root = read.value;
     r.checkKeys(root,
                 {u"title"_s, u"page"_s, u"fonts"_s, u"header"_s, u"sort"_s, u"group"_s,
-                 u"columns"_s, u"classColumns"_s, u"csv"_s, u"dados"_s},
+                 u"columns"_s, u"classColumns"_s, u"classGroups"_s, u"csv"_s, u"dados"_s},
                 QString());
 
     ReportDefinition d;
@@ -329,13 +325,30 @@ ReportDefinition ReportDefinition::fromJson(const QByteArray& json, const QStrin
     d.columns = r.columns(r.array(root, u"columns"_s), u"columns"_s);
     const JsonValue& classList = r.array(root, u"classColumns"_s);
     d.classColumns = r.columns(classList, u"classColumns"_s);
-    const QStringList prefixes = reportClassColumnPrefixes();
+    d.classGroups = classGroups;
+    const QString groupsKey = u"classGroups"_s;
+    if (root.member(groupsKey)) {
+        const JsonValue& groups = r.object(root, groupsKey);
+        const QString where = u" em \"classGroups\""_s;
+        const QStringList keys{u"heading"_s, u"code"_s, u"description"_s, u"quantity"_s,
+                               u"cycle"_s};
+        r.checkKeys(groups, keys, where);
+        QStringList names;
+        for (const QString& key : keys) {
+            names << r.text(groups, key, QString(), where);
+            if (names.last().isEmpty())
+                r.problem(r.at(root, groupsKey), u"falta \"%1\"%2"_s.arg(key, where));
+        }
+        d.classGroups = {names[0], names[1], names[2], names[3], names[4]};
+    }
+    const QStringList prefixes = d.classGroups.fields();
     for (qsizetype i = 0; i < d.classColumns.size(); ++i) {
         const ReportColumn& c = d.classColumns.at(i);
         if (!prefixes.contains(c.field, Qt::CaseInsensitive))
             r.problem(r.at(classList.items().at(i), u"field"_s),
-                      u"coluna de classe desconhecida \"%1\" (use %2)"_s.arg(c.field,
-                                                                             prefixes.join(u", ")));
+                      u"coluna de classe desconhecida \"%1\" (%2)"_s.arg(
+                          c.field, prefixes.isEmpty() ? u"sem \"classGroups\""_s
+                                                      : u"use "_s + prefixes.join(u", ")));
     }
 
     const JsonValue& csv = r.object(root, u"csv"_s);
@@ -382,6 +395,12 @@ QByteArray ReportDefinition::toJson() const
                                        {u"caption"_s, columnsToJson(group.captionColumns)}})});
     root.append({u"columns"_s, columnsToJson(columns)});
     root.append({u"classColumns"_s, columnsToJson(classColumns)});
+    if (!classGroups.isEmpty())
+        root.append({u"classGroups"_s, objectOf({{u"heading"_s, text(classGroups.heading)},
+                                                 {u"code"_s, text(classGroups.code)},
+                                                 {u"description"_s, text(classGroups.description)},
+                                                 {u"quantity"_s, text(classGroups.quantity)},
+                                                 {u"cycle"_s, text(classGroups.cycle)}})});
     // Absent options keep the text of the definitions written before they existed.
     if (csv != ReportCsvOptions())
         root.append({u"csv"_s, objectOf({{u"linhaPorServico"_s, flag(csv.linhaPorServico)},

@@ -47,3 +47,8 @@ BatchResult runBatch(const QStringList& arguments, const QString& locale = QStri
 // The lines a run printed on standard error, without its first one saying where the plan
 // comes from (given in `planSource` when asked for).
 QStringList errorLines(const QByteArray& standardError, QString* planSource = nullptr);
+
+// The first Python that has openpyxl, to read a written workbook back (Debian's
+// python3-openpyxl serves /usr/bin/python3, which another python3 on the PATH may hide);
+// empty when there is none.
+QString openpyxlPython();
