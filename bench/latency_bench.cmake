@@ -3,6 +3,6 @@
 add_executable(latency_bench
     ${CMAKE_CURRENT_LIST_DIR}/latency_bench.cpp
     ${CMAKE_CURRENT_LIST_DIR}/DelayProxy.cpp ${CMAKE_CURRENT_LIST_DIR}/DelayProxy.h)
-target_link_libraries(latency_bench PRIVATE kiv_settings kiv_bench_support benchmark::benchmark
+target_link_libraries(latency_bench PRIVATE kiv_settings kiv_bench_support kiv_wire benchmark::benchmark
     Threads::Threads)
 kiv_bench_needs_programs(latency_bench)

@@ -14,13 +14,11 @@
 #include "BenchSupport.h"
 #include "DatasetComparison.h"
 #include "DelayProxy.h"
+#include "wire/JsonValue.h"
 
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
-#include <QJsonArray>
-#include <QJsonDocument>
-#include <QJsonObject>
 #include <QTemporaryDir>
 #include <benchmark/benchmark.h>
 
@@ -86,7 +84,8 @@ void BM_Plan(benchmark::State& state, Mode mode)
 
 int rowsOf(const QByteArray& dataset)
 {
-    return int(QJsonDocument::fromJson(dataset).object().value(u"rows").toArray().size());
+    const JsonValue* rows = readJsonFile(dataset).value.member(u"rows"_s);
+    return rows ? int(rows->items().size()) : 0;
 }
 
 } // namespace
