@@ -15,43 +15,35 @@ void JsonWriter::integer(qint64 i)
     m_out.append(digits, end - digits);
 }
 
-namespace {
-
-// The shortest text that reads back as the same double, independent of the process locale.
-qsizetype shortestDigits(double d, char (&digits)[32])
+qsizetype JsonWriter::finiteDigits(double d, char (&digits)[32])
 {
+    if (!std::isfinite(d)) {
+        null();
+        return 0;
+    }
     const auto [end, ec] = std::to_chars(digits, digits + sizeof digits, d);
     Q_UNUSED(ec);
     return end - digits;
 }
 
-} // namespace
-
 void JsonWriter::number(double d)
 {
-    if (!std::isfinite(d)) {
-        null();
-        return;
-    }
     char digits[32];
-    const qsizetype size = shortestDigits(d, digits);
+    const qsizetype size = finiteDigits(d, digits);
     m_out.append(digits, size);
-    if (!std::memchr(digits, '.', size) && !std::memchr(digits, 'e', size))
+    if (size && !std::memchr(digits, '.', size) && !std::memchr(digits, 'e', size))
         m_out.append(".0");
 }
 
 void JsonWriter::shortest(double d)
 {
-    if (!std::isfinite(d)) {
-        null();
-        return;
-    }
     char digits[32];
-    const qsizetype size = shortestDigits(d, digits);
+    const qsizetype size = finiteDigits(d, digits);
     // Where the two differ Qt's form is kept, the one these files have always had: zero
     // without a sign, and a whole number of more than 15 digits rounded to its significant
     // ones (20000000000000000000, not 20000000000000002048).
-    if (d == 0 || (size > 15 && !std::memchr(digits, '.', size) && !std::memchr(digits, 'e', size)))
+    if (size && (d == 0 ||
+                 (size > 15 && !std::memchr(digits, '.', size) && !std::memchr(digits, 'e', size))))
         m_out.append(QByteArray::number(d, 'g', QLocale::FloatingPointShortest));
     else
         m_out.append(digits, size);

@@ -42,6 +42,9 @@ public:
     void indented(const JsonValue& value, int level = 0);
 
 private:
+    // The shortest digits that read back as `d`, independent of the process locale; for NaN
+    // and infinities, which JSON cannot spell, null is written and 0 returned.
+    qsizetype finiteDigits(double d, char (&digits)[32]);
     void escaped(const QString& s); // any text, through its UTF-8 bytes
 
     QByteArray m_out;
