@@ -72,9 +72,10 @@ bool DatasetJsonWriter::write(const DataPacket& packet, QIODevice& device,
             out.string(packet.fields.at(i).name);
             out.raw(": ");
             // The cells as the wire codec spells them in a file, so the file and the wire
-            // escape alike.
-            WireCodec::encodeCell(out, packet.fields.at(i), i < row.size() ? row.at(i) : QVariant(),
-                                  WireCodec::CellForm::File);
+            // escape alike; each by reference, not copied.
+            static const QVariant missing;
+            const QVariant& cell = i < row.size() ? row.at(i) : missing;
+            WireCodec::encodeCell(out, packet.fields.at(i), cell, WireCodec::CellForm::File);
         }
         out.raw('}');
         if (out.buffer().size() >= flushAt) {
