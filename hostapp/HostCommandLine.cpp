@@ -1,8 +1,10 @@
 #include "hostapp/HostCommandLine.h"
 
 #include "hostapp/HostSettings.h"
+#include "hostapp/HostSettingsTable.h"
 
 #include <QCommandLineParser>
+#include <algorithm>
 
 using namespace Qt::Literals::StringLiterals;
 
@@ -34,11 +36,34 @@ const QStringList& qtFlags()
 
 QString canonicalKey(const QString& name)
 {
-    for (const QString& key : HostSettings::keys()) {
-        if (key.compare(name, Qt::CaseInsensitive) == 0)
-            return key;
+    const HostSetting* row = findHostSetting(name);
+    return row ? row->key : QString();
+}
+
+// The keys' lines of --ajuda: the help from the column after the names; a run of names too
+// long for it shares a column two spaces after the longest of them.
+QString keyLines()
+{
+    constexpr int column = 19;
+    const QList<HostSetting>& rows = hostSettingsTable();
+    QString out;
+    for (qsizetype i = 0; i < rows.size(); ++i) {
+        if (rows.at(i).help.isEmpty())
+            continue;
+        const auto width = [](const HostSetting& row) { return 2 + 2 + row.key.size() + 2; };
+        // The run of long names this one belongs to.
+        int at = column;
+        for (qsizetype j = i; j < rows.size() && width(rows.at(j)) > column; ++j)
+            at = std::max<int>(at, width(rows.at(j)));
+        for (qsizetype j = i - 1; at > column && j >= 0 && width(rows.at(j)) > column; --j)
+            at = std::max<int>(at, width(rows.at(j)));
+        const HostSetting& row = rows.at(i);
+        const QString help =
+            row.help.contains(u"%1"_s) ? row.help.arg(row.defaultText()) : row.help;
+        out += (u"  --"_s + row.key).leftJustified(at, u' ') +
+               help.split(u'\n').join(u'\n' + QString(column, u' ')) + u'\n';
     }
-    return QString();
+    return out;
 }
 
 // Setting names are matched in any case, as the settings file's are: each one is given to
@@ -134,27 +159,12 @@ QString HostCommandLine::usage()
            u"       kivhost batch --ajuda\n\n"
            u"Chaves (também no arquivo %1,\n"
            u"e para todos os usuários em %2):\n"
-           u"  --FiliProc       filial corrente do usuário\n"
-           u"  --ModuFili       S: o usuário não pode trocar de filial\n"
-           u"  --WebURL         servidor de aplicação (vazio: embutido neste processo)\n"
-           u"  --WebPort        porta do servidor de aplicação\n"
-           u"  --WebTLS         S: HTTPS, com o certificado e o nome do servidor verificados\n"
-           u"  --WebCA          autoridade certificadora (PEM) em que confiar no HTTPS (vazio:\n"
-           u"                   as do sistema)\n"
-           u"  --WebTokenArquivo  arquivo com o token do servidor (só o dono pode lê-lo; a\n"
-           u"                   chave WebToken, o próprio token, só no arquivo de configurações)\n"
-           u"  --BancoServidor  banco do servidor embutido: arquivo SQLite ou postgresql://...\n"
-           u"                   (vazio: banco de demonstração)\n"
-           u"  --BancoLocal     banco local com a tabela FILIAL (vazio: o padrão)\n"
-           u"  --Relatorios     diretório das definições de relatório\n"
-           u"  --Modulos        diretório dos módulos\n"
-           u"  --LembrarCriterios  S: a tela do plano abre com os últimos critérios gerados\n"
-           u"  --HistoricoPlanos   planos guardados no histórico por filial e data (30)\n\n"
+           u"%3\n"
            u"Outras opções:\n"
            u"  --configuracoes  mostra o valor de cada chave e de onde ele vem\n"
            u"  --ajuda, --help, -h  mostra este texto\n"
            u"  --versao, --version  mostra a versão do programa\n"_s.arg(
-               HostSettings::defaultFile(), HostSettings::systemFile());
+               HostSettings::defaultFile(), HostSettings::systemFile(), keyLines());
 }
 
 QString HostCommandLine::usageHint()

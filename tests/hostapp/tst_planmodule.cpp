@@ -37,8 +37,8 @@ private Q_SLOTS:
     {
         auto messages = std::make_shared<RecordingMessageService>();
         MessageService::install(messages);
-        Zelkor::setFiliProc(QString());
-        Zelkor::setWebURL(QString());
+        Zelkor::environment().filiProc = QString();
+        Zelkor::environment().web.url = QString();
         startEmbeddedAppServer();
 
         HostMainWindow window;
@@ -66,8 +66,8 @@ private Q_SLOTS:
     void driverHandsOutTheOpenScreensControls()
     {
         MessageService::install(std::make_shared<RecordingMessageService>());
-        Zelkor::setFiliProc(QString());
-        Zelkor::setWebURL(QString());
+        Zelkor::environment().filiProc = QString();
+        Zelkor::environment().web.url = QString();
         startEmbeddedAppServer();
         HostMainWindow window;
         window.show();
