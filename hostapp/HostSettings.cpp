@@ -155,8 +155,8 @@ QString HostSettings::report() const
                                                 {Origin::User, u"usuário"_s},
                                                 {Origin::CommandLine, u"linha de comando"_s}};
     QString out;
-    for (const QString& key : keys())
-        out += u"%1 = %2  (%3)\n"_s.arg(key, text(key), names.value(origin(key)));
+    for (const HostSetting& row : hostSettingsTable())
+        out += u"%1 = %2  (%3)\n"_s.arg(row.key, row.text(*this), names.value(origin(row.key)));
     return out;
 }
 
