@@ -1,7 +1,7 @@
 #include "hostapp/HostCommandLine.h"
 
+#include "hostapp/HostSetting.h"
 #include "hostapp/HostSettings.h"
-#include "hostapp/HostSettingsTable.h"
 
 #include <QCommandLineParser>
 #include <algorithm>

@@ -1,7 +1,7 @@
 #include "hostapp/HostSettings.h"
 
 #include "hostapp/HostCommandLine.h"
-#include "hostapp/HostSettingsTable.h"
+#include "hostapp/HostSetting.h"
 #include "hostapp/ModuleLoader.h"
 
 #include "base/HostError.h"

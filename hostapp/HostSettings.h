@@ -16,7 +16,7 @@ class ModuleLoader;
 // the plan's settings and the host's own. Each value comes from the first place that has it:
 // the command line (--Key=value or --Key value), the user's INI file, the system-wide INI
 // file an administrator sets for every user of the machine, the built-in default. The keys,
-// their kinds, defaults and help texts are one table (HostSettingsTable).
+// their kinds, defaults and help texts are one table (hostSettingsTable() in HostSetting.h).
 struct HostSettings
 {
     // Where a value came from, in rising precedence.

@@ -1,7 +1,7 @@
 #include "batch/BatchOptions.h"
 
 #include "batch/BatchFiles.h"
-#include "batch/BatchOptionTable.h"
+#include "batch/BatchOption.h"
 
 #include "report/CompanySplit.h"
 

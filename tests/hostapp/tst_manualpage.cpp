@@ -1,5 +1,5 @@
-#include "batch/BatchOptionTable.h"
-#include "hostapp/HostSettingsTable.h"
+#include "batch/BatchOption.h"
+#include "hostapp/HostSetting.h"
 
 #include <QFile>
 #include <QMultiMap>

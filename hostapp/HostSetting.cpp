@@ -1,4 +1,4 @@
-#include "hostapp/HostSettingsTable.h"
+#include "hostapp/HostSetting.h"
 
 #include "hostapp/HostSettings.h"
 

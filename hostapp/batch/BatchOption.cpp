@@ -1,4 +1,4 @@
-#include "batch/BatchOptionTable.h"
+#include "batch/BatchOption.h"
 
 #include "batch/BatchOptions.h"
 
