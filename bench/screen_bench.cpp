@@ -125,8 +125,8 @@ int main(int argc, char** argv)
     generateDemoDatabase(database, demoLegs, today);
     startEmbeddedAppServer(database);
     dtmDBGeral::useSqliteFile(database); // FILIAL for the branch check
-    Zelkor::setFiliProc(branch);
-    Zelkor::setModuFili(false);
+    Zelkor::environment().filiProc = branch;
+    Zelkor::environment().moduFili = false;
     if (!openScreen()) {
         std::fprintf(stderr, "the plan screen did not open\n");
         return 1;

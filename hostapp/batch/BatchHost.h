@@ -3,6 +3,7 @@
 #include "base/DataPacket.h"
 #include "batch/BatchOptions.h"
 #include "batch/DatasetJsonWriter.h"
+#include "hostapp/HostSettings.h"
 #include "hostapp/ModuleLoader.h"
 
 #include <QByteArray>
@@ -45,7 +46,7 @@ private:
     std::unique_ptr<QMainWindow> m_window;
     QMdiArea* m_area = nullptr;
     ModuleLoader m_module;
-    QString m_moduleDirectory;
+    HostSettings m_settings; // as the run applied them
     QPointer<TfrmDadosGerRel> m_screen;
     std::unique_ptr<PlanoAbastDriver> m_driver;
     bool m_embeddedStarted = false;

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "plan/PlanSettings.h"
+
 #include <QDate>
 #include <QDateTime>
 #include <QString>
@@ -15,13 +17,13 @@ class PlanoAbastView;
 // report made from the plan, such as the production summary or the changes report), and
 // makes the dataset of the changes report (source "alteracoesPlano") against the history
 // or, when the host names one, a plan file.
-// Where the history lives, how much it keeps and the file to compare with come from the
-// host environment (Zelkor).
+// Where the history lives, how much it keeps and the file to compare with are the plan's
+// settings, given by the screen.
 class PlanChangesSource
 {
 public:
     PlanChangesSource(const PlanoAbastView& view, const ClientDataset& cdsCompanhia,
-                      const ClientDataset& cdsTrabRelatorio);
+                      const ClientDataset& cdsTrabRelatorio, PlanSettings settings = {});
 
     // A run has generated the plan: its branch, day and selection are read now.
     void planGenerated();
@@ -45,6 +47,7 @@ private:
     const ClientDataset& m_companies;
     const ClientDataset& m_plan;
     std::function<QDateTime()> m_clock;
+    PlanSettings m_settings;
 
     // What the current generation was made for.
     int m_generation = 0;

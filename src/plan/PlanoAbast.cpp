@@ -24,9 +24,10 @@ void PlanoAbast::netPlanoAbastBeforeConnect(TNetConnection* sender)
     TNetConnection& net = sender ? *sender : netPlanoAbast;
     net.Port = Zelkor::WebPort();
     net.Host = Zelkor::WebURL();
-    net.Tls = Zelkor::WebTLS();
-    net.CaFile = Zelkor::WebCA();
-    net.Token = Zelkor::WebToken();
+    const Zelkor::WebConnection& web = Zelkor::environment().web;
+    net.Tls = web.tls;
+    net.CaFile = web.ca;
+    net.Token = web.token;
 }
 
 namespace {

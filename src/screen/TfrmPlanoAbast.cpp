@@ -45,7 +45,8 @@ std::function<QDate()>& todaySlot()
 }
 } // namespace
 
-TfrmPlanoAbast::TfrmPlanoAbast(QWidget* parent) : TfrmDadosGerRel(parent)
+TfrmPlanoAbast::TfrmPlanoAbast(PlanSettings settings, QWidget* parent)
+    : TfrmDadosGerRel(parent), m_settings(std::move(settings))
 {
     setObjectName(u"frmPlanoAbast"_s);
     setWindowTitle(u"Plano de Abastecimento Global"_s);
@@ -82,7 +83,7 @@ TfrmPlanoAbast::TfrmPlanoAbast(QWidget* parent) : TfrmDadosGerRel(parent)
         {groups.heading, groups.serviceCode, groups.description, groups.quantity, groups.cycle});
     // The plan history: each plan printed or saved is recorded; "Alterações do Plano" compares.
     m_history = std::make_unique<PlanChangesSource>(*this, m_logic->cdsCompanhia,
-                                                    m_logic->cdsTrabRelatorio);
+                                                    m_logic->cdsTrabRelatorio, m_settings);
     rpddPadrao->setDerivedSource(
         QString::fromLatin1(PlanChanges::sourceName),
         [this](const ClientDataset& plan) { return m_history->changes(plan); },

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "dataset/TADOIBQuery.h"
+#include "plan/PlanSettings.h"
 #include "plan/PlanoAbast.h"
 #include "plan/PlanoAbastView.h"
 #include "reportscreen/TfrmDadosGerRel.h"
@@ -26,7 +27,8 @@ class TfrmPlanoAbast : public TfrmDadosGerRel, public PlanoAbastView, protected 
     Q_OBJECT
 
 public:
-    explicit TfrmPlanoAbast(QWidget* parent = nullptr);
+    // `settings`: the plan's settings the host handed the module.
+    explicit TfrmPlanoAbast(PlanSettings settings = {}, QWidget* parent = nullptr);
     ~TfrmPlanoAbast() override;
 
     // --- Lifecycle (base handlers called first, or last for the close) ---
@@ -116,6 +118,7 @@ private:
     void setLblVooText(const QString& text);
     void setLblVooVisible(bool visible);
 
+    const PlanSettings m_settings;
     std::unique_ptr<PlanoAbast> m_logic;
     // The plan history's side of the screen: records the plans, makes the changes report.
     std::unique_ptr<PlanChangesSource> m_history;

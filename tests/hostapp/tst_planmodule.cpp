@@ -1,7 +1,9 @@
 #include "appserver/EmbeddedAppServer.h"
 #include "host/MessageService.h"
 #include "host/Zelkor.h"
+#include "hostapp/DesktopHost.h"
 #include "hostapp/HostMainWindow.h"
+#include "plan/RememberedCriteria.h"
 #include "screen/PlanoAbastDriver.h"
 
 #include <QAbstractButton>
@@ -13,6 +15,7 @@
 #include <QMdiSubWindow>
 #include <QProgressBar>
 #include <QTableView>
+#include <QTemporaryDir>
 #include <QTest>
 
 using namespace Qt::Literals::StringLiterals;
@@ -37,8 +40,8 @@ private Q_SLOTS:
     {
         auto messages = std::make_shared<RecordingMessageService>();
         MessageService::install(messages);
-        Zelkor::setFiliProc(QString());
-        Zelkor::setWebURL(QString());
+        Zelkor::environment().filiProc = QString();
+        Zelkor::environment().web.url = QString();
         startEmbeddedAppServer();
 
         HostMainWindow window;
@@ -66,8 +69,8 @@ private Q_SLOTS:
     void driverHandsOutTheOpenScreensControls()
     {
         MessageService::install(std::make_shared<RecordingMessageService>());
-        Zelkor::setFiliProc(QString());
-        Zelkor::setWebURL(QString());
+        Zelkor::environment().filiProc = QString();
+        Zelkor::environment().web.url = QString();
         startEmbeddedAppServer();
         HostMainWindow window;
         window.show();
@@ -119,6 +122,39 @@ private Q_SLOTS:
         QCOMPARE(driver->branchField(), nullptr);
         QVERIFY(driver->serviceBoxes().isEmpty());
         QVERIFY(!driver->companyCell(u"0105"_s).isValid());
+        stopEmbeddedAppServer();
+        MessageService::install(nullptr);
+    }
+
+    // The plan's settings the desktop reads reach the module's screen: with LembrarCriterios
+    // it opens on the criteria kept in the user's file.
+    void desktopSettingsReachThePlanScreen()
+    {
+        MessageService::install(std::make_shared<RecordingMessageService>());
+        QTemporaryDir dir;
+        const QString file = dir.filePath(u"kivhost.ini"_s);
+        RememberedCriteria kept;
+        kept.checkedBoxes = {Chb::chbnacional, Chb::chbinternacional, Chb::chbextras,
+                             Chb::chbrefeicao, Chb::chbtodas};
+        kept.save(file);
+        startEmbeddedAppServer();
+        HostMainWindow window;
+        const std::optional<HostSettings> settings = prepareDesktop(
+            file, QString(), {{u"LembrarCriterios"_s, u"S"_s}, {u"FiliProc"_s, QString()}},
+            window.planoAbastModule());
+        QVERIFY(settings);
+        settings->apply();
+        window.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&window));
+        window.planoAbastAction()->trigger();
+        auto driverOf = reinterpret_cast<PlanoAbastDriver::Entry>(
+            window.planoAbastModule().entry(PlanoAbastDriver::entryName));
+        const std::unique_ptr<PlanoAbastDriver> driver(driverOf());
+        QVERIFY(driver);
+        QVERIFY(!driver->profileBoxes().at(0)->isChecked()); // regular
+        QVERIFY(driver->profileBoxes().at(1)->isChecked());  // extras
+        QVERIFY(window.close());
+        QTRY_VERIFY(!driver->screen());
         stopEmbeddedAppServer();
         MessageService::install(nullptr);
     }

@@ -2,7 +2,6 @@
 #include "FakeScreen.h"
 
 #include "dataset/ClientDataset.h"
-#include "host/Zelkor.h"
 #include "plan/PlanChanges.h"
 #include "plan/PlanChangesSource.h"
 #include "plan/PlanHistory.h"
@@ -178,11 +177,12 @@ private Q_SLOTS:
     void recordsEachGenerationOnce()
     {
         QTemporaryDir dir;
-        Zelkor::setHistoricoPasta(dir.path());
+        PlanSettings settings;
+        settings.historyFolder = dir.path();
         FakeScreen screen;
         ClientDataset companies;
         const auto current = plan({u"1/AB/100/T1: A1=1"_s});
-        PlanChangesSource source(screen, companies, *current);
+        PlanChangesSource source(screen, companies, *current, settings);
         const auto recorded = [&dir] {
             return PlanHistory(PlanHistory::fileIn(dir.path())).count();
         };
@@ -201,7 +201,6 @@ private Q_SLOTS:
         QCOMPARE(recorded(), 1);
         source.afterOutput(QString());
         QCOMPARE(recorded(), 2);
-        Zelkor::setHistoricoPasta(QString());
     }
 };
 

@@ -47,13 +47,13 @@ private Q_SLOTS:
     {
         QCOMPARE(fx->plano.netPlanoAbast.ServerName, u"Kiv33000.rdmPlanoAbast"_s);
         QVERIFY(!fx->plano.netPlanoAbast.ThrowException);
-        Zelkor::setWebPort(8211);
-        Zelkor::setWebURL(QString()); // the embedded server: the scripted one here
+        Zelkor::environment().web.port = 8211;
+        Zelkor::environment().web.url = QString(); // the embedded server: the scripted one here
         fx->plano.netPlanoAbast.Open();
         QCOMPARE(fx->plano.netPlanoAbast.Port, 8211);
         QCOMPARE(fx->plano.netPlanoAbast.Host, QString());
         QVERIFY(fx->plano.netPlanoAbast.Connected());
-        Zelkor::setWebPort(0);
+        Zelkor::environment().web.port = 0;
     }
 
     void workKey_data()

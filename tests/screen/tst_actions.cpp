@@ -111,7 +111,7 @@ private Q_SLOTS:
     {
         delete fx;
         fx = new ScreenFixture;
-        Zelkor::setFiliProc(QString());
+        Zelkor::environment().filiProc = QString();
         screen = fx->open();
         code = screen->findChild<QLineEdit*>(u"medCdFilial"_s);
         date = screen->findChild<QLineEdit*>(u"depDataRef"_s);
