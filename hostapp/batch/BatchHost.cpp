@@ -152,6 +152,13 @@ std::optional<DatasetJsonWriter::PlanHeader> BatchHost::workDataHeader() const
     return DatasetJsonWriter::PlanHeader{plan->branch, plan->referenceDate, plan->criteria};
 }
 
+std::optional<PlanCount> BatchHost::planCount() const
+{
+    if (!workDataHeader() || !m_screen || !m_screen->rpddPadrao || !m_screen->rpddPadrao->dataSet())
+        return std::nullopt;
+    return PlanCount::of(*m_screen->rpddPadrao->dataSet());
+}
+
 bool BatchHost::saveScreenshot(const QString& file) const
 {
     if (!m_screen)

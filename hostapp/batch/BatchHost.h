@@ -3,6 +3,7 @@
 #include "base/DataPacket.h"
 #include "batch/BatchOptions.h"
 #include "batch/DatasetJsonWriter.h"
+#include "batch/PlanCount.h"
 #include "hostapp/ModuleLoader.h"
 
 #include <QByteArray>
@@ -36,6 +37,8 @@ public:
     DataPacket workData() const;
     // What that plan was generated for, for the header of --dados (none: no plan generated).
     std::optional<DatasetJsonWriter::PlanHeader> workDataHeader() const;
+    // The legs and rows of the plan generated (none: no plan generated).
+    std::optional<PlanCount> planCount() const;
     // Writes a picture of the host's window with the plan screen in it (a PNG).
     bool saveScreenshot(const QString& file) const;
     void stop();
