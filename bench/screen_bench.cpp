@@ -10,7 +10,7 @@
 #include "appserver/DemoDatabase.h"
 #include "appserver/EmbeddedAppServer.h"
 #include "companies/CompanyList.h"
-#include "dataset/TADOIBQuery.h"
+#include "dataset/dtmDBGeral.h"
 #include "host/MessageService.h"
 #include "host/Zelkor.h"
 #include "screen/PlanoAbastModule.h"

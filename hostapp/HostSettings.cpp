@@ -4,7 +4,7 @@
 
 #include "base/HostError.h"
 #include "base/SecretFile.h"
-#include "dataset/TADOIBQuery.h"
+#include "dataset/dtmDBGeral.h"
 #include "host/Zelkor.h"
 #include "reportscreen/TfrmDadosGerRel.h"
 

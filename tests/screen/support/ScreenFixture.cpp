@@ -1,7 +1,7 @@
 #include "ScreenFixture.h"
 
 #include "dataset/ClientDataset.h"
-#include "dataset/TADOIBQuery.h"
+#include "dataset/dtmDBGeral.h"
 #include "host/Zelkor.h"
 #include "reportscreen/TfrmDadosGerRel.h"
 #include "rpc/Transport.h"
