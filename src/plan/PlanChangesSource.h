@@ -30,8 +30,10 @@ public:
     QString branch() const { return m_branch; }
     QDate referenceDate() const { return m_referenceDate; }
     QString criteria() const { return m_criteria; }
-    // The source "alteracoesPlano".
-    std::unique_ptr<ClientDataset> changes(const ClientDataset& plan) const;
+    // The source's name ("dados" in a report definition).
+    static QString name() { return QStringLiteral("alteracoesPlano"); }
+    // The changes dataset of `plan`.
+    std::unique_ptr<ClientDataset> dataset(const ClientDataset& plan) const;
     // The engine's AfterOutput: the report named by `source` (its "dados"; empty for the plan
     // itself) was written. A history that cannot take the plan is told as information: the
     // output stands.

@@ -229,8 +229,3 @@ std::unique_ptr<ClientDataset> ProductionSummary::dataset() const
     out->loadPacket(packet());
     return out;
 }
-
-std::unique_ptr<ClientDataset> ProductionSummary::derive(const ClientDataset& plan)
-{
-    return ProductionSummary(plan).dataset();
-}

@@ -2,10 +2,9 @@
 
 #include "host/UncaughtFailure.h"
 #include "host/Zelkor.h"
-#include "plan/PlanChanges.h"
 #include "plan/PlanChangesSource.h"
 #include "plan/PlanoAbastMessages.h"
-#include "plan/ProductionSummary.h"
+#include "plan/ProductionSummarySource.h"
 #include "reportui/TReportDesignerDialog.h"
 #include "screen/PlanoAbastModule.h"
 #include "widgets/FocusExitWatcher.h"
@@ -78,15 +77,16 @@ TfrmPlanoAbast::TfrmPlanoAbast(QWidget* parent) : TfrmDadosGerRel(parent)
     m_history = std::make_unique<PlanChangesSource>(*this, m_logic->cdsCompanhia,
                                                     m_logic->cdsTrabRelatorio);
     rpddPadrao->setDerivedSource(
-        QString::fromLatin1(PlanChanges::sourceName),
-        [this](const ClientDataset& plan) { return m_history->changes(plan); },
+        PlanChangesSource::name(),
+        [this](const ClientDataset& plan) { return m_history->dataset(plan); },
         // A plan whose legs were all cancelled lists them all as removed.
         ReportEngine::EmptyPlan::Reported);
     rpddPadrao->AfterOutput = [this](const ReportDefinition& definition, const ClientDataset&) {
         m_history->afterOutput(definition.dados);
     };
     // The reports made from the plan rather than printing it ("dados" of a definition).
-    rpddPadrao->setDerivedSource(ProductionSummary::sourceName(), &ProductionSummary::derive);
+    rpddPadrao->setDerivedSource(ProductionSummarySource::name(),
+                                 &ProductionSummarySource::dataset);
     bindEvents();
 }
 
