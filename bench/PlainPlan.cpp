@@ -1,10 +1,10 @@
 #include "PlainPlan.h"
 
 #include "companies/CompanyList.h"
-#include "plan/PlanoAbastMessages.h"
+#include "plan/PlanMessages.h"
 
 PlainPlan::View::View(const QString& branch, const QDate& date)
-    : m_branch(branch), m_date(date), m_messages(planoAbastMessageLines())
+    : m_branch(branch), m_date(date), m_messages(planMessageLines())
 {
     for (Chb b :
          {Chb::chbnacional, Chb::chbinternacional, Chb::chbregular, Chb::chbextras, Chb::chbtodas,
@@ -24,7 +24,7 @@ PlainPlan::PlainPlan(const QString& branch, const QDate& date) : view(branch, da
     plano.companies.CarregaCiaFilial();
     plano.report.MontaTrabRelatorio();
     boTodos = false; // the select-all picks every company
-    plano.companies.dbgCompanhiaTitleClick(QStringLiteral("IDCHECK"));
+    plano.companies.clickTitle(QStringLiteral("IDCHECK"));
 }
 
 void PlainPlan::run()

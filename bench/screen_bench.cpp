@@ -13,7 +13,7 @@
 #include "dataset/dtmDBGeral.h"
 #include "host/MessageService.h"
 #include "host/Zelkor.h"
-#include "screen/PlanoAbastModule.h"
+#include "screen/ScreenLifecycle.h"
 #include "screen/TfrmPlanoAbast.h"
 #include "widgets/HostWindow.h"
 
@@ -104,7 +104,7 @@ bool openScreen()
         QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
     QCoreApplication::processEvents();
     boTodos = false; // the select-all picks every company
-    screen->logic().companies.dbgCompanhiaTitleClick(u"IDCHECK"_s);
+    screen->logic().companies.clickTitle(u"IDCHECK"_s);
     return screen->logic().cdsCompanhia.recordCount() > 0;
 }
 

@@ -13,7 +13,7 @@
 #include "report/ReportDialogs.h"
 #include "reportscreen/TfrmDadosGerRel.h"
 #include "reportui/TReportDesignerDialog.h"
-#include "screen/PlanoAbastDriver.h"
+#include "screen/PlanScreenDriver.h"
 #include "widgets/HostWindow.h"
 
 #include <QApplication>
@@ -115,7 +115,7 @@ void BatchHost::start()
         throw HostError(u"A janela principal não pôde ser ativada na plataforma sem janelas."_s);
 }
 
-const PlanoAbastDriver& BatchHost::openScreen()
+const PlanScreenDriver& BatchHost::openScreen()
 {
     // As the host's menu entry does: load the module, call its entry.
     m_module.setSearchDirectories(ModuleLoader::defaultSearchDirectories(m_moduleDirectory));
@@ -129,7 +129,7 @@ const PlanoAbastDriver& BatchHost::openScreen()
     if (!m_screen)
         throw HostError(u"O módulo Pkg_Kiv33000 não abriu a tela do plano."_s);
     const auto driverOf =
-        reinterpret_cast<PlanoAbastDriver::Entry>(m_module.entry(PlanoAbastDriver::entryName));
+        reinterpret_cast<PlanScreenDriver::Entry>(m_module.entry(PlanScreenDriver::entryName));
     m_driver.reset(driverOf());
     if (!m_driver)
         throw HostError(u"O módulo Pkg_Kiv33000 não abriu a tela do plano."_s);
@@ -145,7 +145,7 @@ DataPacket BatchHost::workData() const
 
 std::optional<DatasetJsonWriter::PlanHeader> BatchHost::workDataHeader() const
 {
-    const std::optional<PlanoAbastDriver::GeneratedPlan> plan =
+    const std::optional<PlanScreenDriver::GeneratedPlan> plan =
         m_driver ? m_driver->generatedPlan() : std::nullopt;
     if (!plan)
         return std::nullopt;

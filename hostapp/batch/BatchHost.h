@@ -10,7 +10,7 @@
 #include <QPointer>
 #include <memory>
 
-class PlanoAbastDriver;
+class PlanScreenDriver;
 class QMainWindow;
 class QMdiArea;
 class TfrmDadosGerRel;
@@ -32,7 +32,7 @@ public:
     // Loads the module, calls IniProc and activates the screen as the host does; returns the
     // screen's controls, from the module's driver entry. A failure of the entry reaches the
     // caller.
-    const PlanoAbastDriver& openScreen();
+    const PlanScreenDriver& openScreen();
     // The work report dataset of the screen, for --dados (no screen: no columns, no rows).
     DataPacket workData() const;
     // What that plan was generated for, for the header of --dados (none: no plan generated).
@@ -50,6 +50,6 @@ private:
     ModuleLoader m_module;
     QString m_moduleDirectory;
     QPointer<TfrmDadosGerRel> m_screen;
-    std::unique_ptr<PlanoAbastDriver> m_driver;
+    std::unique_ptr<PlanScreenDriver> m_driver;
     bool m_embeddedStarted = false;
 };

@@ -103,7 +103,7 @@ int batchMain(int argc, char* argv[])
     BatchExitStatus status = BatchExitStatus::Done;
     try {
         host.start();
-        const PlanoAbastDriver& screen = host.openScreen();
+        const PlanScreenDriver& screen = host.openScreen();
         // Without its server the screen can do nothing but say so again at every step: the
         // first message, naming the server, is the run's outcome.
         if (serverUnreachable)

@@ -32,12 +32,12 @@ public:
     // The branch changed: the list is closed and its filtering switched off.
     void FechaCia();
 
-    void dbgCompanhiaCellClick(const QString& field);
-    void dbgCompanhiaTitleClick(const QString& field);
+    void clickCell(const QString& field);
+    void clickTitle(const QString& field);
     // The key goes on to the grid afterwards in every case (never consumed).
-    void dbgCompanhiaKeyDown(int key, Qt::KeyboardModifiers modifiers);
-    void chbnacionalClick();
-    void chbinternacionalClick();
+    void pressKey(int key, Qt::KeyboardModifiers modifiers);
+    void nationalChanged();
+    void internationalChanged();
 
     // A row of a type whose box is checked: only such rows can be toggled.
     bool currentRowActive() const;

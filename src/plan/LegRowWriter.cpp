@@ -4,7 +4,7 @@
 #include "base/HostError.h"
 #include "dataset/FieldValue.h"
 #include "host/Consiste.h"
-#include "plan/PlanoAbastView.h"
+#include "plan/PlanView.h"
 #include "plan/ReportColumns.h"
 #include "plan/WorkReport.h"
 #include "rpc/TNetConnection.h"
@@ -21,7 +21,7 @@ const QString CRLF = u"\r\n"_s;
 
 } // namespace
 
-LegRowWriter::LegRowWriter(PlanoAbastView& view, TNetConnection& netPlanoAbast, WorkReport& report,
+LegRowWriter::LegRowWriter(PlanView& view, TNetConnection& netPlanoAbast, WorkReport& report,
                            const ClientDataset& cdsVooTrecho)
     : cdsRelPlanoVoo(u"cdsRelPlanoVoo"_s), m_view(view), m_net(netPlanoAbast), m_report(report),
       m_cdsVooTrecho(cdsVooTrecho)

@@ -6,7 +6,7 @@
 #include <QString>
 
 class DBEngineError;
-class PlanoAbastView;
+class PlanView;
 class TNetConnection;
 class WorkReport;
 
@@ -17,7 +17,7 @@ class LegRowWriter
 {
 public:
     // `cdsVooTrecho` stands on the leg to write when GravaRel is called.
-    LegRowWriter(PlanoAbastView& view, TNetConnection& netPlanoAbast, WorkReport& report,
+    LegRowWriter(PlanView& view, TNetConnection& netPlanoAbast, WorkReport& report,
                  const ClientDataset& cdsVooTrecho);
 
     // The plan rows of the last leg and day written, in the server's order.
@@ -48,7 +48,7 @@ private:
     };
     void writePlanRows(const RowDay& day);
 
-    PlanoAbastView& m_view;
+    PlanView& m_view;
     TNetConnection& m_net;
     WorkReport& m_report;
     const ClientDataset& m_cdsVooTrecho;

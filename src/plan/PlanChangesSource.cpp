@@ -6,9 +6,9 @@
 #include "host/Zelkor.h"
 #include "plan/PlanChanges.h"
 #include "plan/PlanHistory.h"
-#include "plan/PlanoAbastView.h"
+#include "plan/PlanView.h"
 
-PlanChangesSource::PlanChangesSource(const PlanoAbastView& view, const ClientDataset& cdsCompanhia,
+PlanChangesSource::PlanChangesSource(const PlanView& view, const ClientDataset& cdsCompanhia,
                                      const ClientDataset& cdsTrabRelatorio)
     : m_view(view), m_companies(cdsCompanhia), m_plan(cdsTrabRelatorio)
 {

@@ -7,7 +7,7 @@
 #include <memory>
 
 class ClientDataset;
-class PlanoAbastView;
+class PlanView;
 
 // The plan screen's side of the plan history: it notes for which branch, day and selection
 // each plan was generated, records a plan in the history once the plan report itself has
@@ -20,7 +20,7 @@ class PlanoAbastView;
 class PlanChangesSource
 {
 public:
-    PlanChangesSource(const PlanoAbastView& view, const ClientDataset& cdsCompanhia,
+    PlanChangesSource(const PlanView& view, const ClientDataset& cdsCompanhia,
                       const ClientDataset& cdsTrabRelatorio);
 
     // A run has generated the plan: its branch, day and selection are read now.
@@ -43,7 +43,7 @@ public:
     void setClock(std::function<QDateTime()> clock);
 
 private:
-    const PlanoAbastView& m_view;
+    const PlanView& m_view;
     const ClientDataset& m_companies;
     const ClientDataset& m_plan;
     std::function<QDateTime()> m_clock;

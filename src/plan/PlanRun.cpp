@@ -5,8 +5,8 @@
 #include "companies/CompanyList.h"
 #include "host/Consiste.h"
 #include "host/TMessages.h"
-#include "plan/PlanoAbastState.h"
-#include "plan/PlanoAbastView.h"
+#include "plan/PlanRunState.h"
+#include "plan/PlanView.h"
 #include "plan/SelectionCriteria.h"
 #include "plan/WorkReport.h"
 #include "rpc/TNetConnection.h"
@@ -39,7 +39,7 @@ constexpr std::array<DayEntry, 7> weekdays = {{
 
 } // namespace
 
-PlanRun::PlanRun(PlanoAbastView& view, TNetConnection& netPlanoAbast, CompanyList& companies,
+PlanRun::PlanRun(PlanView& view, TNetConnection& netPlanoAbast, CompanyList& companies,
                  SelectionCriteria& criteria, WorkReport& report)
     : cdsVooTrecho(u"cdsVooTrecho"_s), rows(view, netPlanoAbast, report, cdsVooTrecho),
       m_view(view), m_net(netPlanoAbast), m_companies(companies), m_criteria(criteria),
@@ -67,12 +67,12 @@ int PlanRun::progresso(int n, int count)
     return static_cast<int>(q);
 }
 
-void PlanRun::sbtCancelPVClick()
+void PlanRun::cancel()
 {
     boCancela = true;
 }
 
-bool PlanRun::repeatsPreviousRequest(const Criterios& c) const
+bool PlanRun::repeatsPreviousRequest(const LegRequest& c) const
 {
     // A leg's CDCIA is one company code while stCias always begins with "_", so the first
     // comparison never holds and every run generates the plan afresh. The remaining terms
@@ -104,7 +104,7 @@ void PlanRun::rpddPadraoBeforeGetQueryParams(QVariantList& params, bool& flag)
         m_view.showPreparing(m_view.msgPadrao().Msg(u"Ger_PA"_s));
 
         // A failed check of the selections ends the run before anything is recorded.
-        const Criterios criterios = m_criteria.ValidaCriterios();
+        const LegRequest criterios = m_criteria.ValidaCriterios();
 
         if (!repeatsPreviousRequest(criterios)) {
             try {
@@ -121,7 +121,7 @@ void PlanRun::rpddPadraoBeforeGetQueryParams(QVariantList& params, bool& flag)
     cleanUp(controlsDisabled);
 }
 
-void PlanRun::generate(const Criterios& criterios)
+void PlanRun::generate(const LegRequest& criterios)
 {
     // Record the request: a cancel or failure of an earlier run no longer counts.
     boCancela = false;

@@ -7,11 +7,11 @@
 #include <QVariantList>
 
 class CompanyList;
-class PlanoAbastView;
+class PlanView;
 class SelectionCriteria;
 class TNetConnection;
 class WorkReport;
-struct Criterios;
+struct LegRequest;
 
 // The generation run, raised by the report engine before it takes the report's query
 // parameters: checks the selections, fetches the flight legs, empties the work report
@@ -19,7 +19,7 @@ struct Criterios;
 class PlanRun
 {
 public:
-    PlanRun(PlanoAbastView& view, TNetConnection& netPlanoAbast, CompanyList& companies,
+    PlanRun(PlanView& view, TNetConnection& netPlanoAbast, CompanyList& companies,
             SelectionCriteria& criteria, WorkReport& report);
 
     // The flight legs of the run: CDCIA, SGCIA, NRVOO, CDTRECHO, PERIODICIDADE.
@@ -30,18 +30,18 @@ public:
     // silent stop of a cancel, that ended the run. Reads and changes neither argument.
     void rpddPadraoBeforeGetQueryParams(QVariantList& params, bool& flag);
     // "Cancelar": noticed at the start of the next leg.
-    void sbtCancelPVClick();
+    void cancel();
 
     // The progress position when leg n of count starts: n x 100 / count, halves to even.
     static int progresso(int n, int count);
 
 private:
-    void generate(const Criterios& criterios);
+    void generate(const LegRequest& criterios);
     void fanOut(const QString& stPeriodo);
-    bool repeatsPreviousRequest(const Criterios& criterios) const;
+    bool repeatsPreviousRequest(const LegRequest& criterios) const;
     void cleanUp(bool controlsDisabled);
 
-    PlanoAbastView& m_view;
+    PlanView& m_view;
     TNetConnection& m_net;
     CompanyList& m_companies;
     SelectionCriteria& m_criteria;

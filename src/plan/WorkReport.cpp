@@ -4,7 +4,7 @@
 #include "base/HostError.h"
 #include "host/Consiste.h"
 #include "host/TMessages.h"
-#include "plan/PlanoAbastView.h"
+#include "plan/PlanView.h"
 #include "rpc/TNetConnection.h"
 
 using namespace Qt::Literals::StringLiterals;
@@ -33,7 +33,7 @@ bool convertsToText(const QVariant& reply)
 
 } // namespace
 
-WorkReport::WorkReport(PlanoAbastView& view, TNetConnection& netPlanoAbast)
+WorkReport::WorkReport(PlanView& view, TNetConnection& netPlanoAbast)
     : cdsCountClasse(u"cdsCountClasse"_s), cdsTrabRelatorio(u"cdsTrabRelatorio"_s),
       columns(cdsTrabRelatorio), m_view(view), m_net(netPlanoAbast),
       m_today([] { return QDate::currentDate(); })
@@ -46,7 +46,7 @@ WorkReport::WorkReport(PlanoAbastView& view, TNetConnection& netPlanoAbast)
     cdsCountClasse.setGetTextHandler(
         u"SGCLASSE"_s,
         [this](ClientDataset& sender, const QString& field, QString& text, bool display) {
-            cdsCountClasseSGCLASSEGetText(sender, field, text, display);
+            classAbbreviationText(sender, field, text, display);
         });
 }
 
@@ -163,8 +163,8 @@ void WorkReport::MontaTrabRelatorio()
     cdsTrabRelatorio.addLookupIndex({u"INDPERIODO"_s, u"CDCIA"_s, u"NRVOO"_s, u"CDTRECHO"_s});
 }
 
-void WorkReport::cdsCountClasseSGCLASSEGetText(ClientDataset& sender, const QString& field,
-                                               QString& text, bool display)
+void WorkReport::classAbbreviationText(ClientDataset& sender, const QString& field, QString& text,
+                                       bool display)
 {
     Q_UNUSED(display); // the same text serves for display and for editing
     text = m_view.msgPadrao().Msg(sender.asString(field));

@@ -9,7 +9,7 @@
 #include <QString>
 #include <functional>
 
-class PlanoAbastView;
+class PlanView;
 class TNetConnection;
 
 // The work report dataset that the report engine prints (cdsTrabRelatorio), laid out once
@@ -18,7 +18,7 @@ class TNetConnection;
 class WorkReport
 {
 public:
-    WorkReport(PlanoAbastView& view, TNetConnection& netPlanoAbast);
+    WorkReport(PlanView& view, TNetConnection& netPlanoAbast);
 
     // The class list (IDCLASSE, CDCLASSE, SGCLASSE) as last loaded from GetCountClasse.
     ClientDataset cdsCountClasse;
@@ -40,8 +40,8 @@ public:
     QString chaveTrab() const;
 
     // Display text of SGCLASSE: the message table's text for the abbreviation as a key.
-    void cdsCountClasseSGCLASSEGetText(ClientDataset& sender, const QString& field, QString& text,
-                                       bool display);
+    void classAbbreviationText(ClientDataset& sender, const QString& field, QString& text,
+                               bool display);
 
     // Takes back the work key as the server left it in the by-reference arguments of a call
     // (a date may come back as a date-time or as a day count).
@@ -73,7 +73,7 @@ public:
     static QString idCiclo(const QString& cdClasse) { return QStringLiteral("IDCICLO") + cdClasse; }
 
 private:
-    PlanoAbastView& m_view;
+    PlanView& m_view;
     TNetConnection& m_net;
     std::function<QDate()> m_today;
     DataPacket m_loadedClasses;

@@ -1,6 +1,6 @@
 // The package unit of the module: its start-up and its exported entries.
-#include "screen/PlanoAbastDriver.h"
-#include "screen/PlanoAbastModule.h"
+#include "screen/PlanScreenDriver.h"
+#include "screen/ScreenLifecycle.h"
 #include "screen/TfrmPlanoAbast.h"
 
 namespace {
@@ -20,7 +20,7 @@ extern "C" Q_DECL_EXPORT void IniProc()
 
 // The open plan screen's controls for a host that works it as a user would (its batch
 // mode); null without an open screen. The caller owns the driver.
-extern "C" Q_DECL_EXPORT PlanoAbastDriver* DriverPlanoAbast()
+extern "C" Q_DECL_EXPORT PlanScreenDriver* DriverPlanoAbast()
 {
     return frmPlanoAbast ? frmPlanoAbast->driver().release() : nullptr;
 }

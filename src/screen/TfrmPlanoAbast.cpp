@@ -3,10 +3,10 @@
 #include "host/UncaughtFailure.h"
 #include "host/Zelkor.h"
 #include "plan/PlanChangesSource.h"
-#include "plan/PlanoAbastMessages.h"
+#include "plan/PlanMessages.h"
 #include "plan/ProductionSummarySource.h"
 #include "reportui/TReportDesignerDialog.h"
-#include "screen/PlanoAbastModule.h"
+#include "screen/ScreenLifecycle.h"
 #include "widgets/FocusExitWatcher.h"
 #include "widgets/Showavi.h"
 #include "widgets/TBtnPesquisa.h"
@@ -52,10 +52,10 @@ TfrmPlanoAbast::TfrmPlanoAbast(QWidget* parent) : TfrmDadosGerRel(parent)
     lblCodTela->setText(u"KIV33000"_s);
     lblCodRel->setText(u"Kiv330"_s);
     // The screen's message list replaces the base screen's whole, its lines included.
-    TfrmDadosGerRel::msgPadrao.setMessages(planoAbastMessageLines());
+    TfrmDadosGerRel::msgPadrao.setMessages(planMessageLines());
 
     setupDesign(this);
-    m_logic = std::make_unique<PlanoAbast>(*this);
+    m_logic = std::make_unique<PlanLogic>(*this);
     m_logic->report.setToday([] { return TfrmPlanoAbast::today(); });
 
     qryFilial.setSQL({u"SELECT"_s, u"   CDFILIAL,"_s, u"   NMFILIAL"_s, u"FROM"_s, u"   FILIAL"_s,
@@ -115,7 +115,7 @@ void TfrmPlanoAbast::bindEvents()
     bindGrid();
     bindBranch();
     // The flat button runs its handler through the failure handler itself.
-    sbtCancelPV->OnClick = [this](QObject*) { m_logic->run.sbtCancelPVClick(); };
+    sbtCancelPV->OnClick = [this](QObject*) { m_logic->run.cancel(); };
     // Not wrapped: a failure or a cancel of the run must reach the report engine.
     rpddPadrao->BeforeGetQueryParams = [this](QVariantList& params, bool& flag) {
         rpddPadraoBeforeGetQueryParams(params, flag);
@@ -127,22 +127,22 @@ void TfrmPlanoAbast::bindCheckBoxes()
 {
     // Every change of the checked state, by the user or by the logic, runs the box's handler
     // in the plan logic's table.
-    for (const Chb which : PlanoAbast::boxesWithHandler())
+    for (const Chb which : PlanLogic::boxesWithHandler())
         connect(box(which), &QCheckBox::toggled, this,
-                [this, which] { guarded([&] { m_logic->checkBoxClick(which); }); });
+                [this, which] { guarded([&] { m_logic->boxChanged(which); }); });
 }
 
 void TfrmPlanoAbast::bindGrid()
 {
     dbgCompanhia->OnCellClick = [this](const TDBGrid::TColumn& column) {
-        guarded([&] { m_logic->companies.dbgCompanhiaCellClick(column.FieldName); });
+        guarded([&] { m_logic->companies.clickCell(column.FieldName); });
     };
     dbgCompanhia->OnTitleClick = [this](const TDBGrid::TColumn& column) {
-        guarded([&] { m_logic->companies.dbgCompanhiaTitleClick(column.FieldName); });
+        guarded([&] { m_logic->companies.clickTitle(column.FieldName); });
     };
     // The key goes on to the grid in every case.
     dbgCompanhia->OnKeyDown = [this](int& key, Qt::KeyboardModifiers shift) {
-        guarded([&] { m_logic->companies.dbgCompanhiaKeyDown(key, shift); });
+        guarded([&] { m_logic->companies.pressKey(key, shift); });
     };
     dbgCompanhia->OnDrawColumnCell = [this](TCanvas& canvas, const QRect& rect, int row,
                                             const TDBGrid::TColumn& column,

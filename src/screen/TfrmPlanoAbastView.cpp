@@ -2,7 +2,7 @@
 // plan's terms turned into the controls' states and sizes; and the company grid's cells.
 #include "screen/TfrmPlanoAbast.h"
 
-#include "screen/PlanoAbastImages.h"
+#include "screen/PlanScreenImages.h"
 #include "widgets/BusyCursor.h"
 #include "widgets/Showavi.h"
 #include "widgets/SystemColors.h"
@@ -58,7 +58,7 @@ void TfrmPlanoAbast::dbgCompanhiaDrawColumnCell(TCanvas& canvas, const QRect& re
     canvas.FillRect(rect);
     if (image)
         canvas.DrawTransparent(rect.left() + 1, rect.top(), image->pixmap().toImage(),
-                               PlanoAbastImages::transparentColor());
+                               PlanScreenImages::transparentColor());
 }
 
 // --- The plan logic's view ---

@@ -2,7 +2,7 @@
 #include "host/MessageService.h"
 #include "host/Zelkor.h"
 #include "hostapp/HostMainWindow.h"
-#include "screen/PlanoAbastDriver.h"
+#include "screen/PlanScreenDriver.h"
 
 #include <QAbstractButton>
 #include <QAction>
@@ -44,7 +44,7 @@ private Q_SLOTS:
         HostMainWindow window;
         window.show();
         QVERIFY(QTest::qWaitForWindowExposed(&window));
-        window.planoAbastAction()->trigger();
+        window.planAction()->trigger();
         QVERIFY2(messages->entries().isEmpty(), qPrintable(messages->texts().join(u'\n')));
         QCOMPARE(window.mdiArea()->subWindowList().size(), 1);
         QMdiSubWindow* sub = window.mdiArea()->subWindowList().first();
@@ -53,7 +53,7 @@ private Q_SLOTS:
         QCOMPARE(window.mdiArea()->activeSubWindow(), sub);
 
         sub->showMinimized();
-        window.planoAbastAction()->trigger(); // the same screen, back in normal state
+        window.planAction()->trigger(); // the same screen, back in normal state
         QCOMPARE(window.mdiArea()->subWindowList().size(), 1);
         QVERIFY(!(sub->windowState() & Qt::WindowMinimized));
 
@@ -72,13 +72,13 @@ private Q_SLOTS:
         HostMainWindow window;
         window.show();
         QVERIFY(QTest::qWaitForWindowExposed(&window));
-        auto driverOf = reinterpret_cast<PlanoAbastDriver::Entry>(
-            window.planoAbastModule().entry(PlanoAbastDriver::entryName));
+        auto driverOf = reinterpret_cast<PlanScreenDriver::Entry>(
+            window.planModule().entry(PlanScreenDriver::entryName));
         QVERIFY(driverOf);
         QCOMPARE(driverOf(), nullptr); // no screen open yet
 
-        window.planoAbastAction()->trigger();
-        const std::unique_ptr<PlanoAbastDriver> driver(driverOf());
+        window.planAction()->trigger();
+        const std::unique_ptr<PlanScreenDriver> driver(driverOf());
         QVERIFY(driver);
         QWidget* screen = driver->screen();
         QVERIFY(screen);

@@ -3,7 +3,7 @@
 #include "base/DayCount.h"
 #include "host/Consiste.h"
 #include "host/MessageService.h"
-#include "plan/PlanoAbast.h"
+#include "plan/PlanLogic.h"
 
 #include <QLocale>
 #include <QTest>

@@ -3,7 +3,7 @@
 #include "appserver/EmbeddedAppServer.h"
 #include "host/Consiste.h"
 #include "host/MessageService.h"
-#include "plan/PlanoAbast.h"
+#include "plan/PlanLogic.h"
 
 #include <QLocale>
 #include <QSqlDatabase>
@@ -194,7 +194,7 @@ private Q_SLOTS:
         FakeScreen screen;
         screen.cdFilial = branch;
         screen.dataRef = today;
-        PlanoAbast plano(screen);
+        PlanLogic plano(screen);
         screen.wire(plano);
         plano.report.setToday([this] { return today; });
         plano.netPlanoAbast.Open();
@@ -204,7 +204,7 @@ private Q_SLOTS:
         QVERIFY(!plano.report.stCodTrab.isEmpty());
         plano.companies.CarregaCiaFilial();
         plano.report.MontaTrabRelatorio();
-        plano.companies.dbgCompanhiaTitleClick(u"IDCHECK"_s);
+        plano.companies.clickTitle(u"IDCHECK"_s);
         QVariantList params;
         bool flag = false;
         plano.run.rpddPadraoBeforeGetQueryParams(params, flag);
@@ -258,7 +258,7 @@ private Q_SLOTS:
             FakeScreen screen;
             screen.cdFilial = branch;
             screen.dataRef = today;
-            PlanoAbast plano(screen);
+            PlanLogic plano(screen);
             screen.wire(plano);
             plano.report.setToday([this] { return today; });
             plano.netPlanoAbast.Open();

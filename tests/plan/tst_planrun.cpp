@@ -3,7 +3,7 @@
 #include "base/DayCount.h"
 #include "host/Consiste.h"
 #include "host/MessageService.h"
-#include "plan/PlanoAbast.h"
+#include "plan/PlanLogic.h"
 
 #include <QTest>
 #include <memory>
@@ -203,7 +203,7 @@ private Q_SLOTS:
         fx->screen.onProcessEvents = [&] {
             if (legsWritten == 2 && !clicked) {
                 clicked = true;
-                fx->plano.run.sbtCancelPVClick();
+                fx->plano.run.cancel();
             }
         };
         QVERIFY_THROWS_EXCEPTION(SilentStop, run());
@@ -225,7 +225,7 @@ private Q_SLOTS:
         legs(QStringList(2, u"1111111"_s));
         fx->server.on(u"DelReg"_s, [&](ScriptedServer::Call&) {
             if (fx->server.calls(u"DelReg"_s).size() == 2)
-                fx->plano.run.sbtCancelPVClick();
+                fx->plano.run.cancel();
             return ScriptedServer::ok();
         });
         run();

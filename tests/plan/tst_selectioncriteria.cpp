@@ -2,7 +2,7 @@
 
 #include "host/Consiste.h"
 #include "host/MessageService.h"
-#include "plan/PlanoAbast.h"
+#include "plan/PlanLogic.h"
 
 #include <QTest>
 #include <memory>
@@ -77,7 +77,7 @@ private Q_SLOTS:
         QFETCH(QString, stPeriodo);
 
         setBoxes(on, off);
-        const Criterios c = fx->plano.criteria.ValidaCriterios();
+        const LegRequest c = fx->plano.criteria.ValidaCriterios();
         QCOMPARE(c.stCias, stCias);
         QCOMPARE(c.stPerfil, stPerfil);
         QCOMPARE(c.stPeriodo, stPeriodo);

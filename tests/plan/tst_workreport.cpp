@@ -3,7 +3,7 @@
 #include "host/Consiste.h"
 #include "host/MessageService.h"
 #include "host/Zelkor.h"
-#include "plan/PlanoAbast.h"
+#include "plan/PlanLogic.h"
 
 #include <QLocale>
 #include <QTest>

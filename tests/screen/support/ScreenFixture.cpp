@@ -5,7 +5,7 @@
 #include "host/Zelkor.h"
 #include "reportscreen/TfrmDadosGerRel.h"
 #include "rpc/Transport.h"
-#include "screen/PlanoAbastModule.h"
+#include "screen/ScreenLifecycle.h"
 #include "screen/TfrmPlanoAbast.h"
 #include "widgets/HostWindow.h"
 

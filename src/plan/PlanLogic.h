@@ -2,8 +2,8 @@
 
 #include "companies/CompanyList.h"
 #include "plan/PlanRun.h"
-#include "plan/PlanoAbastState.h"
-#include "plan/PlanoAbastView.h"
+#include "plan/PlanRunState.h"
+#include "plan/PlanView.h"
 #include "plan/SelectionCriteria.h"
 #include "plan/WorkReport.h"
 #include "rpc/TNetConnection.h"
@@ -16,11 +16,11 @@
 // the company list, the selections, the work report dataset, the flight-leg rows and the
 // generation run. The screen owns one, hands it itself as the view, and routes its events
 // to the handlers of the parts below, which keep the names of the screen's handlers.
-class PlanoAbast
+class PlanLogic
 {
 public:
-    explicit PlanoAbast(PlanoAbastView& view);
-    ~PlanoAbast();
+    explicit PlanLogic(PlanView& view);
+    ~PlanLogic();
 
     // "Kiv33000.rdmPlanoAbast", ThrowException false; port and host set before connecting.
     TNetConnection netPlanoAbast;
@@ -38,7 +38,7 @@ public:
     ClientDataset& cdsTrabRelatorio;
 
     // Port = Zelkor::WebPort(), then Host = Zelkor::WebURL(), and the TLS settings.
-    void netPlanoAbastBeforeConnect(TNetConnection* sender);
+    void configureConnection(TNetConnection* sender);
 
     // The boxes whose change of checked state has a handler: the type boxes sweep the
     // company list, the service boxes flip their flag, "Todas" and "Diária" govern the
@@ -46,5 +46,5 @@ public:
     static const QList<Chb>& boxesWithHandler();
     // Runs the handler of `box` after a change of its checked state (none for a box
     // without one). The screen and the tests' fake both route their boxes through here.
-    void checkBoxClick(Chb box);
+    void boxChanged(Chb box);
 };
