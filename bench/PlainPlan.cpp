@@ -29,7 +29,5 @@ PlainPlan::PlainPlan(const QString& branch, const QDate& date) : view(branch, da
 
 void PlainPlan::run()
 {
-    QVariantList params;
-    bool flag = false;
-    plano.run.rpddPadraoBeforeGetQueryParams(params, flag);
+    plano.run.generate();
 }

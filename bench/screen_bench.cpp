@@ -64,9 +64,7 @@ template <typename Run> void measure(benchmark::State& state, Figures& f, Run ru
 void BM_RunOnScreen(benchmark::State& state)
 {
     measure(state, onScreen, [] {
-        QVariantList params;
-        bool flag = false;
-        screen->logic().run.rpddPadraoBeforeGetQueryParams(params, flag);
+        screen->logic().run.generate();
         return screen->logic().run.cdsVooTrecho.recordCount();
     });
 }

@@ -88,11 +88,8 @@ bool PlanRun::repeatsPreviousRequest(const LegRequest& c) const
            m_view.medCdFilialText() == stFilial && !boCancela;
 }
 
-void PlanRun::rpddPadraoBeforeGetQueryParams(QVariantList& params, bool& flag)
+void PlanRun::generate()
 {
-    Q_UNUSED(params);
-    Q_UNUSED(flag);
-
     ClientDataset& cdsCompanhia = m_companies.cdsCompanhia;
     bool controlsDisabled = false;
     try {
@@ -104,11 +101,11 @@ void PlanRun::rpddPadraoBeforeGetQueryParams(QVariantList& params, bool& flag)
         m_view.showPreparing(m_view.msgPadrao().Msg(u"Ger_PA"_s));
 
         // A failed check of the selections ends the run before anything is recorded.
-        const LegRequest criterios = m_criteria.ValidaCriterios();
+        const LegRequest request = m_criteria.ValidaCriterios();
 
-        if (!repeatsPreviousRequest(criterios)) {
+        if (!repeatsPreviousRequest(request)) {
             try {
-                generate(criterios);
+                writeLegs(request);
             } catch (...) {
                 boCancela = true;
                 throw;
@@ -121,7 +118,7 @@ void PlanRun::rpddPadraoBeforeGetQueryParams(QVariantList& params, bool& flag)
     cleanUp(controlsDisabled);
 }
 
-void PlanRun::generate(const LegRequest& criterios)
+void PlanRun::writeLegs(const LegRequest& request)
 {
     // Record the request: a cancel or failure of an earlier run no longer counts.
     boCancela = false;
@@ -129,9 +126,9 @@ void PlanRun::generate(const LegRequest& criterios)
     stFilial = m_view.medCdFilialText();
 
     // The legs; the request strings go by reference and drive the fan-out afterwards.
-    QString stCias = criterios.stCias;
-    QString stPerfil = criterios.stPerfil;
-    QString stPeriodo = criterios.stPeriodo;
+    QString stCias = request.stCias;
+    QString stPerfil = request.stPerfil;
+    QString stPeriodo = request.stPeriodo;
     const QVariant reply =
         m_net.AppServer().call(u"GetVooTrecho"_s, {byRef(stCias), byRef(stPerfil), byRef(stPeriodo),
                                                    m_view.medCdFilialText()});

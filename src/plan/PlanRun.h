@@ -4,7 +4,6 @@
 #include "plan/LegRowWriter.h"
 
 #include <QString>
-#include <QVariantList>
 
 class CompanyList;
 class PlanView;
@@ -26,9 +25,10 @@ public:
     ClientDataset cdsVooTrecho;
     LegRowWriter rows;
 
-    // Returns once cdsTrabRelatorio holds the plan; otherwise ends with the failure, or the
-    // silent stop of a cancel, that ended the run. Reads and changes neither argument.
-    void rpddPadraoBeforeGetQueryParams(QVariantList& params, bool& flag);
+    // The run (the screen's rpddPadraoBeforeGetQueryParams): returns once cdsTrabRelatorio
+    // holds the plan; otherwise ends with the failure, or the silent stop of a cancel, that
+    // ended the run.
+    void generate();
     // "Cancelar": noticed at the start of the next leg.
     void cancel();
 
@@ -36,9 +36,9 @@ public:
     static int progresso(int n, int count);
 
 private:
-    void generate(const LegRequest& criterios);
+    void writeLegs(const LegRequest& request);
     void fanOut(const QString& stPeriodo);
-    bool repeatsPreviousRequest(const LegRequest& criterios) const;
+    bool repeatsPreviousRequest(const LegRequest& request) const;
     void cleanUp(bool controlsDisabled);
 
     PlanView& m_view;

@@ -115,7 +115,7 @@ void TfrmPlanoAbast::bindEvents()
     bindGrid();
     bindBranch();
     // The flat button runs its handler through the failure handler itself.
-    sbtCancelPV->OnClick = [this](QObject*) { m_logic->run.cancel(); };
+    sbtCancelPV->OnClick = [this](QObject* sender) { sbtCancelPVClick(sender); };
     // Not wrapped: a failure or a cancel of the run must reach the report engine.
     rpddPadrao->BeforeGetQueryParams = [this](QVariantList& params, bool& flag) {
         rpddPadraoBeforeGetQueryParams(params, flag);
@@ -135,14 +135,14 @@ void TfrmPlanoAbast::bindCheckBoxes()
 void TfrmPlanoAbast::bindGrid()
 {
     dbgCompanhia->OnCellClick = [this](const TDBGrid::TColumn& column) {
-        guarded([&] { m_logic->companies.clickCell(column.FieldName); });
+        guarded([&] { dbgCompanhiaCellClick(column); });
     };
     dbgCompanhia->OnTitleClick = [this](const TDBGrid::TColumn& column) {
-        guarded([&] { m_logic->companies.clickTitle(column.FieldName); });
+        guarded([&] { dbgCompanhiaTitleClick(column); });
     };
     // The key goes on to the grid in every case.
     dbgCompanhia->OnKeyDown = [this](int& key, Qt::KeyboardModifiers shift) {
-        guarded([&] { m_logic->companies.pressKey(key, shift); });
+        guarded([&] { dbgCompanhiaKeyDown(key, shift); });
     };
     dbgCompanhia->OnDrawColumnCell = [this](TCanvas& canvas, const QRect& rect, int row,
                                             const TDBGrid::TColumn& column,
@@ -250,7 +250,9 @@ void TfrmPlanoAbast::sbtReportEditClick(QObject* sender)
 
 void TfrmPlanoAbast::rpddPadraoBeforeGetQueryParams(QVariantList& params, bool& flag)
 {
-    m_logic->run.rpddPadraoBeforeGetQueryParams(params, flag);
+    Q_UNUSED(params);
+    Q_UNUSED(flag);
+    m_logic->run.generate();
     rememberCriteria();
     m_history->planGenerated();
     // The printout's header names the branch and date the plan was generated for.
@@ -259,4 +261,27 @@ void TfrmPlanoAbast::rpddPadraoBeforeGetQueryParams(QVariantList& params, bool& 
     header.branchName = edtNmFilial->text();
     header.referenceDate = depDataRefDate();
     rpddPadrao->setHeaderValues(header);
+}
+
+// --- Forwards to the plan logic ---
+
+void TfrmPlanoAbast::dbgCompanhiaCellClick(const TDBGrid::TColumn& column)
+{
+    m_logic->companies.clickCell(column.FieldName);
+}
+
+void TfrmPlanoAbast::dbgCompanhiaTitleClick(const TDBGrid::TColumn& column)
+{
+    m_logic->companies.clickTitle(column.FieldName);
+}
+
+void TfrmPlanoAbast::dbgCompanhiaKeyDown(int& key, Qt::KeyboardModifiers shift)
+{
+    m_logic->companies.pressKey(key, shift);
+}
+
+void TfrmPlanoAbast::sbtCancelPVClick(QObject* sender)
+{
+    Q_UNUSED(sender);
+    m_logic->run.cancel();
 }

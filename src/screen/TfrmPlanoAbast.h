@@ -50,11 +50,18 @@ public:
     void btpFilialAfterPesq(QObject* sender);
     void depDataRefExit();
 
-    // --- Company grid, report engine (the boxes, the grid's clicks and keys and "Cancelar"
-    // go straight to the plan logic's handlers) ---
+    // --- Company grid, report engine, busy panel: one-line forwards to the plan logic (the
+    // boxes go through its table of box handlers, PlanLogic::boxChanged) ---
     void dbgCompanhiaDrawColumnCell(TCanvas& canvas, const QRect& rect, int row,
                                     const TDBGrid::TColumn& column, TDBGrid::TGridDrawState state);
+    void dbgCompanhiaCellClick(const TDBGrid::TColumn& column);
+    void dbgCompanhiaTitleClick(const TDBGrid::TColumn& column);
+    // The key goes on to the grid afterwards in every case (never consumed).
+    void dbgCompanhiaKeyDown(int& key, Qt::KeyboardModifiers shift);
+    // Reads and changes neither argument.
     void rpddPadraoBeforeGetQueryParams(QVariantList& params, bool& flag);
+    // "Cancelar": noticed at the start of the next leg.
+    void sbtCancelPVClick(QObject* sender);
 
     // The controls by what they are for, for a program that works the screen as a user would.
     std::unique_ptr<PlanScreenDriver> driver();

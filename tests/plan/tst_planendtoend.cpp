@@ -205,9 +205,7 @@ private Q_SLOTS:
         plano.companies.CarregaCiaFilial();
         plano.report.MontaTrabRelatorio();
         plano.companies.clickTitle(u"IDCHECK"_s);
-        QVariantList params;
-        bool flag = false;
-        plano.run.rpddPadraoBeforeGetQueryParams(params, flag);
+        plano.run.generate();
         QVERIFY2(messages->entries().isEmpty(), qPrintable(messages->texts().join(u"; "_s)));
 
         QList<Row> expected;

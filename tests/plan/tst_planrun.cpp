@@ -53,14 +53,7 @@ private:
             out << rel.valueAt(row, rel.fieldIndex(u"INDPERIODO"_s)).toString();
         return out;
     }
-    void run()
-    {
-        QVariantList params{u"P"_s};
-        bool flag = true;
-        fx->plano.run.rpddPadraoBeforeGetQueryParams(params, flag);
-        QCOMPARE(params, QVariantList{u"P"_s});
-        QVERIFY(flag);
-    }
+    void run() { fx->plano.run.generate(); }
     void checkIdle()
     {
         QCOMPARE(fx->screen.busy, FakeScreen::Busy::Idle);
