@@ -20,9 +20,9 @@ PlainPlan::PlainPlan(const QString& branch, const QDate& date) : view(branch, da
 {
     plano.report.setToday([date] { return date; });
     plano.netPlanoAbast.Open();
-    plano.report.ObtemChaveTrab();
-    plano.companies.CarregaCiaFilial();
-    plano.report.MontaTrabRelatorio();
+    plano.report.fetchWorkKey();
+    plano.companies.loadForBranch();
+    plano.report.layOut();
     boTodos = false; // the select-all picks every company
     plano.companies.clickTitle(QStringLiteral("IDCHECK"));
 }

@@ -56,12 +56,12 @@ void CompanyList::AtualizaCia()
     load(QString(), QString(), false);
 }
 
-void CompanyList::CarregaCiaFilial()
+void CompanyList::loadForBranch()
 {
     load(u"N"_s, u"N"_s, false);
 }
 
-void CompanyList::FechaCia()
+void CompanyList::closeList()
 {
     cdsCompanhia.close();
     cdsCompanhia.setFiltered(false);

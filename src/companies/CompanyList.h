@@ -28,9 +28,9 @@ public:
     // Load at screen creation: GetCompanhia with two empty pick values.
     void AtualizaCia();
     // Load of the branch exit: GetCompanhia with "N", "N"; every company comes back unpicked.
-    void CarregaCiaFilial();
+    void loadForBranch();
     // The branch changed: the list is closed and its filtering switched off.
-    void FechaCia();
+    void closeList();
 
     void clickCell(const QString& field);
     void clickTitle(const QString& field);

@@ -54,7 +54,7 @@ PlanRun::PlanRun(PlanView& view, TNetConnection& netPlanoAbast, CompanyList& com
     });
 }
 
-int PlanRun::progresso(int n, int count)
+int PlanRun::progress(int n, int count)
 {
     // Exact integer rounding, halves to the even neighbour (8 legs: 12, 25, 38, 50, ...).
     if (count <= 0)

@@ -33,7 +33,7 @@ public:
     void cancel();
 
     // The progress position when leg n of count starts: n x 100 / count, halves to even.
-    static int progresso(int n, int count);
+    static int progress(int n, int count);
 
 private:
     void writeLegs(const LegRequest& request);

@@ -99,7 +99,7 @@ QList<ClassGroup> classGroups(const ClientDataset& plan)
 
 bool ProductionSummary::readQuantity(const QString& text, double* value)
 {
-    // The text is the general form (LegRowWriter::textoQuantidade) with the separator of the
+    // The text is the general form (LegRowWriter::quantityText) with the separator of the
     // locale it was written in, which is this process's: putting the '.' back gives the C form,
     // which toDouble reads strictly (no group separators, nothing after the number but blanks).
     QString c = text;

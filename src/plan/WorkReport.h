@@ -32,12 +32,12 @@ public:
     QString stCodTrab; // work code from PrxCodigo
 
     // First piece of the first activation: dtTrab = today, stCodTrab = PrxCodigo(key).
-    void ObtemChaveTrab();
+    void fetchWorkKey();
     // Second piece: loads the class list and lays out cdsTrabRelatorio, created empty.
-    void MontaTrabRelatorio();
+    void layOut();
     // The key text sent to PrxCodigo: "RELPLANOVOORPSR_" and dtTrab as DD/MM/YYYY, the
     // same on every client.
-    QString chaveTrab() const;
+    QString workKeyText() const;
 
     // Display text of SGCLASSE: the message table's text for the abbreviation as a key.
     void classAbbreviationText(ClientDataset& sender, const QString& field, QString& text,
@@ -48,11 +48,11 @@ public:
     void keepWorkKey(const QVariant& dtTrabArg, const QVariant& stCodTrabArg);
 
     // GetCountClasse with the text of "Trip", checked, loaded into cdsCountClasse.
-    void CarregaClasses();
+    void loadClasses();
     // The same with the reply of a GetCountClasse call made by the caller.
-    void CarregaClasses(const QVariant& reply);
+    void loadClasses(const QVariant& reply);
     // The argument list of GetCountClasse: the text of "Trip".
-    QList<CallArg> argumentosClasses() const;
+    QList<CallArg> classListArguments() const;
     // Changes whenever cdsCountClasse gets a class list different from the one it held.
     int classesGeneration() const { return m_classesGeneration; }
 

@@ -6,7 +6,7 @@
 namespace {
 // Runs when the host loads the module: no screen exists yet.
 const bool startUp = [] {
-    IniciaModulo();
+    startModule();
     return true;
 }();
 } // namespace

@@ -21,7 +21,7 @@ void CriaPlanoAbast()
     frmPlanoAbast->setNormalState();
 }
 
-void IniciaModulo()
+void startModule()
 {
     boStCriado = false;
 }

@@ -20,4 +20,4 @@ extern bool boPrimVez;
 void CriaPlanoAbast();
 
 // The module's start-up: no screen yet.
-void IniciaModulo();
+void startModule();

@@ -195,11 +195,11 @@ void TfrmPlanoAbast::FormActivate(QObject* sender)
         return;
     // First activation: work key, defaults, company list of the branch, report layout. A
     // failure leaves boPrimVez set, so the next activation does all of it again.
-    m_logic->report.ObtemChaveTrab();
+    m_logic->report.fetchWorkKey();
     depDataRef->SetDate(today());
     medCdFilial->setText(Zelkor::FiliProc());
     medCdFilialExit();
-    m_logic->report.MontaTrabRelatorio();
+    m_logic->report.layOut();
     boPrimVez = false;
     restoreCriteria();
 }

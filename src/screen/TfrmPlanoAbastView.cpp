@@ -202,7 +202,7 @@ void TfrmPlanoAbast::showLeg(int n, int count, const QString& label)
     setLblVooVisible(true);
     // The bar is drawn again only when its position moves: on a plan of many legs most
     // legs leave it where it was, and drawing the bar costs more than the label.
-    const int position = PlanRun::progresso(n, count);
+    const int position = PlanRun::progress(n, count);
     if (position != pgbAgrupServ->value()) {
         pgbAgrupServ->setValue(position);
         m_busyPanelPainter.changed(pgbAgrupServ);

@@ -75,7 +75,7 @@ private Q_SLOTS:
         fx->screen.cdFilial = QString();
         fx->plano.companies.AtualizaCia();
         fx->screen.cdFilial = u"GRU1"_s;
-        fx->plano.companies.CarregaCiaFilial();
+        fx->plano.companies.loadForBranch();
 
         const QList<ScriptedServer::Call> calls = fx->server.calls(u"GetCompanhia"_s);
         QCOMPARE(calls.size(), 2);
@@ -91,9 +91,9 @@ private Q_SLOTS:
 
     void rejectedLoadKeepsTheList()
     {
-        fx->plano.companies.CarregaCiaFilial();
+        fx->plano.companies.loadForBranch();
         fx->server.reply(u"GetCompanhia"_s, ScriptedServer::refused(u"Filial sem companhias."_s));
-        QVERIFY_THROWS_EXCEPTION(ReportedError, fx->plano.companies.CarregaCiaFilial());
+        QVERIFY_THROWS_EXCEPTION(ReportedError, fx->plano.companies.loadForBranch());
         QCOMPARE(fx->messages->errors(), QStringList{u"Filial sem companhias."_s});
         QCOMPARE(fx->plano.cdsCompanhia.recordCount(), 4);
     }
@@ -135,7 +135,7 @@ private Q_SLOTS:
         QFETCH(QString, expected);
 
         fx->server.reply(u"GetCompanhia"_s, ScriptedServer::okPacket(fourCompanies(flag)));
-        fx->plano.companies.CarregaCiaFilial();
+        fx->plano.companies.loadForBranch();
         fx->screen.boxes[Chb::chbnacional].checked = nacional;
         fx->screen.boxes[Chb::chbinternacional].checked = internacional;
         goTo(company);
@@ -154,7 +154,7 @@ private Q_SLOTS:
         QVERIFY(fx->server.calls().isEmpty());
 
         fx->server.reply(u"GetCompanhia"_s, ScriptedServer::okPacket(Packets::companies({})));
-        fx->plano.companies.CarregaCiaFilial();
+        fx->plano.companies.loadForBranch();
         fx->plano.companies.clickCell(u"IDCHECK"_s);
         fx->plano.companies.pressKey(Qt::Key_Space, Qt::NoModifier);
         QCOMPARE(fx->plano.cdsCompanhia.recordCount(), 0);
@@ -163,7 +163,7 @@ private Q_SLOTS:
     void selectAllAlternates()
     {
         echoPickFlags();
-        fx->plano.companies.CarregaCiaFilial();
+        fx->plano.companies.loadForBranch();
         fx->server.clearCalls();
 
         fx->plano.companies.clickTitle(u"IDCHECK"_s);
@@ -208,7 +208,7 @@ private Q_SLOTS:
         QFETCH(QString, field);
         QFETCH(QVariantList, expectedArgs);
 
-        fx->plano.companies.CarregaCiaFilial();
+        fx->plano.companies.loadForBranch();
         fx->server.clearCalls();
         fx->screen.boxes[Chb::chbnacional].checked = nacional;
         fx->screen.boxes[Chb::chbinternacional].checked = internacional;
@@ -230,7 +230,7 @@ private Q_SLOTS:
 
     void failedSelectAllLeavesListClosed()
     {
-        fx->plano.companies.CarregaCiaFilial();
+        fx->plano.companies.loadForBranch();
         fx->server.reply(u"GetCompanhia"_s, ScriptedServer::refused(u"Sem conexão."_s));
         QVERIFY_THROWS_EXCEPTION(ReportedError, fx->plano.companies.clickTitle(u"IDCHECK"_s));
         QVERIFY(!fx->plano.cdsCompanhia.isActive());
@@ -241,11 +241,11 @@ private Q_SLOTS:
     void branchChangeKeepsDirection()
     {
         echoPickFlags();
-        fx->plano.companies.CarregaCiaFilial();
+        fx->plano.companies.loadForBranch();
         fx->plano.companies.clickTitle(u"IDCHECK"_s); // picks all, boTodos true
-        fx->plano.companies.FechaCia();
+        fx->plano.companies.closeList();
         QVERIFY(!fx->plano.cdsCompanhia.isActive());
-        fx->plano.companies.CarregaCiaFilial();
+        fx->plano.companies.loadForBranch();
         QCOMPARE(flags(), u"AIR FRANCE=N AZUL=N GOL=N IBERIA=N"_s);
         fx->plano.companies.clickTitle(u"IDCHECK"_s); // sends "N": nothing visible changes
         QCOMPARE(flags(), u"AIR FRANCE=N AZUL=N GOL=N IBERIA=N"_s);
@@ -293,7 +293,7 @@ private Q_SLOTS:
         QFETCH(QString, expected);
 
         echoPickFlags();
-        fx->plano.companies.CarregaCiaFilial();
+        fx->plano.companies.loadForBranch();
         fx->screen.boxes[Chb::chbnacional].checked = nacional; // no sweep: nothing is picked yet
         fx->screen.selectedField = selected;
         goTo(company);
@@ -304,7 +304,7 @@ private Q_SLOTS:
     void sweepUnpicksOneType()
     {
         fx->server.reply(u"GetCompanhia"_s, ScriptedServer::okPacket(fourCompanies(u"S"_s)));
-        fx->plano.companies.CarregaCiaFilial();
+        fx->plano.companies.loadForBranch();
         fx->screen.log.clear();
 
         fx->screen.click(Chb::chbnacional);

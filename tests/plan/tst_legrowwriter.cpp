@@ -218,7 +218,7 @@ private Q_SLOTS:
         QFETCH(double, value);
         QFETCH(QString, text);
         QLocale::setDefault(locale);
-        QCOMPARE(LegRowWriter::textoQuantidade(value), text);
+        QCOMPARE(LegRowWriter::quantityText(value), text);
     }
 
     void keyIgnoresCaseAndNewRowsGoBefore()

@@ -200,10 +200,10 @@ private Q_SLOTS:
         plano.netPlanoAbast.Open();
 
         // First activation, then pick every company and run.
-        plano.report.ObtemChaveTrab();
+        plano.report.fetchWorkKey();
         QVERIFY(!plano.report.stCodTrab.isEmpty());
-        plano.companies.CarregaCiaFilial();
-        plano.report.MontaTrabRelatorio();
+        plano.companies.loadForBranch();
+        plano.report.layOut();
         plano.companies.clickTitle(u"IDCHECK"_s);
         plano.run.generate();
         QVERIFY2(messages->entries().isEmpty(), qPrintable(messages->texts().join(u"; "_s)));
@@ -260,7 +260,7 @@ private Q_SLOTS:
             screen.wire(plano);
             plano.report.setToday([this] { return today; });
             plano.netPlanoAbast.Open();
-            plano.report.ObtemChaveTrab();
+            plano.report.fetchWorkKey();
             codes << plano.report.stCodTrab;
         }
         QLocale::setDefault(QLocale::c());

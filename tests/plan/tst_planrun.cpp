@@ -176,7 +176,7 @@ private Q_SLOTS:
         QList<int> bar;
         for (int n = 1; n <= count; ++n) {
             shown << u"%1/%2 GLO%1"_s.arg(n).arg(count);
-            bar << PlanRun::progresso(n, count);
+            bar << PlanRun::progress(n, count);
         }
         QCOMPARE(fx->screen.legs, shown);
         QCOMPARE(bar, positions);
