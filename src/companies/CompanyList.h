@@ -32,10 +32,15 @@ public:
     // The branch changed: the list is closed and its filtering switched off.
     void closeList();
 
+    // The grid's clicks and keys (the screen's dbgCompanhiaCellClick, dbgCompanhiaTitleClick
+    // and dbgCompanhiaKeyDown forward here): a click on the check column toggles the row, on
+    // its title picks or unpicks every row.
     void clickCell(const QString& field);
     void clickTitle(const QString& field);
     // The key goes on to the grid afterwards in every case (never consumed).
     void pressKey(int key, Qt::KeyboardModifiers modifiers);
+    // A company type box changed (chbnacionalClick, chbinternacionalClick, reached through
+    // PlanLogic's box table): switched off, its companies are unpicked.
     void nationalChanged();
     void internationalChanged();
 

@@ -14,8 +14,8 @@
 
 // The logic of the plan screen, without widgets: the connection to the remote data module,
 // the company list, the selections, the work report dataset, the flight-leg rows and the
-// generation run. The screen owns one, hands it itself as the view, and routes its events
-// to the handlers of the parts below, which keep the names of the screen's handlers.
+// generation run. The screen owns one, hands it itself as the view, and its handlers
+// forward to plainly named methods of the parts below (docs/naming.md).
 class PlanLogic
 {
 public:
@@ -37,7 +37,8 @@ public:
     ClientDataset& cdsCountClasse;
     ClientDataset& cdsTrabRelatorio;
 
-    // Port = Zelkor::WebPort(), then Host = Zelkor::WebURL(), and the TLS settings.
+    // The connection's BeforeConnect (netPlanoAbastBeforeConnect): Port = Zelkor::WebPort(),
+    // then Host = Zelkor::WebURL(), and the TLS settings.
     void configureConnection(TNetConnection* sender);
 
     // The boxes whose change of checked state has a handler: the type boxes sweep the

@@ -28,6 +28,10 @@ public:
     // chosen companies (the run turns the filtering off in its clean-up).
     LegRequest ValidaCriterios();
 
+    // After a change of a box's checked state (the handlers chbtodasClick, chbdiariaClick,
+    // chbrefeicaoClick, chbmiscelaneaClick, chbhandingClick, chbManuseioClick, reached
+    // through PlanLogic's box table): "Todas" and "Diária" govern the periodicity boxes, a
+    // service box flips its flag.
     void allDaysChanged();
     void dailyChanged();
     void mealsChanged();

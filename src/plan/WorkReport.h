@@ -39,7 +39,8 @@ public:
     // same on every client.
     QString workKeyText() const;
 
-    // Display text of SGCLASSE: the message table's text for the abbreviation as a key.
+    // Display text of SGCLASSE (cdsCountClasseSGCLASSEGetText): the message table's text for
+    // the abbreviation as a key.
     void classAbbreviationText(ClientDataset& sender, const QString& field, QString& text,
                                bool display);
 
