@@ -1,5 +1,7 @@
 #include "appserver/ConnectionDispatcher.h"
 
+#include "appserver/FileLimit.h"
+
 #include <algorithm>
 #include <arpa/inet.h>
 #include <cerrno>
@@ -10,7 +12,6 @@
 #include <poll.h>
 #include <sys/epoll.h>
 #include <sys/eventfd.h>
-#include <sys/resource.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -32,28 +33,6 @@ void drain(int eventFd)
     uint64_t count;
     while (::read(eventFd, &count, sizeof count) < 0 && errno == EINTR) {
     }
-}
-
-// Each connection, each worker's database connection and the program's own files need a
-// descriptor: the soft limit (1024 by default) is raised towards the hard one when the open
-// connections could exceed it, and the bound lowered when they still could.
-int connectionsWithinFileLimit(int wanted, int workers)
-{
-    const rlim_t reserve = rlim_t(64 + 4 * workers);
-    rlimit limit{};
-    if (::getrlimit(RLIMIT_NOFILE, &limit) != 0)
-        return wanted;
-    const rlim_t needed = rlim_t(wanted) + reserve;
-    if (limit.rlim_cur != RLIM_INFINITY && limit.rlim_cur < needed) {
-        rlimit raised = limit;
-        raised.rlim_cur =
-            limit.rlim_max == RLIM_INFINITY ? needed : std::min(needed, limit.rlim_max);
-        if (::setrlimit(RLIMIT_NOFILE, &raised) == 0)
-            limit = raised;
-    }
-    if (limit.rlim_cur == RLIM_INFINITY || limit.rlim_cur >= needed)
-        return wanted;
-    return std::max(16, int(limit.rlim_cur) - int(reserve));
 }
 
 // The client's address, without its port: what the bound per address counts.
@@ -135,7 +114,11 @@ int ConnectionDispatcher::bind(const std::string& host, int port)
     ::freeaddrinfo(found);
     if (m_listen < 0)
         return -1;
-    m_limits.maxConnections = connectionsWithinFileLimit(m_limits.maxConnections, m_limits.workers);
+    m_limits.maxConnections =
+        FileLimit::connectionsWithin(m_limits.maxConnections, m_limits.workers);
+    m_limits.maxUntrusted = m_limits.maxUntrusted > 0
+                                ? std::min(m_limits.maxUntrusted, m_limits.maxConnections)
+                                : std::max(1, m_limits.maxConnections / 2);
 
     sockaddr_storage bound{};
     socklen_t length = sizeof bound;
@@ -218,14 +201,17 @@ void ConnectionDispatcher::watch()
         }
         m_connections->closeExpired(Clock::now());
         if (!m_listening && !m_stopping && m_listen >= 0 &&
-            m_connections->open() < m_limits.maxConnections)
+            (m_connections->open() < m_limits.maxConnections || m_connections->canMakeRoom()))
             armListener(true);
     }
 }
 
 void ConnectionDispatcher::acceptAll()
 {
-    while (m_connections->open() < m_limits.maxConnections) {
+    for (;;) {
+        const bool full = m_connections->open() >= m_limits.maxConnections;
+        if (full && !m_connections->canMakeRoom())
+            break;
         sockaddr_storage peer{};
         socklen_t length = sizeof peer;
         const int fd = ::accept4(m_listen, reinterpret_cast<sockaddr*>(&peer), &length,
@@ -239,6 +225,11 @@ void ConnectionDispatcher::acceptAll()
                 m_acceptRetry = Clock::now() + std::chrono::milliseconds(100);
             }
             return;
+        }
+        if ((full || m_connections->untrusted() >= m_limits.maxUntrusted) &&
+            !m_connections->makeRoom()) {
+            ::close(fd); // every untrusted connection is with a worker
+            continue;
         }
         const int on = 1;
         ::setsockopt(fd, IPPROTO_TCP, TCP_NODELAY, &on, sizeof on);
@@ -278,8 +269,10 @@ void ConnectionDispatcher::takeReturned()
         returned.swap(m_returned);
     }
     for (const Returned& r : returned) {
-        if (!r.keep || m_stopping)
+        if (r.then == Then::Close || m_stopping)
             m_connections->close(r.connection);
+        else if (r.then == Then::Drain)
+            m_connections->drain(r.connection);
         else if (m_connections->takeBack(r.connection))
             lend(r.connection);
     }
@@ -318,17 +311,19 @@ void ConnectionDispatcher::work()
             c = nextReady();
         if (!c)
             break;
-        bool keep = true;
+        Then then = Then::Keep;
         try {
-            do
-                keep = m_handler(*c->stream, m_stopping);
-            while (keep && c->stream->bufferedHead(m_limits.maxHeaderFields) ==
-                               HttpSocketStream::Head::Complete);
+            do {
+                const Served served = m_handler(*c->stream, m_stopping);
+                then = served.then;
+                c->trusted = c->trusted || served.trusted; // the worker's while it holds `c`
+            } while (then == Then::Keep && c->stream->bufferedHead(m_limits.maxHeaderFields) ==
+                                               HttpSocketStream::Head::Complete);
         } catch (...) {
-            keep = false;
+            then = Then::Close;
         }
-        if (!keep || m_stopping) {
-            giveBack(c, keep);
+        if (then != Then::Keep || m_stopping) {
+            giveBack(c, then);
             c = nullptr;
         } else {
             c = linger(c, self);
@@ -399,7 +394,7 @@ ConnectionDispatcher::Connection* ConnectionDispatcher::linger(Connection* c, Li
             if (c->stream->bufferedHead(m_limits.maxHeaderFields) ==
                 HttpSocketStream::Head::Complete)
                 return c;
-            giveBack(c, open);
+            giveBack(c, open ? Then::Keep : Then::Close);
             return next;
         }
         if (failed || Clock::now() >= until)
@@ -407,17 +402,17 @@ ConnectionDispatcher::Connection* ConnectionDispatcher::linger(Connection* c, Li
         // A wake meant for an earlier wait: linger on.
     }
     lock.unlock();
-    giveBack(c, true);
+    giveBack(c, Then::Keep);
     return next;
 }
 
-void ConnectionDispatcher::giveBack(Connection* c, bool keep)
+void ConnectionDispatcher::giveBack(Connection* c, Then then)
 {
     bool wake;
     {
         std::lock_guard lock(m_mutex);
         wake = m_returned.empty();
-        m_returned.push_back({c, keep});
+        m_returned.push_back({c, then});
     }
     if (wake)
         post(m_wake);

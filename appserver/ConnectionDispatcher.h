@@ -33,7 +33,16 @@
 // with unread input would reset the connection); its memory is the stream's buffer alone. The body
 // is read by the worker, each read failing after ioTimeoutMs without a byte. Each client address
 // holds at most maxPerAddress open connections: beyond, a new one is closed at once, and said in
-// the log once a minute. Over TLS the first request, with the handshake, is read by a worker (with
+// the log once a minute.
+//
+// Strangers cannot starve the server's clients: a connection is trusted once its client has
+// shown it is one of them (ConnectionDispatcher::Served), and the untrusted ones hold at most
+// maxUntrusted of the connections. When that share, or all the connections, are taken, a new
+// connection is accepted all the same and the untrusted one that has been open longest without
+// a worker is closed in its place (one refused already, first): a client presents its token in
+// its first head, at once, so the oldest untrusted connections are those that send nothing
+// useful. Only when every connection is trusted or with a worker do new ones wait in the
+// backlog. Over TLS the first request, with the handshake, is read by a worker (with
 // ioTimeoutMs per read); the heads after it on the watcher.
 //
 // Cost: a request of an idle connection costs one hop from the watcher to a worker, which on
@@ -58,11 +67,23 @@ public:
         int maxHeaderFields = 100;
         int maxPerAddress = 64; // open at once from one client address
         int lingerMs = 20;      // how long an answering worker waits for the next call
+        int maxUntrusted = 0;   // open at once before a client is trusted; 0: half of them
     };
 
-    // Reads and answers one request; false when the connection is to be closed (failed, or
-    // the client or `closeAfter` asked for it). Called on the workers, concurrently.
-    using RequestHandler = std::function<bool(HttpSocketStream& stream, bool closeAfter)>;
+    // What a connection is to do after a request: wait for the next, be closed (failed, or
+    // the client or `closeAfter` asked for it), or be closed once its input is thrown away for
+    // closingMs (a refused request whose body is left unread: closing with unread input
+    // would reset the connection before the client reads the refusal).
+    enum class Then { Keep, Close, Drain };
+    struct Served
+    {
+        Then then = Then::Close;
+        // The client has shown it is one of the server's: it gave the token, or (on a server
+        // without one) had a request served whole.
+        bool trusted = false;
+    };
+    // Reads and answers one request. Called on the workers, concurrently.
+    using RequestHandler = std::function<Served(HttpSocketStream& stream, bool closeAfter)>;
     // The stream of an accepted connection (plain, or TLS); none: a plain HttpSocketStream.
     using StreamFactory = std::function<std::unique_ptr<HttpSocketStream>(int fd, int ioTimeoutMs)>;
 
@@ -98,7 +119,7 @@ private:
     struct Returned
     {
         Connection* connection;
-        bool keep;
+        Then then;
     };
 
     void watch();
@@ -118,7 +139,7 @@ private:
     Connection* nextReady();
     Connection* takeReady(); // under m_mutex
     Connection* linger(Connection* c, Lingerer& self);
-    void giveBack(Connection* c, bool keep);
+    void giveBack(Connection* c, Then then);
     void callLingerer(); // under m_mutex: wakes one lingering worker
 
     Limits m_limits;

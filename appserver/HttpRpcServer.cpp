@@ -3,6 +3,7 @@
 #include "appserver/CallLog.h"
 #include "appserver/ConnectionDispatcher.h"
 #include "appserver/RdmPlanoAbast.h"
+#include "appserver/RequestGate.h"
 #include "appserver/ServerDatabase.h"
 #include "appserver/ServerTlsContext.h"
 #include "base/SecretFile.h"
@@ -16,12 +17,12 @@
 #include <httplib.h>
 
 #include <algorithm>
-#include <cctype>
+#include <atomic>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
 #include <limits>
-#include <string_view>
+#include <malloc.h>
 #include <thread>
 
 using namespace Qt::Literals::StringLiterals;
@@ -88,22 +89,32 @@ void logLine(const std::string& line)
     std::fflush(stderr);
 }
 
-// Set by a request refused for its token: the connection is closed after the reply, so a
-// refused client is logged once per connection and cannot try tokens on it in a loop.
-thread_local bool t_closeAfterReply = false;
+// What the worker's request asked of its connection: a refused request's (for its head or
+// its token) is closed after the reply, once its input is thrown away, so a refused client is
+// logged once per connection and cannot try tokens on it in a loop.
+thread_local ConnectionDispatcher::Then t_then = ConnectionDispatcher::Then::Keep;
+// Whether the request showed its client is one of the server's (ConnectionDispatcher::Served).
+thread_local bool t_trusted = false;
+// Whether the request or its reply was large: the memory it took is given back after it.
+thread_local bool t_large = false;
+std::atomic<int> s_largeInFlight = 0;
+constexpr qsizetype largeRequestBytes = 1024 * 1024;
 
-// Whether the Authorization header carries the token whose digest is `digest`.
-bool admits(const QByteArray& digest, const std::string& header)
+// The memory a burst of large requests took, given back to the system once the last of them
+// is answered: the workers' freed buffers stay with the allocator otherwise, in an arena per
+// thread, and the server would keep its largest size for good.
+void giveBackMemory()
 {
-    static constexpr std::string_view scheme = "bearer ";
-    if (header.size() < scheme.size())
-        return false;
-    for (size_t i = 0; i < scheme.size(); ++i) {
-        if (std::tolower(static_cast<unsigned char>(header[i])) != scheme[i])
-            return false;
-    }
-    const QByteArray given = QByteArray::fromStdString(header.substr(scheme.size())).trimmed();
-    return SecretFile::sameDigest(SecretFile::digest(given), digest);
+#ifdef __GLIBC__
+    ::malloc_trim(0);
+#endif
+}
+
+CallLog callLog(const httplib::Request& req, bool failures, bool access)
+{
+    return CallLog(failures, access,
+                   CallLog::oneLine(QString::fromStdString(req.remote_addr)) + u':' +
+                       QString::number(req.remote_port));
 }
 
 } // namespace
@@ -114,12 +125,26 @@ bool admits(const QByteArray& digest, const std::string& header)
 class HttpRpcServer::RequestReader : public httplib::Server
 {
 public:
-    bool serveOne(HttpSocketStream& stream, bool closeAfter)
+    ConnectionDispatcher::Served serveOne(HttpSocketStream& stream, bool closeAfter)
     {
+        using Then = ConnectionDispatcher::Then;
         bool closed = false;
-        t_closeAfterReply = false;
+        t_then = Then::Keep;
+        t_trusted = false;
+        t_large = false;
         const bool ok = process_request(stream, closeAfter, closed, nullptr);
-        return stream.flush() && ok && !closed && !closeAfter && !t_closeAfterReply;
+        ConnectionDispatcher::Served served;
+        served.trusted = t_trusted;
+        if (!stream.flush() || !ok)
+            served.then = Then::Close;
+        else if (t_then == Then::Drain)
+            served.then = Then::Drain;
+        else
+            served.then = closed || closeAfter ? Then::Close : Then::Keep;
+        // The request and its reply are freed by now.
+        if (t_large && s_largeInFlight.fetch_sub(1) == 1)
+            giveBackMemory();
+        return served;
     }
 };
 
@@ -138,49 +163,65 @@ HttpRpcServer::HttpRpcServer(Options options)
     const QString file = m_options.databaseFile;
     const bool log = m_options.logFailures;
     const bool access = m_options.logAccess;
-    // Only the token's digest is kept: comparing digests of equal length tells no length.
-    const QByteArray tokenDigest =
-        m_options.token.isEmpty() ? QByteArray() : SecretFile::digest(m_options.token);
+    const RequestGate gate(m_options.token);
     m_options.token.fill('\0');
     m_options.token.clear();
-    m_reader->Post(R"(/.*)", [file, log, access,
-                              tokenDigest](const httplib::Request& req, httplib::Response& res,
-                                           const httplib::ContentReader& reader) {
+    // Before any of the body is read: a refused request is answered and its connection closed
+    // once its input is thrown away (ConnectionDispatcher).
+    m_reader->set_pre_routing_handler(
+        [log, access, gate](const httplib::Request& req, httplib::Response& res) {
+            if (!gate.admit(req, res, callLog(req, log, access))) {
+                t_then = ConnectionDispatcher::Then::Drain;
+                return httplib::Server::HandlerResponse::Handled;
+            }
+            t_trusted = gate.hasToken();
+            return httplib::Server::HandlerResponse::Unhandled;
+        });
+    // A head cpp-httplib itself cannot read (HTTP 400): what follows it is no request either.
+    m_reader->set_logger([](const httplib::Request&, const httplib::Response& res) {
+        if (res.status == 400 || res.status == 413 || res.status == 414)
+            t_then = ConnectionDispatcher::Then::Drain;
+    });
+    m_reader->Post(R"(/.*)", [file, log, access](const httplib::Request& req,
+                                                 httplib::Response& res,
+                                                 const httplib::ContentReader& reader) {
         // Read the whole body even past the limit, so the connection stays usable.
         QByteArray body;
         bool over = false;
-        reader([&](const char* data, size_t length) {
+        const bool whole = reader([&](const char* data, size_t length) {
             if (!over && body.size() + qsizetype(length) > maxBodyBytes) {
                 over = true;
                 body = QByteArray();
             }
             if (!over)
                 body.append(data, qsizetype(length));
+            if (!t_large && body.size() > largeRequestBytes) {
+                t_large = true;
+                ++s_largeInFlight;
+            }
             return true;
         });
-        const CallLog calls(log, access,
-                            CallLog::oneLine(QString::fromStdString(req.remote_addr)) + u':' +
-                                QString::number(req.remote_port));
-        // After the body is read, so that the client is not reset before it reads the reply.
-        if (!tokenDigest.isEmpty() && !admits(tokenDigest, req.get_header_value("Authorization"))) {
-            calls.refused(401,
-                          req.has_header("Authorization") ? u"token errado"_s : u"sem token"_s);
-            t_closeAfterReply = true;
-            const QByteArray reply =
-                JsonRpc::encodeError(std::nullopt, Unauthorized, u"Não autorizado."_s);
-            res.status = 401;
-            res.set_header("WWW-Authenticate", "Bearer");
-            res.set_content(reply.constData(), size_t(reply.size()),
-                            "application/json; charset=utf-8");
+        const CallLog calls = callLog(req, log, access);
+        if (!whole) {
+            // The client closed, or stalled, before the end its head promised: nothing runs.
+            RequestGate::refuse(res, calls, 400, u"Corpo do pedido incompleto."_s,
+                                u"corpo incompleto"_s);
+            t_then = ConnectionDispatcher::Then::Drain;
             return;
         }
         int status = 200;
-        const QByteArray reply =
+        QByteArray reply =
             handle(file, QString::fromStdString(req.path), body, over, &status, calls);
+        if (!t_large && reply.size() > largeRequestBytes) {
+            t_large = true;
+            ++s_largeInFlight;
+        }
+        body = QByteArray();
         res.status = status;
         if (status != 204)
             res.set_content(reply.constData(), size_t(reply.size()),
                             "application/json; charset=utf-8");
+        t_trusted = true; // a request served whole (on a server with a token, the token did)
     });
 
     ConnectionDispatcher::Limits limits;
@@ -191,6 +232,7 @@ HttpRpcServer::HttpRpcServer(Options options)
     limits.ioTimeoutMs = ioTimeoutMs;
     limits.maxHeaderFields = maxHeaderFields;
     limits.maxPerAddress = m_options.maxPerAddress;
+    limits.maxUntrusted = m_options.maxUntrusted;
     RequestReader* reader = m_reader.get();
     ConnectionDispatcher::StreamFactory streams;
     if (const std::shared_ptr<ServerTlsContext> tls = m_options.tls)
@@ -205,7 +247,7 @@ HttpRpcServer::HttpRpcServer(Options options)
             if (!stream.prepare(why)) {
                 if (log && !why.empty())
                     logHandshakeFailure(stream, why);
-                return false;
+                return ConnectionDispatcher::Served{};
             }
             return reader->serveOne(stream, closeAfter);
         },

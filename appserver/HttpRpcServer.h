@@ -25,6 +25,8 @@ public:
         bool logFailures = true;
         bool logAccess = false; // one line per call and per refused request (--log-acessos)
         int maxPerAddress = maxConnectionsPerAddress; // open at once from one client address
+        // Open at once before their client is known (ConnectionDispatcher); 0: half of all.
+        int maxUntrusted = 0;
         // The shared secret every request must carry (Authorization: Bearer); empty: none.
         QByteArray token;
         std::shared_ptr<ServerTlsContext> tls; // set: HTTPS only

@@ -54,8 +54,10 @@ WatchedConnections::Connection* WatchedConnections::accept(int fd,
     c.prepared = prepared;
     c.home = &m_idle;
     c.self = std::prev(m_idle.end());
-    c.deadline = Clock::now() + std::chrono::milliseconds(m_bounds.keepAliveMs);
+    c.opened = Clock::now();
+    c.deadline = c.opened + std::chrono::milliseconds(m_bounds.keepAliveMs);
     ++m_open;
+    ++m_untrusted;
     epoll_event ev{};
     ev.events = EPOLLIN | EPOLLONESHOT;
     ev.data.ptr = &c;
@@ -81,6 +83,7 @@ bool WatchedConnections::onEvent(Connection* c, uint32_t events)
 // Its client may have sent (part of) the next head already.
 bool WatchedConnections::takeBack(Connection* c)
 {
+    countTrust(c);
     c->prepared = true;
     if (c->stream->hasBuffered())
         return readHead(c);
@@ -145,7 +148,7 @@ void WatchedConnections::refuse(Connection* c)
     c->stream->discardBuffered();
     if (m_plainStreams) // over TLS the refusal would have to be encrypted: only closed
         ::send(c->fd, m_headRefusal.data(), m_headRefusal.size(), MSG_DONTWAIT | MSG_NOSIGNAL);
-    ::shutdown(c->fd, SHUT_WR);
+    closeAfterInput(c);
     if (m_refusals)
         m_refusals(c->address + ':' + std::to_string(peerPort(c->fd)));
     else if (m_log && m_addresses.shouldWarn(c->address, "head", Clock::now()))
@@ -153,8 +156,67 @@ void WatchedConnections::refuse(Connection* c)
               std::to_string(HttpSocketStream::bufferBytes / 1024) + " KiB ou de " +
               std::to_string(m_bounds.maxHeaderFields) +
               " campos; conexão fechada (aviso repetido no máximo a cada minuto)");
+}
+
+void WatchedConnections::drain(Connection* c)
+{
+    countTrust(c);
+    c->stream->discardBuffered();
+    closeAfterInput(c);
+}
+
+void WatchedConnections::closeAfterInput(Connection* c)
+{
+    ::shutdown(c->fd, SHUT_WR);
     place(c, m_closing, m_bounds.closingMs);
     rearm(c);
+}
+
+void WatchedConnections::countTrust(Connection* c)
+{
+    if (c->trusted && !c->counted) {
+        c->counted = true;
+        --m_untrusted;
+    }
+}
+
+WatchedConnections::Connection* WatchedConnections::oldestUntrusted() const
+{
+    const Connection* oldest = nullptr;
+    for (const auto* list : {&m_heads, &m_idle}) {
+        for (const Connection& c : *list) {
+            if (!c.counted && (!oldest || c.opened < oldest->opened))
+                oldest = &c;
+        }
+    }
+    return const_cast<Connection*>(oldest);
+}
+
+bool WatchedConnections::canMakeRoom() const
+{
+    if (!m_closing.empty())
+        return true;
+    for (const auto* list : {&m_heads, &m_idle}) {
+        for (const Connection& c : *list) {
+            if (!c.counted)
+                return true;
+        }
+    }
+    return false;
+}
+
+bool WatchedConnections::makeRoom()
+{
+    Connection* c = m_closing.empty() ? oldestUntrusted() : &m_closing.front();
+    if (!c)
+        return false;
+    if (m_log && m_addresses.shouldWarn("*", "untrusted", Clock::now()))
+        m_log("conexões sem cliente reconhecido no limite (" + std::to_string(m_untrusted) +
+              " de " + std::to_string(m_open) +
+              " abertas); as mais antigas são fechadas para dar lugar às novas (aviso repetido "
+              "no máximo a cada minuto)");
+    close(c);
+    return true;
 }
 
 void WatchedConnections::discardInput(Connection* c)
@@ -177,6 +239,8 @@ void WatchedConnections::close(Connection* c)
     ::shutdown(c->fd, SHUT_RDWR);
     ::close(c->fd);
     m_addresses.release(c->address);
+    if (!c->counted)
+        --m_untrusted;
     c->home->erase(c->self);
     --m_open;
 }

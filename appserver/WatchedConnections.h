@@ -39,9 +39,12 @@ public:
         std::string address;                      // the client's, counted per address
         Clock::time_point deadline;               // watched: closed at this time
         Clock::time_point headStart;
+        Clock::time_point opened;
         std::list<Connection>* home = nullptr; // the list that holds it
         std::list<Connection>::iterator self;
         bool prepared = true; // false: its first request (a TLS handshake) read by a worker
+        bool trusted = false; // set by the worker that holds it (ConnectionDispatcher::Served)
+        bool counted = false; // its trust counted by the watcher
     };
 
     // Writes one line to the server's log (the refusals).
@@ -67,7 +70,18 @@ public:
     bool takeBack(Connection* c);
     // Moves `c` to the connections the workers hold.
     void markBusy(Connection* c);
+    // A worker's refusal of `c`'s request sent: its input thrown away until the client closes
+    // or closingMs pass, then it is closed.
+    void drain(Connection* c);
     void close(Connection* c);
+    // Open connections whose client has not shown it is one of the server's.
+    int untrusted() const { return m_untrusted; }
+    // Whether makeRoom() would close one.
+    bool canMakeRoom() const;
+    // Closes the connection least likely to be a client's, in favour of a new one: one being
+    // refused, else the untrusted one no worker holds that was opened longest ago. False when
+    // there is none (every connection trusted or with a worker).
+    bool makeRoom();
     void closeExpired(Clock::time_point now);
     // On stop: every connection no worker holds closed at once.
     void closeWatched();
@@ -85,7 +99,10 @@ private:
     void place(Connection* c, std::list<Connection>& list, int timeoutMs);
     void rearm(Connection* c);
     void refuse(Connection* c);
+    void closeAfterInput(Connection* c);
     void discardInput(Connection* c);
+    void countTrust(Connection* c);
+    Connection* oldestUntrusted() const;
 
     Bounds m_bounds;
     int m_epoll;
@@ -95,6 +112,7 @@ private:
     Log m_refusals;
     AddressCounts m_addresses;
     int m_open = 0;
+    int m_untrusted = 0;
     // Each watched list is ordered by deadline, its timeout being one for all: waiting for a
     // request (keep-alive), part of a head read (progress), refused.
     std::list<Connection> m_idle;

@@ -29,6 +29,7 @@
 #include <arpa/inet.h>
 #include <csignal>
 #include <cstdio>
+#include <malloc.h>
 #include <optional>
 #include <pthread.h>
 #include <thread>
@@ -61,6 +62,9 @@ QString usage()
            u"  --trabalhadores N     chamadas atendidas ao mesmo tempo (padrão: %1)\n"
            u"  --conexoes-por-endereco N  conexões abertas de um mesmo endereço (padrão: 64;\n"
            u"                        mais atrás de um balanceador)\n"
+           u"  --conexoes-anonimas N  conexões abertas de clientes ainda sem token (ou, sem\n"
+           u"                        token, sem pedido atendido); além delas, as mais antigas\n"
+           u"                        são fechadas (padrão: metade de %2)\n"
            u"  --certificado ARQUIVO  atende só por HTTPS (TLS 1.2 ou mais novo) com este\n"
            u"                        certificado PEM (a cadeia, se houver); exige --chave\n"
            u"  --chave ARQUIVO       a chave privada PEM do certificado\n"
@@ -77,8 +81,9 @@ QString usage()
            u"                        (nunca substitui um arquivo; o servidor só o serve depois\n"
            u"                        de preenchidas as filiais e as companhias)\n"
            u"  --ajuda, --help, -h   mostra este texto\n"
-           u"  --versao, --version   mostra a versão do programa"_s.arg(
-               HttpRpcServer::Options().workers);
+           u"  --versao, --version   mostra a versão do programa"_s
+               .arg(HttpRpcServer::Options().workers)
+               .arg(HttpRpcServer::maxConnections);
 }
 
 // A wrong command line: one line saying what is wrong, and where the usage is.
@@ -145,6 +150,15 @@ int main(int argc, char** argv)
     sigaddset(&stopSignals, SIGTERM);
     pthread_sigmask(SIG_BLOCK, &stopSignals, nullptr);
     std::signal(SIGPIPE, SIG_IGN);
+#ifdef __GLIBC__
+    // Fixed allocator thresholds, so that a burst of large requests does not leave the server
+    // at its largest size: by default each buffer freed raises them (up to 32 MiB kept mapped
+    // and 64 MiB of free memory left untrimmed in each of the workers' arenas), and 64 parallel
+    // 100,000-element batches left 1.5 GB resident for good. Buffers from 256 KiB on are mapped
+    // apart and unmapped when freed; free memory above 1 MiB at an arena's end is given back.
+    ::mallopt(M_MMAP_THRESHOLD, 256 * 1024);
+    ::mallopt(M_TRIM_THRESHOLD, 1024 * 1024);
+#endif
 
     pinLocalTimeZone();
 
@@ -153,11 +167,17 @@ int main(int argc, char** argv)
 
     QCommandLineParser parser;
     parser.setSingleDashWordOptionMode(QCommandLineParser::ParseAsLongOptions);
-    const QStringList valueOptions = {u"endereco"_s,      u"porta"_s,
-                                      u"banco"_s,         u"gerar-demo"_s,
-                                      u"trechos"_s,       u"trabalhadores"_s,
-                                      u"certificado"_s,   u"chave"_s,
-                                      u"token-arquivo"_s, u"conexoes-por-endereco"_s};
+    const QStringList valueOptions = {u"endereco"_s,
+                                      u"porta"_s,
+                                      u"banco"_s,
+                                      u"gerar-demo"_s,
+                                      u"trechos"_s,
+                                      u"trabalhadores"_s,
+                                      u"certificado"_s,
+                                      u"chave"_s,
+                                      u"token-arquivo"_s,
+                                      u"conexoes-por-endereco"_s,
+                                      u"conexoes-anonimas"_s};
     for (const QString& name : valueOptions)
         parser.addOption(QCommandLineOption(name, QString(), u"valor"_s));
     parser.addOption(QCommandLineOption(u"criar-banco"_s, QString(), u"valor"_s));
@@ -194,6 +214,12 @@ int main(int argc, char** argv)
         if (!ok || options.port < 0 || options.port > 65535)
             return refuse(u"--porta espera um número de 0 a 65535, recebeu \"%1\""_s.arg(
                 parser.value(u"porta"_s)));
+    }
+    if (parser.isSet(u"conexoes-anonimas"_s)) {
+        options.maxUntrusted = parser.value(u"conexoes-anonimas"_s).toInt(&ok);
+        if (!ok || options.maxUntrusted < 1)
+            return refuse(u"--conexoes-anonimas espera um número (1 ou mais), recebeu \"%1\""_s.arg(
+                parser.value(u"conexoes-anonimas"_s)));
     }
     if (parser.isSet(u"conexoes-por-endereco"_s)) {
         options.maxPerAddress = parser.value(u"conexoes-por-endereco"_s).toInt(&ok);

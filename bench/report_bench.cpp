@@ -42,7 +42,7 @@ DataPacket planPacket(int rows)
     DataPacket p;
     for (const QString& code : classCodes) {
         p.fields.append({u"SGCLASERV"_s + code, FieldType::String, 20});
-        for (const QString& prefix : reportClassColumnPrefixes())
+        for (const QString& prefix : {u"CDSERV"_s, u"DSSERV"_s, u"QTPAXSERV"_s, u"IDCICLO"_s})
             p.fields.append({prefix + code, FieldType::String, 0});
     }
     const QList<std::pair<QString, FieldType>> fixed{

@@ -3,7 +3,7 @@
 # Registers one executable per test class: tests/<folder>/tst_<name>.cpp, as test <folder>.<name>.
 # LOCALES registers each program again per locale, as <folder>.<name>.<language> (pt_BR.UTF-8
 # gives .pt_BR), run with LANG, LC_ALL and KIV_TEST_LOCALE set to it; those registrations depend
-# on support.locales, so a machine without the locale fails them instead of skipping.
+# on suite.locales, so a machine without the locale fails them instead of skipping.
 # BOTH_ENGINES registers each program a second time as <folder>.<name>.pg, run with
 # KIV_TEST_ENGINE=postgresql on the suite's PostgreSQL cluster; POSTGRES gives the one
 # registration the cluster. Either way the test requires the CTest fixture "postgres"

@@ -4,6 +4,7 @@
 #include "plan/LegRowWriter.h"
 #include "plan/PlanDataFile.h"
 #include "plan/PlanHistory.h"
+#include "plan/ReportColumns.h"
 
 #include <QFileInfo>
 #include <QHash>
@@ -14,8 +15,6 @@
 using namespace Qt::Literals::StringLiterals;
 
 namespace {
-
-const QString headingPrefix = u"SGCLASERV"_s;
 
 struct Service
 {
@@ -52,23 +51,7 @@ QStringList lines(const QString& text)
 
 QList<Leg> legsOf(const ClientDataset& data)
 {
-    struct Group
-    {
-        QString code;
-        int heading;
-        int columns[3]; // CDSERV, DSSERV, QTPAXSERV
-    };
-    QList<Group> groups;
-    const QList<FieldDef>& defs = data.fieldDefs();
-    for (int i = 0; i < defs.size(); ++i) {
-        if (!defs[i].name.startsWith(headingPrefix, Qt::CaseInsensitive))
-            continue;
-        const QString code = defs[i].name.mid(headingPrefix.size());
-        groups.append({code,
-                       i,
-                       {data.fieldIndex(u"CDSERV"_s + code), data.fieldIndex(u"DSSERV"_s + code),
-                        data.fieldIndex(u"QTPAXSERV"_s + code)}});
-    }
+    const QList<ReportColumns::ClassGroup> groups = ReportColumns::classGroups(data);
     QList<int> fixed;
     for (const QString& name : fixedColumns())
         fixed << data.fieldIndex(name);
@@ -87,10 +70,10 @@ QList<Leg> legsOf(const ClientDataset& data)
                               leg.fixed[NrVoo].toString(), leg.fixed[CdTrecho].toString()}
                       .join(u'\x1f')
                       .toCaseFolded();
-        for (const Group& g : std::as_const(groups)) {
-            const QStringList codes = lines(text(row, g.columns[0]));
-            const QStringList descriptions = lines(text(row, g.columns[1]));
-            const QStringList quantities = lines(text(row, g.columns[2]));
+        for (const ReportColumns::ClassGroup& g : groups) {
+            const QStringList codes = lines(text(row, g.serviceCode));
+            const QStringList descriptions = lines(text(row, g.description));
+            const QStringList quantities = lines(text(row, g.quantity));
             const QString abbreviation = text(row, g.heading).trimmed();
             for (qsizetype k = 0; k < codes.size(); ++k)
                 leg.services.append({g.code, abbreviation.isEmpty() ? g.code : abbreviation,
@@ -365,7 +348,7 @@ std::unique_ptr<ClientDataset> PlanChanges::compare(const ClientDataset& plan,
                             baseline.differingCriteria.isEmpty()
                                 ? QString()
                                 : u" e foi gerado com outros critérios (%1)"_s.arg(
-                                      baseline.differingCriteria.join(u", "_s))),
+                                      criteriaWords(baseline.differingCriteria))),
                         plan);
         return out;
     case PlanBaseline::Kind::Plan:

@@ -1,6 +1,7 @@
 #include "plan/PlanDataFile.h"
 
 #include "base/HostError.h"
+#include "plan/ReportColumns.h"
 
 #include <QDate>
 #include <QDir>
@@ -17,8 +18,6 @@ namespace {
 // The columns a work report dataset always has and a comparison reads.
 const QStringList requiredColumns = {u"INDPERIODO"_s, u"DSPERIODO"_s, u"CDCIA"_s,   u"SGCIA"_s,
                                      u"NRVOO"_s,      u"CDTRECHO"_s,  u"SGTRECHO"_s};
-// The service columns that follow each class group's heading column.
-const QStringList serviceColumns = {u"CDSERV"_s, u"DSSERV"_s, u"QTPAXSERV"_s, u"IDCICLO"_s};
 
 [[noreturn]] void foreign(const QString& file, const QString& why)
 {
@@ -118,12 +117,15 @@ DataPacket PlanDataFile::parse(const QByteArray& json, const QString& file,
     for (const QString& name : requiredColumns)
         if (packet.fieldIndex(name) < 0)
             foreign(file, u"falta a coluna %1"_s.arg(name));
+    // Each class group's heading column is followed by its service columns.
+    const QString heading = ReportColumns::namesOf(QString()).heading;
     for (const FieldDef& def : std::as_const(packet.fields)) {
-        if (!def.name.startsWith(u"SGCLASERV"_s, Qt::CaseInsensitive))
+        if (!def.name.startsWith(heading, Qt::CaseInsensitive))
             continue;
-        for (const QString& prefix : serviceColumns)
-            if (packet.fieldIndex(prefix + def.name.mid(9)) < 0)
-                foreign(file, u"falta a coluna %1"_s.arg(prefix + def.name.mid(9)));
+        const ReportColumns::GroupNames n = ReportColumns::namesOf(def.name.mid(heading.size()));
+        for (const QString& name : {n.serviceCode, n.description, n.quantity, n.cycle})
+            if (packet.fieldIndex(name) < 0)
+                foreign(file, u"falta a coluna %1"_s.arg(name));
     }
 
     const QJsonArray rows = root.value(u"rows"_s).toArray();

@@ -2,6 +2,7 @@
 
 #include "base/HostError.h"
 #include "dataset/ClientDataset.h"
+#include "plan/ReportColumns.h"
 
 #include <QHash>
 #include <QLocale>
@@ -15,16 +16,6 @@ using namespace Qt::Literals::StringLiterals;
 namespace {
 
 const QString CRLF = u"\r\n"_s;
-
-// The columns of one class group of the work report dataset.
-struct ClassGroup
-{
-    QString code;
-    QString abbreviation;
-    int codes = -1;
-    int descriptions = -1;
-    int quantities = -1;
-};
 
 // A line being added up, and the last plan row counted in it (a leg is counted once).
 struct Tally
@@ -72,25 +63,16 @@ int requiredField(const ClientDataset& plan, const QString& name)
     return at;
 }
 
+using ClassGroup = ReportColumns::ClassGroup;
+
+// The plan's class groups, each with the service columns the summary reads.
 QList<ClassGroup> classGroups(const ClientDataset& plan)
 {
-    const QString head = u"SGCLASERV"_s;
-    QList<ClassGroup> groups;
-    const QList<FieldDef>& defs = plan.fieldDefs();
-    for (int f = 0; f < defs.size(); ++f) {
-        if (!defs[f].name.startsWith(head, Qt::CaseInsensitive))
-            continue;
-        ClassGroup g;
-        g.code = defs[f].name.mid(head.size());
-        g.codes = requiredField(plan, u"CDSERV"_s + g.code);
-        g.descriptions = requiredField(plan, u"DSSERV"_s + g.code);
-        g.quantities = requiredField(plan, u"QTPAXSERV"_s + g.code);
-        // Every row carries the abbreviation of the class list it was written with.
-        for (int row = 0; row < plan.recordCount() && g.abbreviation.isEmpty(); ++row)
-            g.abbreviation = plan.valueAt(row, f).toString().trimmed();
-        if (g.abbreviation.isEmpty())
-            g.abbreviation = g.code;
-        groups << g;
+    QList<ClassGroup> groups = ReportColumns::classGroups(plan);
+    for (const ClassGroup& g : groups) {
+        const ReportColumns::GroupNames n = ReportColumns::namesOf(g.code);
+        for (const QString& name : {n.serviceCode, n.description, n.quantity})
+            requiredField(plan, name);
     }
     return groups;
 }
@@ -152,11 +134,11 @@ ProductionSummary::ProductionSummary(const ClientDataset& plan)
         const QString dayCode = plan.valueAt(row, day).toString();
         for (int g = 0; g < groups.size(); ++g) {
             const ClassGroup& group = groups[g];
-            const QStringList codes = splitLines(plan.valueAt(row, group.codes));
+            const QStringList codes = splitLines(plan.valueAt(row, group.serviceCode));
             if (codes.isEmpty())
                 continue;
-            const QStringList descriptions = splitLines(plan.valueAt(row, group.descriptions));
-            const QStringList quantities = splitLines(plan.valueAt(row, group.quantities));
+            const QStringList descriptions = splitLines(plan.valueAt(row, group.description));
+            const QStringList quantities = splitLines(plan.valueAt(row, group.quantity));
             const auto legName = [&] {
                 return u"%1%2/%3 (%4)"_s.arg(
                     plan.valueAt(row, company).toString(), plan.valueAt(row, flight).toString(),

@@ -2,9 +2,27 @@
 
 #include "base/HostError.h"
 #include "dataset/ClientDataset.h"
-#include "plan/WorkReport.h"
+#include "dataset/ColumnGroups.h"
 
 using namespace Qt::Literals::StringLiterals;
+
+ReportColumns::GroupNames ReportColumns::namesOf(const QString& classCode)
+{
+    return {u"SGCLASERV"_s + classCode, u"CDSERV"_s + classCode, u"DSSERV"_s + classCode,
+            u"QTPAXSERV"_s + classCode, u"IDCICLO"_s + classCode};
+}
+
+QList<ReportColumns::ClassGroup> ReportColumns::classGroups(const ClientDataset& data)
+{
+    QList<ClassGroup> out;
+    for (const ColumnGroup& g : ColumnGroups::find(data, namesOf(QString()).heading)) {
+        const GroupNames n = namesOf(g.code);
+        out.append({g.code, g.abbreviation, g.heading, data.fieldIndex(n.serviceCode),
+                    data.fieldIndex(n.description), data.fieldIndex(n.quantity),
+                    data.fieldIndex(n.cycle)});
+    }
+    return out;
+}
 
 ReportColumns::ReportColumns(const ClientDataset& table) : m_table(table) {}
 
@@ -46,9 +64,11 @@ const ReportColumns::Fixed& ReportColumns::fixed()
 const std::array<int, 4>& ReportColumns::group(const QString& g)
 {
     auto it = m_groups.find(g);
-    if (it == m_groups.end())
-        it = m_groups.insert(g, {column(WorkReport::cdServ(g)), column(WorkReport::dsServ(g)),
-                                 column(WorkReport::qtPaxServ(g)), column(WorkReport::idCiclo(g))});
+    if (it == m_groups.end()) {
+        const GroupNames n = namesOf(g);
+        it = m_groups.insert(
+            g, {column(n.serviceCode), column(n.description), column(n.quantity), column(n.cycle)});
+    }
     return *it;
 }
 
@@ -62,7 +82,7 @@ const QList<std::pair<int, QVariant>>& ReportColumns::headings(ClientDataset& cl
         const int sgClasse = classes.fieldIndex(u"SGCLASSE"_s);
         classes.first();
         while (!classes.eof()) {
-            m_headings.append({column(WorkReport::sgClaServ(classes.value(cdClasse).toString())),
+            m_headings.append({column(namesOf(classes.value(cdClasse).toString()).heading),
                                classes.value(sgClasse)});
             classes.next();
         }

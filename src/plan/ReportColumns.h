@@ -9,12 +9,31 @@
 
 class ClientDataset;
 
-// Positions of the work report dataset's columns, found by name once for the life of its
-// layout: finding a column by name costs more than the write it serves. A column that the
-// table lacks fails with an error that names it (e.g. a plan row of a class without group).
+// The columns of the work report dataset: the names of each class group's five columns, the
+// class groups a dataset holds, and the positions of one table's columns, found by name once
+// for the life of its layout (finding a column by name costs more than the write it serves).
+// A column that the table lacks fails with an error that names it (e.g. a plan row of a class
+// without group).
 class ReportColumns
 {
 public:
+    // The five columns of the class group of `classCode`: the heading, which holds the class
+    // abbreviation, then the service fields. An empty code gives the prefixes themselves.
+    struct GroupNames
+    {
+        QString heading, serviceCode, description, quantity, cycle;
+    };
+    static GroupNames namesOf(const QString& classCode);
+
+    // One class group of a dataset, in column order: its code, its abbreviation (the first
+    // heading value found, else the code) and the position of each column (-1 when absent).
+    struct ClassGroup
+    {
+        QString code, abbreviation;
+        int heading = -1, serviceCode = -1, description = -1, quantity = -1, cycle = -1;
+    };
+    static QList<ClassGroup> classGroups(const ClientDataset& data);
+
     explicit ReportColumns(const ClientDataset& table);
 
     // The table was laid out again: every position is found anew.

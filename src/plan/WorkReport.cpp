@@ -120,16 +120,11 @@ void WorkReport::layOut()
     try {
         cdsCountClasse.first();
         while (!cdsCountClasse.eof()) {
-            cdsTrabRelatorio.addFieldDef(
-                {sgClaServ(cdsCountClasse.asString(u"CDCLASSE"_s)), FieldType::String, 20});
-            cdsTrabRelatorio.addFieldDef(
-                {cdServ(cdsCountClasse.asString(u"CDCLASSE"_s)), FieldType::String, 0});
-            cdsTrabRelatorio.addFieldDef(
-                {dsServ(cdsCountClasse.asString(u"CDCLASSE"_s)), FieldType::String, 0});
-            cdsTrabRelatorio.addFieldDef(
-                {qtPaxServ(cdsCountClasse.asString(u"CDCLASSE"_s)), FieldType::String, 0});
-            cdsTrabRelatorio.addFieldDef(
-                {idCiclo(cdsCountClasse.asString(u"CDCLASSE"_s)), FieldType::String, 0});
+            const ReportColumns::GroupNames n =
+                ReportColumns::namesOf(cdsCountClasse.asString(u"CDCLASSE"_s));
+            cdsTrabRelatorio.addFieldDef({n.heading, FieldType::String, 20});
+            for (const QString& service : {n.serviceCode, n.description, n.quantity, n.cycle})
+                cdsTrabRelatorio.addFieldDef({service, FieldType::String, 0});
             cdsCountClasse.next();
         }
         const QList<FieldDef> fixed = {

@@ -60,19 +60,6 @@ public:
     // Today's date; the system date unless a test replaces it.
     void setToday(std::function<QDate()> today);
 
-    // Names of the class group columns of a class code.
-    static QString sgClaServ(const QString& cdClasse)
-    {
-        return QStringLiteral("SGCLASERV") + cdClasse;
-    }
-    static QString cdServ(const QString& cdClasse) { return QStringLiteral("CDSERV") + cdClasse; }
-    static QString dsServ(const QString& cdClasse) { return QStringLiteral("DSSERV") + cdClasse; }
-    static QString qtPaxServ(const QString& cdClasse)
-    {
-        return QStringLiteral("QTPAXSERV") + cdClasse;
-    }
-    static QString idCiclo(const QString& cdClasse) { return QStringLiteral("IDCICLO") + cdClasse; }
-
 private:
     PlanView& m_view;
     TNetConnection& m_net;

@@ -30,6 +30,11 @@ public:
     bool hasUserCopy(const QString& name) const;
     bool hasSharedCopy(const QString& name) const;
 
+    // The class groups of the report code's dataset, for the definitions that do not say
+    // (those written before "classGroups" existed); none unless set.
+    void setClassGroups(const ReportClassGroups& classGroups) { m_classGroups = classGroups; }
+    const ReportClassGroups& classGroups() const { return m_classGroups; }
+
     // Reads a definition, the user's copy when there is one; a missing file or a bad
     // definition is a HostError naming the file.
     ReportDefinition load(const QString& name) const;
@@ -54,6 +59,7 @@ private:
     QString m_directory;
     QString m_code;
     QString m_userDirectory;
+    ReportClassGroups m_classGroups;
 };
 
 // The shared reports directory when the host sets none: <bindir>/../share/kiv33000/reports,

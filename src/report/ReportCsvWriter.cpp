@@ -123,9 +123,10 @@ void writeLayout(const ReportDefinition& definition, const ClientDataset& data, 
     }
     QList<bool> numberClassColumns;
     for (const ReportColumn& c : definition.classColumns)
-        numberClassColumns << (sheet &&
-                               (c.format == ReportFormat::Number ||
-                                c.field.compare(u"QTPAXSERV"_s, Qt::CaseInsensitive) == 0));
+        numberClassColumns << (sheet && (c.format == ReportFormat::Number ||
+                                         (!definition.classGroups.quantity.isEmpty() &&
+                                          c.field.compare(definition.classGroups.quantity,
+                                                          Qt::CaseInsensitive) == 0)));
 
     // Row by row: each row's texts are formatted, written and dropped.
     for (qsizetype i = 0, n = rows.size(); i < n; ++i) {

@@ -212,12 +212,8 @@ QJsonArray columnsToJson(const QList<ReportColumn>& columns)
 
 } // namespace
 
-QStringList reportClassColumnPrefixes()
-{
-    return {u"CDSERV"_s, u"DSSERV"_s, u"QTPAXSERV"_s, u"IDCICLO"_s};
-}
-
-ReportDefinition ReportDefinition::fromJson(const QByteArray& json, const QString& fileName)
+ReportDefinition ReportDefinition::fromJson(const QByteArray& json, const QString& fileName,
+                                            const ReportClassGroups& classGroups)
 {
     QJsonParseError error;
     const QJsonDocument doc = QJsonDocument::fromJson(json, &error);
@@ -236,7 +232,7 @@ ReportDefinition ReportDefinition::fromJson(const QByteArray& json, const QStrin
     const QString top;
     r.checkKeys(root, top,
                 {u"title"_s, u"page"_s, u"fonts"_s, u"header"_s, u"sort"_s, u"group"_s,
-                 u"columns"_s, u"classColumns"_s, u"csv"_s, u"dados"_s},
+                 u"columns"_s, u"classColumns"_s, u"classGroups"_s, u"csv"_s, u"dados"_s},
                 QString());
 
     ReportDefinition d;
@@ -318,13 +314,30 @@ ReportDefinition ReportDefinition::fromJson(const QByteArray& json, const QStrin
     d.columns = r.columns(r.array(root, top, u"columns"_s), u"columns"_s, u"columns"_s);
     d.classColumns =
         r.columns(r.array(root, top, u"classColumns"_s), u"classColumns"_s, u"classColumns"_s);
-    const QStringList prefixes = reportClassColumnPrefixes();
+    d.classGroups = classGroups;
+    const QString groupsPath = u"classGroups"_s;
+    if (root.contains(groupsPath)) {
+        const QJsonObject groups = r.object(root, top, groupsPath);
+        const QString where = u" em \"classGroups\""_s;
+        const QStringList keys{u"heading"_s, u"code"_s, u"description"_s, u"quantity"_s,
+                               u"cycle"_s};
+        r.checkKeys(groups, groupsPath, keys, where);
+        QStringList names;
+        for (const QString& key : keys) {
+            names << r.text(groups, groupsPath, key, QString(), where);
+            if (names.last().isEmpty())
+                r.problem(r.at(top, groupsPath), u"falta \"%1\"%2"_s.arg(key, where));
+        }
+        d.classGroups = {names[0], names[1], names[2], names[3], names[4]};
+    }
+    const QStringList prefixes = d.classGroups.fields();
     for (qsizetype i = 0; i < d.classColumns.size(); ++i) {
         const ReportColumn& c = d.classColumns.at(i);
         if (!prefixes.contains(c.field, Qt::CaseInsensitive))
             r.problem(r.at(JsonLineIndex::element(u"classColumns"_s, i), u"field"_s),
-                      u"coluna de classe desconhecida \"%1\" (use %2)"_s.arg(c.field,
-                                                                             prefixes.join(u", ")));
+                      u"coluna de classe desconhecida \"%1\" (%2)"_s.arg(
+                          c.field, prefixes.isEmpty() ? u"sem \"classGroups\""_s
+                                                      : u"use "_s + prefixes.join(u", ")));
     }
 
     const QString csvPath = u"csv"_s;
@@ -366,6 +379,12 @@ QByteArray ReportDefinition::toJson() const
                                         {u"caption"_s, columnsToJson(group.captionColumns)}});
     root.insert(u"columns"_s, columnsToJson(columns));
     root.insert(u"classColumns"_s, columnsToJson(classColumns));
+    if (!classGroups.isEmpty())
+        root.insert(u"classGroups"_s, QJsonObject{{u"heading"_s, classGroups.heading},
+                                                  {u"code"_s, classGroups.code},
+                                                  {u"description"_s, classGroups.description},
+                                                  {u"quantity"_s, classGroups.quantity},
+                                                  {u"cycle"_s, classGroups.cycle}});
     // Absent options keep the text of the definitions written before they existed.
     if (csv != ReportCsvOptions())
         root.insert(u"csv"_s, QJsonObject{{u"linhaPorServico"_s, csv.linhaPorServico},

@@ -18,8 +18,8 @@
 enum class ReportFormat { Auto, Text, Date, Time, Number };
 
 // One printed column: a dataset field with its caption, its width in millimetres, its
-// alignment and its format. In the class-group columns `field` is the column's prefix
-// ("CDSERV", "DSSERV", "QTPAXSERV" or "IDCICLO"); the class code follows it in the dataset.
+// alignment and its format. In the class-group columns `field` is the column's prefix, one
+// of the definition's ReportClassGroups fields; the class code follows it in the dataset.
 struct ReportColumn
 {
     QString field;
@@ -81,6 +81,28 @@ struct ReportCsvOptions
     bool operator==(const ReportCsvOptions&) const = default;
 };
 
+// How the dataset lays out its class groups (JSON "classGroups"): one group per service
+// class, each a heading column <heading><class code> holding the class's abbreviation and
+// four service columns <prefix><class code> with the service lines of a row, CR LF between
+// them. Empty (no heading) when the dataset has no class groups.
+struct ReportClassGroups
+{
+    QString heading;
+    QString code;        // the service's code
+    QString description; // its description
+    QString quantity;    // its quantity, a number written as text
+    QString cycle;       // its cycle
+
+    bool isEmpty() const { return heading.isEmpty(); }
+    // The service column prefixes, in their dataset order: what a class column may print.
+    QStringList fields() const
+    {
+        return isEmpty() ? QStringList() : QStringList{code, description, quantity, cycle};
+    }
+
+    bool operator==(const ReportClassGroups&) const = default;
+};
+
 // One report definition, as kept in reports/<report code>/<name>.json.
 struct ReportDefinition
 {
@@ -94,6 +116,7 @@ struct ReportDefinition
     ReportGroup group;
     QList<ReportColumn> columns;      // the fixed columns, in printed order
     QList<ReportColumn> classColumns; // the columns of every class group, in printed order
+    ReportClassGroups classGroups;    // how the dataset lays out the class groups
     ReportCsvOptions csv;             // JSON "csv"; written only when an option is on
     // JSON "dados": the derived dataset the report prints, named as the report engine's
     // sources are registered (ReportEngine::setDerivedSource); empty = the plan itself.
@@ -102,10 +125,9 @@ struct ReportDefinition
     bool operator==(const ReportDefinition&) const = default;
 
     // Reads a definition. A malformed text, an unknown key or a wrong value is a HostError
-    // naming `fileName` (and the line, for a syntax error).
-    static ReportDefinition fromJson(const QByteArray& json, const QString& fileName);
+    // naming `fileName` (and the line, for a syntax error). A definition without
+    // "classGroups" (written before it existed) takes `classGroups`.
+    static ReportDefinition fromJson(const QByteArray& json, const QString& fileName,
+                                     const ReportClassGroups& classGroups = {});
     QByteArray toJson() const;
 };
-
-// The names of the class-group column prefixes, in their dataset order.
-QStringList reportClassColumnPrefixes();

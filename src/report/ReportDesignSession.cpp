@@ -58,8 +58,9 @@ bool ReportDesignSession::restoreDefault()
     if (!canRestore())
         return false;
     // Read first: a broken shared definition leaves the user's copy in place.
-    ReportDefinition shared =
-        ReportCatalog(m_catalog.reportsDirectory(), m_catalog.reportCode(), QString()).load(m_name);
+    ReportCatalog sharedOnly(m_catalog.reportsDirectory(), m_catalog.reportCode(), QString());
+    sharedOnly.setClassGroups(m_catalog.classGroups());
+    ReportDefinition shared = sharedOnly.load(m_name);
     m_catalog.removeUserCopy(m_name);
     m_definition = std::move(shared);
     m_modified = false;

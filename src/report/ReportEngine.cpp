@@ -54,7 +54,9 @@ QString ReportEngine::reportCode() const
 
 ReportCatalog ReportEngine::catalog() const
 {
-    return ReportCatalog(reportsDirectory(), m_code, userReportsDirectory());
+    ReportCatalog c(reportsDirectory(), m_code, userReportsDirectory());
+    c.setClassGroups(m_classGroups);
+    return c;
 }
 
 void ReportEngine::setDataSet(ClientDataset* data)

@@ -71,6 +71,8 @@ public:
     QString userReportsDirectory() const;
     void setReportCode(const QString& code); // e.g. "Kiv330"
     QString reportCode() const;
+    // The class groups of the dataset, for the definitions that do not say (see ReportCatalog).
+    void setClassGroups(const ReportClassGroups& classGroups) { m_classGroups = classGroups; }
     ReportCatalog catalog() const;
 
     void setDataSet(ClientDataset* data);
@@ -114,6 +116,7 @@ private:
     QString m_directory;
     QString m_userDirectory;
     QString m_code;
+    ReportClassGroups m_classGroups;
     QString m_reportName;
     ClientDataset* m_data = nullptr;
     const TMessages* m_messages = nullptr;

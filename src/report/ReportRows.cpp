@@ -2,6 +2,7 @@
 
 #include "base/HostError.h"
 #include "dataset/ClientDataset.h"
+#include "dataset/ColumnGroups.h"
 #include "report/ReportFormatter.h"
 
 #include <algorithm>
@@ -10,8 +11,6 @@
 using namespace Qt::Literals::StringLiterals;
 
 namespace {
-
-const QString classHeadPrefix = u"SGCLASERV"_s;
 
 // The service lines of a gathered column: CR LF between lines (a lone LF or CR counts too).
 QStringList splitLines(const QString& text)
@@ -108,20 +107,10 @@ QList<ReportClassGroup> ReportRows::findClassGroups(const ReportDefinition& defi
                                                     const ClientDataset& data)
 {
     QList<ReportClassGroup> out;
-    const QList<FieldDef>& defs = data.fieldDefs();
-    for (int i = 0; i < defs.size(); ++i) {
-        if (!defs[i].name.startsWith(classHeadPrefix, Qt::CaseInsensitive))
-            continue;
-        ReportClassGroup g;
-        g.code = defs[i].name.mid(classHeadPrefix.size());
+    for (const ColumnGroup& found : ColumnGroups::find(data, definition.classGroups.heading)) {
+        ReportClassGroup g{found.code, found.abbreviation, found.heading, {}};
         for (const ReportColumn& c : definition.classColumns)
             g.fieldIndexes << data.fieldIndex(c.field + g.code);
-        // The heading column holds the same abbreviation in every row; the first one found
-        // names the block.
-        for (int row = 0, n = data.recordCount(); row < n && g.abbreviation.isEmpty(); ++row)
-            g.abbreviation = data.valueAt(row, i).toString().trimmed();
-        if (g.abbreviation.isEmpty())
-            g.abbreviation = g.code;
         out << g;
     }
     return out;

@@ -9,11 +9,13 @@
 
 class ClientDataset;
 
-// One class group of the dataset, found by its SGCLASERV<code> column.
+// One class group of the dataset, found by its heading column (the definition's
+// ReportClassGroups heading followed by the class code).
 struct ReportClassGroup
 {
     QString code;            // the class code as it ends the column names
-    QString abbreviation;    // the first SGCLASERV value found, else the code
+    QString abbreviation;    // the first heading value found, else the code
+    int heading = -1;        // the heading column
     QList<int> fieldIndexes; // per class column of the definition; -1 when absent
 };
 

@@ -43,29 +43,33 @@ ReportServiceLines::ReportServiceLines(const ReportDefinition& definition,
     };
     for (const QString& f : legFields)
         m_legColumns << require(f);
+    const ReportClassGroups& layout = definition.classGroups;
     for (const ReportClassGroup& g : ReportRows::findClassGroups(definition, data)) {
         ClassColumns c;
-        c.abbreviation = data.fieldIndex(u"SGCLASERV"_s + g.code);
+        c.abbreviation = g.heading;
         c.fallbackAbbreviation = g.abbreviation;
-        c.code = require(u"CDSERV"_s + g.code);
-        c.description = require(u"DSSERV"_s + g.code);
-        c.quantity = require(u"QTPAXSERV"_s + g.code);
-        c.cycle = require(u"IDCICLO"_s + g.code);
+        c.code = require(layout.code + g.code);
+        c.description = require(layout.description + g.code);
+        c.quantity = require(layout.quantity + g.code);
+        c.cycle = require(layout.cycle + g.code);
         m_classes << c;
     }
     m_order = ReportRows(definition, data).printOrder();
 }
 
-bool ReportServiceLines::applies(const ClientDataset& data)
+bool ReportServiceLines::applies(const ReportDefinition& definition, const ClientDataset& data)
 {
     for (const QString& f : legFields)
         if (data.fieldIndex(f) < 0)
             return false;
-    const QList<ReportClassGroup> groups = ReportRows::findClassGroups(ReportDefinition(), data);
+    // The groups as the layout finds them, whatever columns the definition prints.
+    ReportDefinition layout;
+    layout.classGroups = definition.classGroups;
+    const QList<ReportClassGroup> groups = ReportRows::findClassGroups(layout, data);
     if (groups.isEmpty())
         return false;
     for (const ReportClassGroup& g : groups)
-        for (const QString& prefix : reportClassColumnPrefixes())
+        for (const QString& prefix : definition.classGroups.fields())
             if (data.fieldIndex(prefix + g.code) < 0)
                 return false;
     return true;

@@ -40,15 +40,17 @@ struct ReportServiceLine
 // The plan's services one line each, in the definition's print order: leg by leg (and day),
 // class group by class group in the dataset's order, service line by service line. A line
 // is made when asked for and kept by nobody, so a long plan costs one index entry per leg.
-// The dataset must hold the plan's columns: one that lacks a column named here is a
-// HostError naming it (applies() tells beforehand).
+// The dataset must hold the leg columns named here and the service columns of every class
+// group the definition's ReportClassGroups finds: one that lacks a column is a HostError
+// naming it (applies() tells beforehand).
 class ReportServiceLines
 {
 public:
     ReportServiceLines(const ReportDefinition& definition, const ClientDataset& data);
 
-    // Whether `data` has the plan's layout: its leg columns and at least one class group.
-    static bool applies(const ClientDataset& data);
+    // Whether `data` has the plan's layout: its leg columns and at least one class group of
+    // the definition's ReportClassGroups, with all its service columns.
+    static bool applies(const ReportDefinition& definition, const ClientDataset& data);
     // The column captions, in the order of the values of a line.
     static QStringList captions();
 

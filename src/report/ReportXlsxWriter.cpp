@@ -23,7 +23,8 @@ const QDate excelEpoch(1899, 12, 30);
 constexpr qsizetype maxCellText = 32767; // Excel's limit for the text of one cell
 
 // The plan and the reports made from it carry their quantities as texts, in fields named
-// QT... (QTPAXSERV of each class; QTANTERIOR, QTATUAL and QTDIFERENCA of the changes report):
+// QT... (the quantity column of each class group; the old, new and difference of the changes
+// report):
 // in the workbook they are numbers, whichever decimal separator the texts were written with
 // (a kept plan of another locale), and a quantity text never has a thousands separator.
 bool holdsQuantities(const QString& field)
@@ -392,7 +393,7 @@ void ReportXlsxWriter::writeWorkbook(const ReportDefinition& definition, const C
         const Formats formats(book.get());
         Sheet plan(book.get(), "Plano", formats);
         writePlan(plan, formats, definition, data, context);
-        if (ReportServiceLines::applies(data)) {
+        if (ReportServiceLines::applies(definition, data)) {
             Sheet services(book.get(), "Serviços", formats);
             writeServices(services, formats, definition, data);
         }

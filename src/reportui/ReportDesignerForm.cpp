@@ -23,22 +23,16 @@ using namespace Qt::Literals::StringLiterals;
 
 namespace {
 
-// The class-group columns the designer offers, with the caption a new one gets.
-struct ClassChoice
+// The class-group columns the designer offers, those of the definition's class groups in
+// their dataset order, with the caption, width and alignment a newly shown one gets.
+QList<ReportColumn> classChoices(const ReportClassGroups& groups)
 {
-    QString field;
-    QString caption;
-    double width;
-    Qt::Alignment alignment;
-};
-
-const QList<ClassChoice>& classChoices()
-{
-    static const QList<ClassChoice> choices{{u"CDSERV"_s, u"Cód."_s, 9, Qt::AlignLeft},
-                                            {u"DSSERV"_s, u"Serviço"_s, 22, Qt::AlignLeft},
-                                            {u"QTPAXSERV"_s, u"Qtde."_s, 8, Qt::AlignRight},
-                                            {u"IDCICLO"_s, u"Ciclo"_s, 8, Qt::AlignHCenter}};
-    return choices;
+    if (groups.isEmpty())
+        return {};
+    return {{groups.code, u"Cód."_s, 9, Qt::AlignLeft, ReportFormat::Text},
+            {groups.description, u"Serviço"_s, 22, Qt::AlignLeft, ReportFormat::Text},
+            {groups.quantity, u"Qtde."_s, 8, Qt::AlignRight, ReportFormat::Text},
+            {groups.cycle, u"Ciclo"_s, 8, Qt::AlignHCenter, ReportFormat::Text}};
 }
 
 QPushButton* button(const QString& name, const QString& caption, QWidget* parent)
@@ -83,8 +77,11 @@ ReportDesignerForm::ReportDesignerForm(ReportDesignSession& session, QWidget* pa
     m_fields = new QComboBox(columnsBox);
     m_fields->setObjectName(u"cbbCampos"_s);
     // The class groups' own columns are chosen below, not as fixed columns.
-    QStringList prefixes = reportClassColumnPrefixes();
-    prefixes << u"SGCLASERV"_s;
+    const ReportClassGroups& groups = m_session.definition().classGroups;
+    m_classChoices = classChoices(groups);
+    QStringList prefixes = groups.fields();
+    if (!groups.isEmpty())
+        prefixes << groups.heading;
     for (const QString& f : m_session.fieldNames())
         if (std::none_of(prefixes.begin(), prefixes.end(),
                          [&f](const QString& p) { return f.startsWith(p, Qt::CaseInsensitive); }))
@@ -101,7 +98,7 @@ ReportDesignerForm::ReportDesignerForm(ReportDesignSession& session, QWidget* pa
 
     auto* classBox = new QGroupBox(u"Colunas das classes"_s, controls);
     auto* classLayout = new QHBoxLayout(classBox);
-    for (const ClassChoice& c : classChoices()) {
+    for (const ReportColumn& c : std::as_const(m_classChoices)) {
         auto* check = new QCheckBox(c.caption, classBox);
         check->setObjectName(u"chb"_s + c.field);
         classLayout->addWidget(check);
@@ -190,7 +187,7 @@ void ReportDesignerForm::load(const ReportDefinition& definition)
     for (qsizetype i = 0; i < m_classChecks.size(); ++i) {
         bool shown = false;
         for (const ReportColumn& c : definition.classColumns)
-            shown = shown || c.field.compare(classChoices()[i].field, Qt::CaseInsensitive) == 0;
+            shown = shown || c.field.compare(m_classChoices[i].field, Qt::CaseInsensitive) == 0;
         m_classChecks[i]->setChecked(shown);
     }
     m_sort->setText(definition.sortFields.join(u", "_s));
@@ -214,9 +211,8 @@ ReportDefinition ReportDesignerForm::editedDefinition() const
     for (qsizetype i = 0; i < m_classChecks.size(); ++i) {
         if (!m_classChecks[i]->isChecked())
             continue;
-        const ClassChoice& choice = classChoices()[i];
-        ReportColumn column{choice.field, choice.caption, choice.width, choice.alignment,
-                            ReportFormat::Text};
+        const ReportColumn& choice = m_classChoices[i];
+        ReportColumn column = choice;
         for (const ReportColumn& c : m_base.classColumns)
             if (c.field.compare(choice.field, Qt::CaseInsensitive) == 0)
                 column = c;

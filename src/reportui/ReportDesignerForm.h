@@ -49,6 +49,7 @@ private:
     QTableView* m_table = nullptr;
     QComboBox* m_fields = nullptr;
     QList<QCheckBox*> m_classChecks;
+    QList<ReportColumn> m_classChoices; // what each check box adds, with its defaults
     QLineEdit* m_sort = nullptr;
     QComboBox* m_group = nullptr;
     QPushButton* m_restore = nullptr;

@@ -5,6 +5,7 @@
 #include "plan/PlanChangesSource.h"
 #include "plan/PlanMessages.h"
 #include "plan/ProductionSummarySource.h"
+#include "plan/ReportColumns.h"
 #include "reportui/TReportDesignerDialog.h"
 #include "screen/ScreenLifecycle.h"
 #include "widgets/FocusExitWatcher.h"
@@ -73,6 +74,11 @@ TfrmPlanoAbast::TfrmPlanoAbast(QWidget* parent) : TfrmDadosGerRel(parent)
     dbgCompanhia->setDataSource(dtsCompanhia);
 
     rpddPadrao->setDataSet(&m_logic->cdsTrabRelatorio);
+    // A definition that does not say how the plan lays out its class groups (one written
+    // before definitions said so) reads the work report dataset's own.
+    const ReportColumns::GroupNames groups = ReportColumns::namesOf(QString());
+    rpddPadrao->setClassGroups(
+        {groups.heading, groups.serviceCode, groups.description, groups.quantity, groups.cycle});
     // The plan history: each plan printed or saved is recorded; "Alterações do Plano" compares.
     m_history = std::make_unique<PlanChangesSource>(*this, m_logic->cdsCompanhia,
                                                     m_logic->cdsTrabRelatorio);

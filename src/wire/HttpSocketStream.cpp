@@ -152,12 +152,22 @@ bool HttpSocketStream::flush()
             continue;
         }
         if (n != wouldBlock || !wait(events, m_writeTimeoutMs)) {
-            m_out.clear();
+            releaseOut();
             return false;
         }
     }
-    m_out.clear();
+    releaseOut();
     return true;
+}
+
+// A large reply's buffer is given back once sent: an idle keep-alive connection holds a
+// buffer of at most bufferBytes, not the largest reply it ever carried.
+void HttpSocketStream::releaseOut()
+{
+    if (m_out.capacity() > bufferBytes)
+        std::string().swap(m_out);
+    else
+        m_out.clear();
 }
 
 void HttpSocketStream::get_remote_ip_and_port(std::string& ip, int& port) const

@@ -60,6 +60,8 @@ protected:
     int readTimeoutMs() const { return m_readTimeoutMs; }
 
 private:
+    void releaseOut();
+
     socket_t m_sock;
     int m_readTimeoutMs;
     int m_writeTimeoutMs;

@@ -1,6 +1,7 @@
 // The server bounded by design: heads read on the watcher (a slow sender holds no worker),
 // heads over the bounds refused with 431 and their memory given back, connections bounded
-// per client address, a shutdown that does not wait on slow senders, one server per port.
+// per client address and strangers' connections the first closed, a shutdown that does not wait on
+// slow senders, one server per port.
 #include "ServedFixture.h"
 
 #include "rpc/TNetConnection.h"
@@ -12,6 +13,7 @@
 #include <arpa/inet.h>
 #include <atomic>
 #include <netinet/in.h>
+#include <poll.h>
 #include <sys/socket.h>
 #include <sys/time.h>
 #include <thread>
@@ -219,6 +221,49 @@ private Q_SLOTS:
         QCOMPARE(fx.server().stop(), 0);
         const QByteArray log = fx.server().errorOutput();
         QCOMPARE(log.count("127.0.0.3 tem 64 conexões abertas"), 1);
+    }
+
+    // With room for 8 strangers, 8 silent connections fill it; a new connection is served all
+    // the same and the oldest silent one is closed for it. Once it has had a request served
+    // it is a known client's: the next new connection closes the next silent one, not it.
+    void oldestStrangerClosedForNewConnection()
+    {
+        ServedFixture fx;
+        startServer(fx, {u"--conexoes-anonimas"_s, u"8"_s});
+        std::vector<int> silent;
+        for (int i = 0; i < 8; ++i) {
+            silent.push_back(connectFrom("127.0.0.5", fx.port()));
+            QTest::qWait(20); // accepted in this order
+        }
+        const auto closedByServer = [](int fd) {
+            char byte;
+            return ::recv(fd, &byte, 1, 0) == 0; // within the 10 s receive timeout
+        };
+        const auto stillOpen = [](int fd) {
+            pollfd p{fd, POLLIN, 0};
+            return ::poll(&p, 1, 0) == 0;
+        };
+        const int planner = connectFrom("127.0.0.6", fx.port());
+        const QByteArray sent = request();
+        for (int round = 0; round < 2; ++round) {
+            ::send(planner, sent.constData(), size_t(sent.size()), MSG_NOSIGNAL);
+            char buffer[12];
+            QCOMPARE(::recv(planner, buffer, sizeof buffer, MSG_WAITALL), ssize_t(12));
+            QCOMPARE(QByteArray(buffer, 12), QByteArray("HTTP/1.1 200"));
+            QVERIFY(closedByServer(silent[size_t(round)]));
+            for (size_t i = size_t(round) + 1; i < silent.size(); ++i)
+                QVERIFY2(stillOpen(silent[i]), qPrintable(QString::number(i)));
+            char rest[4096];
+            while (::recv(planner, rest, sizeof rest, MSG_DONTWAIT) > 0) {
+            }
+            if (round == 0) // a further stranger: the next silent one makes room for it
+                silent.push_back(connectFrom("127.0.0.7", fx.port()));
+        }
+        for (int fd : silent)
+            ::close(fd);
+        ::close(planner);
+        QCOMPARE(fx.server().stop(), 0);
+        QCOMPARE(fx.server().errorOutput().count("as mais antigas são fechadas"), 1);
     }
 
     // SIGTERM with slow senders mid-head and mid-body: the server exits 0 (ServerProcess

@@ -36,17 +36,6 @@ print(json.dumps([[cell(r[i]) for i in (6, 7, 8, 10, 11, 12)] + [r[12].number_fo
 // A class of 40 characters, words a column can hold on a line each.
 const QString longClass = u"Executiva Premium com Assento Reclinável"_s;
 
-QString python()
-{
-    for (const QString& candidate : {u"python3"_s, u"/usr/bin/python3"_s}) {
-        QProcess p;
-        p.start(candidate, {u"-c"_s, u"import openpyxl"_s});
-        if (p.waitForFinished(30000) && p.exitStatus() == QProcess::NormalExit && p.exitCode() == 0)
-            return candidate;
-    }
-    return {};
-}
-
 } // namespace
 
 // "Alterações do Plano" written by kivhost batch as a workbook and as a PDF, against a kept
@@ -126,7 +115,7 @@ private Q_SLOTS:
     void workbookHoldsNumbers_data() { locales_data(); }
     void workbookHoldsNumbers()
     {
-        const QString py = python();
+        const QString py = openpyxlPython();
         if (py.isEmpty())
             QSKIP("python3-openpyxl is not installed");
         QFETCH(QString, locale);

@@ -34,6 +34,7 @@ private Q_SLOTS:
     void checks_data();
     void checks();
     void reportChosenByName();
+    void userCopyWithoutClassGroups();
     void desktopLocalDatabaseIsNotTheBatchs();
     void wrongCommandLine();
     void cancelDuringTheSecondOfFiveLegs();
@@ -364,6 +365,33 @@ void TestBatchRun::reportChosenByName()
     QCOMPARE(printedTitle({u"--relatorio"_s, u"Zeta"_s}), u"Zeta"_s);
     QCOMPARE(printedTitle({u"--relatorio"_s, u"Plano de Abastecimento Global"_s}),
              u"Plano de Abastecimento Global"_s);
+}
+
+void TestBatchRun::userCopyWithoutClassGroups()
+{
+    // The user's copy of the plan's definition as the designer saved it before definitions
+    // said how the plan lays out its class groups: it prints the plan as the shipped one.
+    QFile standard(QStringLiteral(E2E_REPORTS_DIR "/Kiv330/Plano de Abastecimento Global.json"));
+    QVERIFY(standard.open(QIODevice::ReadOnly));
+    QJsonObject definition = QJsonDocument::fromJson(standard.readAll()).object();
+    QVERIFY(definition.contains(u"classGroups"_s));
+    definition.remove(u"classGroups"_s);
+    const auto csvOf = [this](const QString& home) {
+        const QString csv = home + u"/plano.csv"_s;
+        const BatchResult run = runBatchIn(home, plan({u"--saida"_s, csv}));
+        QFile out(csv);
+        return run.exitCode == 0 && out.open(QIODevice::ReadOnly) ? out.readAll() : QByteArray();
+    };
+    QTemporaryDir shipped, copied;
+    const QString folder = copied.filePath(u".local/share/Kiv/kivhost/reports/Kiv330"_s);
+    QVERIFY(QDir().mkpath(folder));
+    QFile copy(folder + u"/Plano de Abastecimento Global.json"_s);
+    QVERIFY(copy.open(QIODevice::WriteOnly));
+    copy.write(QJsonDocument(definition).toJson());
+    copy.close();
+    const QByteArray expected = csvOf(shipped.path());
+    QVERIFY(expected.contains("Cód."));
+    QCOMPARE(csvOf(copied.path()), expected);
 }
 
 void TestBatchRun::desktopLocalDatabaseIsNotTheBatchs()

@@ -58,19 +58,6 @@ else:
 print(json.dumps([[text(i, r[i]) for i in columns] for r in rows]))
 )";
 
-// The first Python that has openpyxl (Debian's python3-openpyxl serves /usr/bin/python3,
-// which another python3 on the PATH may hide); empty when there is none.
-QString python()
-{
-    for (const QString& candidate : {u"python3"_s, u"/usr/bin/python3"_s}) {
-        QProcess p;
-        p.start(candidate, {u"-c"_s, u"import openpyxl"_s});
-        if (p.waitForFinished(30000) && p.exitStatus() == QProcess::NormalExit && p.exitCode() == 0)
-            return candidate;
-    }
-    return {};
-}
-
 // The same cells as readCells gives them, from the run's --dados: one list per service line
 // of a class's QTPAXSERV column, its quantity read with the run's decimal separator.
 QList<QStringList> datasetCells(const QJsonObject& dataset, const QString& decimalPoint)
@@ -139,7 +126,7 @@ private Q_SLOTS:
     }
     void workbookMatchesTheDataset()
     {
-        const QString py = python();
+        const QString py = openpyxlPython();
         if (py.isEmpty())
             QSKIP("python3-openpyxl is not installed");
         QFETCH(QString, locale);
@@ -215,7 +202,7 @@ private Q_SLOTS:
         QFETCH(QString, locale);
         QFETCH(QString, decimalPoint);
         QFETCH(QString, reader);
-        const QString py = reader == u"openpyxl"_s ? python() : u"python3"_s;
+        const QString py = reader == u"openpyxl"_s ? openpyxlPython() : u"python3"_s;
         if (py.isEmpty())
             QSKIP("python3-openpyxl is not installed");
         const QString soffice = QStandardPaths::findExecutable(u"soffice"_s);

@@ -84,6 +84,13 @@ private Q_SLOTS:
             << QStringList{file + u"é de outra filial (0002) e de outra data de referência "
                                   "(17/12/2026) e foi gerado com outros critérios (companhias)."_s}
             << false;
+        QTest::newRow("another branch and services, in the planner's words")
+            << QByteArray(R"({"branch": "0002", "referenceDate": "2026-12-18",
+                              "criteria": "companhias=AB;periodicidade=todas;servicos=refeicao"})")
+            << u"0002"_s
+            << QStringList{file + u"é de outra filial (0002) e foi gerado com outros critérios "
+                                  "(serviços)."_s}
+            << false;
         QTest::newRow("other criteria")
             << QByteArray(R"({"branch": "0001", "referenceDate": "2026-12-18",
                               "criteria": "companhias=AB;periodicidade=diaria"})")

@@ -1,5 +1,6 @@
 #include "base/HostError.h"
 #include "report/ReportCatalog.h"
+#include "tests/report/support/ShippedPlan.h"
 #include "tests/support/ErrorText.h"
 
 #include <QStandardPaths>
@@ -50,6 +51,27 @@ private Q_SLOTS:
         QCOMPARE(ReportDefinition::fromJson(d.toJson(), u"x.json"_s), d);
     }
 
+    // A copy saved before definitions said how the dataset lays out its class groups reads
+    // as the shipped one with the class groups its catalog is given; without them its class
+    // columns name nothing that is known.
+    void copyWithoutClassGroups()
+    {
+        const ReportDefinition shipped = fixture::shippedPlan();
+        QFile source(
+            QStringLiteral(KIV_SOURCE_DIR "/reports/Kiv330/Plano de Abastecimento Global.json"));
+        QVERIFY(source.open(QIODevice::ReadOnly));
+        QByteArray old;
+        for (const QByteArray& line : source.readAll().split('\n'))
+            if (!line.contains("\"classGroups\""))
+                old += line + '\n';
+        QTemporaryDir tmp;
+        write(tmp.filePath(u"user/Kiv330/Plano.json"_s), old);
+        ReportCatalog catalog(tmp.filePath(u"reports"_s), u"Kiv330"_s, tmp.filePath(u"user"_s));
+        QVERIFY(errorOf([&] { catalog.load(u"Plano"_s); }).contains(u"\"CDSERV\""_s));
+        catalog.setClassGroups(shipped.classGroups);
+        QCOMPARE(catalog.load(u"Plano"_s), shipped);
+    }
+
     void missingDirectoryHasNoNames()
     {
         QTemporaryDir tmp;
@@ -77,6 +99,9 @@ private Q_SLOTS:
         QTest::newRow("unknown class column")
             << QByteArray("{ \"classColumns\": [ { \"field\": \"XXSERV\" } ] }")
             << QStringList{u"XXSERV"_s};
+        QTest::newRow("class groups lacking a column")
+            << QByteArray("{ \"classGroups\": {\n \"heading\": \"SG\", \"code\": \"CD\" } }")
+            << QStringList{u"linha 1: falta \"description\""_s, u"\"cycle\""_s};
         QTest::newRow("unknown page size")
             << QByteArray("{ \"page\": { \"size\": \"B99\" } }") << QStringList{u"B99"_s};
         QTest::newRow("not an object") << QByteArray("[1, 2]") << QStringList{u"objeto"_s};

@@ -91,3 +91,16 @@ QStringList errorLines(const QByteArray& standardError, QString* planSource, QSt
     }
     return lines;
 }
+
+// The first Python that has openpyxl (Debian's python3-openpyxl serves /usr/bin/python3,
+// which another python3 on the PATH may hide); empty when there is none.
+QString openpyxlPython()
+{
+    for (const QString& candidate : {u"python3"_s, u"/usr/bin/python3"_s}) {
+        QProcess p;
+        p.start(candidate, {u"-c"_s, u"import openpyxl"_s});
+        if (p.waitForFinished(30000) && p.exitStatus() == QProcess::NormalExit && p.exitCode() == 0)
+            return candidate;
+    }
+    return {};
+}

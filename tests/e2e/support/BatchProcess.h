@@ -52,3 +52,8 @@ BatchResult runBatch(const QStringList& arguments, const QString& locale = QStri
 // and rows (given in `planCount`).
 QStringList errorLines(const QByteArray& standardError, QString* planSource = nullptr,
                        QString* planCount = nullptr);
+
+// The first Python that has openpyxl, to read a written workbook back (Debian's
+// python3-openpyxl serves /usr/bin/python3, which another python3 on the PATH may hide);
+// empty when there is none.
+QString openpyxlPython();
