@@ -5,7 +5,7 @@
 // beside the CSV writer on the same path, and the workbook's peak at 500 and 5,000 legs.
 
 #include "dataset/ClientDataset.h"
-#include "plan/ProductionSummary.h"
+#include "plan/ProductionSummarySource.h"
 #include "report/ReportCatalog.h"
 #include "report/ReportLayout.h"
 #include "report/ReportOutput.h"
@@ -294,7 +294,7 @@ void BM_Summary(benchmark::State& state)
     QElapsedTimer clock;
     clock.start();
     for (auto _ : state) {
-        const std::unique_ptr<ClientDataset> summary = ProductionSummary::derive(data);
+        const std::unique_ptr<ClientDataset> summary = ProductionSummarySource::dataset(data);
         lines = summary->recordCount();
         ReportOutput(definition, *summary, context).writeFile(path);
     }

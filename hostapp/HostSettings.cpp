@@ -6,10 +6,10 @@
 
 #include "base/HostError.h"
 #include "base/SecretFile.h"
-#include "dataset/TADOIBQuery.h"
+#include "dataset/dtmDBGeral.h"
 #include "host/Zelkor.h"
 #include "reportscreen/TfrmDadosGerRel.h"
-#include "screen/PlanoAbastModule.h"
+#include "screen/ScreenLifecycle.h"
 
 #include <QCoreApplication>
 #include <QDir>

@@ -12,7 +12,7 @@
 #include "report/ReportDialogs.h"
 #include "reportscreen/TfrmDadosGerRel.h"
 #include "reportui/TReportDesignerDialog.h"
-#include "screen/PlanoAbastDriver.h"
+#include "screen/PlanScreenDriver.h"
 #include "widgets/HostWindow.h"
 
 #include <QApplication>
@@ -114,7 +114,7 @@ void BatchHost::start()
         throw HostError(u"A janela principal não pôde ser ativada na plataforma sem janelas."_s);
 }
 
-const PlanoAbastDriver& BatchHost::openScreen()
+const PlanScreenDriver& BatchHost::openScreen()
 {
     // As the host's menu entry does: load the module, call its entry.
     m_module.setSearchDirectories(
@@ -130,7 +130,7 @@ const PlanoAbastDriver& BatchHost::openScreen()
     if (!m_screen)
         throw HostError(u"O módulo Pkg_Kiv33000 não abriu a tela do plano."_s);
     const auto driverOf =
-        reinterpret_cast<PlanoAbastDriver::Entry>(m_module.entry(PlanoAbastDriver::entryName));
+        reinterpret_cast<PlanScreenDriver::Entry>(m_module.entry(PlanScreenDriver::entryName));
     m_driver.reset(driverOf());
     if (!m_driver)
         throw HostError(u"O módulo Pkg_Kiv33000 não abriu a tela do plano."_s);
@@ -146,11 +146,18 @@ DataPacket BatchHost::workData() const
 
 std::optional<DatasetJsonWriter::PlanHeader> BatchHost::workDataHeader() const
 {
-    const std::optional<PlanoAbastDriver::GeneratedPlan> plan =
+    const std::optional<PlanScreenDriver::GeneratedPlan> plan =
         m_driver ? m_driver->generatedPlan() : std::nullopt;
     if (!plan)
         return std::nullopt;
     return DatasetJsonWriter::PlanHeader{plan->branch, plan->referenceDate, plan->criteria};
+}
+
+std::optional<PlanCount> BatchHost::planCount() const
+{
+    if (!workDataHeader() || !m_screen || !m_screen->rpddPadrao || !m_screen->rpddPadrao->dataSet())
+        return std::nullopt;
+    return PlanCount::of(*m_screen->rpddPadrao->dataSet());
 }
 
 bool BatchHost::saveScreenshot(const QString& file) const

@@ -5,9 +5,9 @@
 #include "host/MessageService.h"
 #include "plan/PlanChanges.h"
 #include "plan/PlanHistory.h"
-#include "plan/PlanoAbastView.h"
+#include "plan/PlanView.h"
 
-PlanChangesSource::PlanChangesSource(const PlanoAbastView& view, const ClientDataset& cdsCompanhia,
+PlanChangesSource::PlanChangesSource(const PlanView& view, const ClientDataset& cdsCompanhia,
                                      const ClientDataset& cdsTrabRelatorio, PlanSettings settings)
     : m_view(view), m_companies(cdsCompanhia), m_plan(cdsTrabRelatorio),
       m_settings(std::move(settings))
@@ -28,7 +28,7 @@ void PlanChangesSource::planGenerated()
     m_criteria = PlanHistory::criteriaText(m_view, m_companies);
 }
 
-std::unique_ptr<ClientDataset> PlanChangesSource::changes(const ClientDataset& plan) const
+std::unique_ptr<ClientDataset> PlanChangesSource::dataset(const ClientDataset& plan) const
 {
     // Any other dataset than the screen's own is a company's part of the plan (one file per
     // company): the earlier plan is narrowed to the part's companies.

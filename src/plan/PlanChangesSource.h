@@ -9,7 +9,7 @@
 #include <memory>
 
 class ClientDataset;
-class PlanoAbastView;
+class PlanView;
 
 // The plan screen's side of the plan history: it notes for which branch, day and selection
 // each plan was generated, records a plan in the history once the plan report itself has
@@ -22,7 +22,7 @@ class PlanoAbastView;
 class PlanChangesSource
 {
 public:
-    PlanChangesSource(const PlanoAbastView& view, const ClientDataset& cdsCompanhia,
+    PlanChangesSource(const PlanView& view, const ClientDataset& cdsCompanhia,
                       const ClientDataset& cdsTrabRelatorio, PlanSettings settings = {});
 
     // A run has generated the plan: its branch, day and selection are read now.
@@ -32,8 +32,10 @@ public:
     QString branch() const { return m_branch; }
     QDate referenceDate() const { return m_referenceDate; }
     QString criteria() const { return m_criteria; }
-    // The source "alteracoesPlano".
-    std::unique_ptr<ClientDataset> changes(const ClientDataset& plan) const;
+    // The source's name ("dados" in a report definition).
+    static QString name() { return QStringLiteral("alteracoesPlano"); }
+    // The changes dataset of `plan`.
+    std::unique_ptr<ClientDataset> dataset(const ClientDataset& plan) const;
     // The engine's AfterOutput: the report named by `source` (its "dados"; empty for the plan
     // itself) was written. A history that cannot take the plan is told as information: the
     // output stands.
@@ -43,7 +45,7 @@ public:
     void setClock(std::function<QDateTime()> clock);
 
 private:
-    const PlanoAbastView& m_view;
+    const PlanView& m_view;
     const ClientDataset& m_companies;
     const ClientDataset& m_plan;
     std::function<QDateTime()> m_clock;

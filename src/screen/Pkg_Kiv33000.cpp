@@ -1,6 +1,6 @@
 // The package unit of the module: its start-up and its exported entries.
-#include "screen/PlanoAbastDriver.h"
-#include "screen/PlanoAbastModule.h"
+#include "screen/PlanScreenDriver.h"
+#include "screen/ScreenLifecycle.h"
 #include "screen/TfrmPlanoAbast.h"
 
 #include <type_traits>
@@ -8,7 +8,7 @@
 namespace {
 // Runs when the host loads the module: no screen exists yet.
 const bool startUp = [] {
-    IniciaModulo();
+    startModule();
     return true;
 }();
 } // namespace
@@ -28,7 +28,7 @@ extern "C" Q_DECL_EXPORT void SetPlanSettings(const PlanSettings* settings)
 
 // The open plan screen's controls for a host that works it as a user would (its batch
 // mode); null without an open screen. The caller owns the driver.
-extern "C" Q_DECL_EXPORT PlanoAbastDriver* DriverPlanoAbast()
+extern "C" Q_DECL_EXPORT PlanScreenDriver* DriverPlanoAbast()
 {
     return frmPlanoAbast ? frmPlanoAbast->driver().release() : nullptr;
 }

@@ -1,4 +1,4 @@
-#include "dataset/TADOIBQuery.h"
+#include "dataset/dtmDBGeral.h"
 #include "host/Zelkor.h"
 #include "hostapp/HostCommandLine.h"
 #include "hostapp/HostSettings.h"

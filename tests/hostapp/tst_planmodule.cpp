@@ -4,7 +4,7 @@
 #include "hostapp/DesktopHost.h"
 #include "hostapp/HostMainWindow.h"
 #include "plan/RememberedCriteria.h"
-#include "screen/PlanoAbastDriver.h"
+#include "screen/PlanScreenDriver.h"
 
 #include <QAbstractButton>
 #include <QAction>
@@ -47,7 +47,7 @@ private Q_SLOTS:
         HostMainWindow window;
         window.show();
         QVERIFY(QTest::qWaitForWindowExposed(&window));
-        window.planoAbastAction()->trigger();
+        window.planAction()->trigger();
         QVERIFY2(messages->entries().isEmpty(), qPrintable(messages->texts().join(u'\n')));
         QCOMPARE(window.mdiArea()->subWindowList().size(), 1);
         QMdiSubWindow* sub = window.mdiArea()->subWindowList().first();
@@ -56,7 +56,7 @@ private Q_SLOTS:
         QCOMPARE(window.mdiArea()->activeSubWindow(), sub);
 
         sub->showMinimized();
-        window.planoAbastAction()->trigger(); // the same screen, back in normal state
+        window.planAction()->trigger(); // the same screen, back in normal state
         QCOMPARE(window.mdiArea()->subWindowList().size(), 1);
         QVERIFY(!(sub->windowState() & Qt::WindowMinimized));
 
@@ -75,13 +75,13 @@ private Q_SLOTS:
         HostMainWindow window;
         window.show();
         QVERIFY(QTest::qWaitForWindowExposed(&window));
-        auto driverOf = reinterpret_cast<PlanoAbastDriver::Entry>(
-            window.planoAbastModule().entry(PlanoAbastDriver::entryName));
+        auto driverOf = reinterpret_cast<PlanScreenDriver::Entry>(
+            window.planModule().entry(PlanScreenDriver::entryName));
         QVERIFY(driverOf);
         QCOMPARE(driverOf(), nullptr); // no screen open yet
 
-        window.planoAbastAction()->trigger();
-        const std::unique_ptr<PlanoAbastDriver> driver(driverOf());
+        window.planAction()->trigger();
+        const std::unique_ptr<PlanScreenDriver> driver(driverOf());
         QVERIFY(driver);
         QWidget* screen = driver->screen();
         QVERIFY(screen);
@@ -141,15 +141,15 @@ private Q_SLOTS:
         HostMainWindow window;
         const std::optional<HostSettings> settings = prepareDesktop(
             file, QString(), {{u"LembrarCriterios"_s, u"S"_s}, {u"FiliProc"_s, QString()}},
-            window.planoAbastModule());
+            window.planModule());
         QVERIFY(settings);
         settings->apply();
         window.show();
         QVERIFY(QTest::qWaitForWindowExposed(&window));
-        window.planoAbastAction()->trigger();
-        auto driverOf = reinterpret_cast<PlanoAbastDriver::Entry>(
-            window.planoAbastModule().entry(PlanoAbastDriver::entryName));
-        const std::unique_ptr<PlanoAbastDriver> driver(driverOf());
+        window.planAction()->trigger();
+        auto driverOf = reinterpret_cast<PlanScreenDriver::Entry>(
+            window.planModule().entry(PlanScreenDriver::entryName));
+        const std::unique_ptr<PlanScreenDriver> driver(driverOf());
         QVERIFY(driver);
         QVERIFY(!driver->profileBoxes().at(0)->isChecked()); // regular
         QVERIFY(driver->profileBoxes().at(1)->isChecked());  // extras

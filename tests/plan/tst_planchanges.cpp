@@ -194,7 +194,7 @@ private Q_SLOTS:
         source.afterOutput(QString());
         QCOMPARE(recorded(), 1);
         source.planGenerated();
-        source.afterOutput(QString::fromLatin1(PlanChanges::sourceName));
+        source.afterOutput(PlanChangesSource::name());
         QCOMPARE(recorded(), 1);
         // Nor does any other report made from the plan: only the plan itself.
         source.afterOutput(u"resumoProducao"_s);

@@ -1,8 +1,8 @@
 #include "ScreenFixture.h"
 
 #include "host/Zelkor.h"
-#include "plan/PlanoAbastState.h"
-#include "screen/PlanoAbastModule.h"
+#include "plan/PlanRunState.h"
+#include "screen/ScreenLifecycle.h"
 #include "screen/TfrmPlanoAbast.h"
 #include "widgets/TButtonFlat.h"
 #include "widgets/TDBGrid.h"

@@ -2,8 +2,8 @@
 
 #include "dataset/ClientDataset.h"
 #include "plan/RememberedCriteria.h"
-#include "screen/PlanoAbastDriver.h"
-#include "screen/PlanoAbastModule.h"
+#include "screen/PlanScreenDriver.h"
+#include "screen/ScreenLifecycle.h"
 #include "screen/TfrmPlanoAbast.h"
 
 #include <QComboBox>
@@ -25,7 +25,7 @@ class TestCriteria : public QObject
     // The screen's criteria in one line: checked boxes | picked companies | report.
     static QString criteria(TfrmPlanoAbast* screen)
     {
-        const std::unique_ptr<PlanoAbastDriver> driver = screen->driver();
+        const std::unique_ptr<PlanScreenDriver> driver = screen->driver();
         const RememberedCriteria now = RememberedCriteria::of(*screen, screen->logic().cdsCompanhia,
                                                               driver->reportBox()->currentText());
         QStringList boxes;

@@ -3,7 +3,7 @@
 #include "companies/CompanyList.h"
 #include "host/Zelkor.h"
 #include "rpc/Transport.h"
-#include "screen/PlanoAbastModule.h"
+#include "screen/ScreenLifecycle.h"
 #include "screen/TfrmPlanoAbast.h"
 #include "widgets/BusyCursor.h"
 #include "widgets/Showavi.h"

@@ -1,6 +1,6 @@
 #include "ScriptedServer.h"
 
-#include "dataset/TADOIBQuery.h"
+#include "dataset/dtmDBGeral.h"
 #include "host/MessageService.h"
 #include "host/Zelkor.h"
 #include "report/ReportDialogs.h"

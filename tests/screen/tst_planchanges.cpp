@@ -1,7 +1,7 @@
 #include "ScreenFixture.h"
 
 #include "plan/PlanHistory.h"
-#include "screen/PlanoAbastModule.h"
+#include "screen/ScreenLifecycle.h"
 #include "screen/TfrmPlanoAbast.h"
 #include "widgets/TButtonFlat.h"
 #include "widgets/TDBGrid.h"

@@ -1,11 +1,11 @@
 #include "ScreenFixture.h"
 
 #include "dataset/ClientDataset.h"
-#include "dataset/TADOIBQuery.h"
+#include "dataset/dtmDBGeral.h"
 #include "host/Zelkor.h"
 #include "reportscreen/TfrmDadosGerRel.h"
 #include "rpc/Transport.h"
-#include "screen/PlanoAbastModule.h"
+#include "screen/ScreenLifecycle.h"
 #include "screen/TfrmPlanoAbast.h"
 #include "widgets/HostWindow.h"
 

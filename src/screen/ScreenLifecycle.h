@@ -29,4 +29,4 @@ using PlanSettingsEntry = void (*)(const PlanSettings*);
 void CriaPlanoAbast();
 
 // The module's start-up: no screen yet.
-void IniciaModulo();
+void startModule();

@@ -1,4 +1,4 @@
-#include "screen/PlanoAbastModule.h"
+#include "screen/ScreenLifecycle.h"
 
 #include "screen/TfrmPlanoAbast.h"
 #include "widgets/BusyCursor.h"
@@ -22,7 +22,7 @@ void CriaPlanoAbast()
     frmPlanoAbast->setNormalState();
 }
 
-void IniciaModulo()
+void startModule()
 {
     boStCriado = false;
 }
