@@ -139,6 +139,85 @@ private:
     const QVariantList& m_params;
 };
 
+// One server method: its name, how many arguments it takes, whether it writes to the
+// database (a SQLite file is checked before the call: read-only or replaced files refuse
+// it) and the code that reads its arguments and runs it.
+struct Method
+{
+    const char16_t* name;
+    int arity;
+    bool writes;
+    QVariant (*handler)(QSqlDatabase& db, const Args& a);
+};
+
+// The methods of the remote data module; adding one is a row here.
+const Method methods[] = {
+    {u"GetCompanhia", 3, false,
+     [](QSqlDatabase& db, const Args& a) -> QVariant {
+         return PlanCatalog(db).GetCompanhia(a.text(1), a.text(2), a.text(3, branchCode));
+     }},
+    {u"GetVooTrecho", 4, false,
+     [](QSqlDatabase& db, const Args& a) -> QVariant {
+         const QString cias = a.text(1);
+         for (const QString& code : PlanCatalog::companyCodes(cias))
+             a.check(code, companyCode);
+         return PlanCatalog(db).GetVooTrecho(cias, a.text(2), a.text(3), a.text(4, branchCode));
+     }},
+    {u"SetaSTP", 7, true,
+     [](QSqlDatabase& db, const Args& a) -> QVariant {
+         const WorkKey key{a.text(1, branchCode), a.dateTime(2), a.text(7, workCode)};
+         return PlanScratch(db).SetaSTP(key, a.text(3, companyCode), a.text(4, flightNumber),
+                                        a.text(5, legCode), a.dateTime(6).date());
+     }},
+    {u"GetRelPlanoVoo", 7, false,
+     [](QSqlDatabase& db, const Args& a) -> QVariant {
+         const WorkKey key{a.text(7, branchCode), a.dateTime(1), a.text(2, workCode)};
+         QStringList types;
+         for (int at = 3; at <= 6; ++at) {
+             const QString flag = a.text(at);
+             if (!flag.isEmpty() && flag != u"0" && !types.contains(flag))
+                 types.append(flag);
+         }
+         return PlanScratch(db).GetRelPlanoVoo(key, types);
+     }},
+    {u"GetCountClasse", 1, false,
+     [](QSqlDatabase& db, const Args& a) -> QVariant {
+         return PlanCatalog(db).GetCountClasse(a.text(1));
+     }},
+    {u"DelReg", 3, true,
+     [](QSqlDatabase& db, const Args& a) -> QVariant {
+         return PlanScratch(db).DelReg(
+             WorkKey{a.text(3, branchCode), a.dateTime(1), a.text(2, workCode)});
+     }},
+    {u"PrxCodigo", 1, true,
+     [](QSqlDatabase& db, const Args& a) -> QVariant {
+         const QString key = a.text(1);
+         if (key.isEmpty() || Args::characters(key) > PlanScratch::maxKeyLength)
+             throw RemoteError(JsonRpc::InvalidParams,
+                               u"PrxCodigo: a chave deve ter de 1 a %1 caracteres."_s.arg(
+                                   PlanScratch::maxKeyLength));
+         return PlanScratch(db).PrxCodigo(key);
+     }},
+};
+
+const Method* findMethod(const QString& name)
+{
+    for (const Method& m : methods)
+        if (name == QStringView(m.name))
+            return &m;
+    return nullptr;
+}
+
+// Runs `m` (unknown method when null) with its arguments checked for their number.
+QVariant dispatch(const Method* m, QSqlDatabase& db, const QString& method,
+                  const QVariantList& params)
+{
+    if (!m)
+        throw RemoteError(JsonRpc::MethodNotFound,
+                          u"Método desconhecido em %1."_s.arg(RdmPlanoAbast::serverName()));
+    return m->handler(db, Args(method, params, m->arity));
+}
+
 } // namespace
 
 QString RdmPlanoAbast::serverName()
@@ -163,11 +242,11 @@ QVariant RdmPlanoAbast::call(const QString& method, QVariantList& params)
         }
     } record{start, m_db};
     takeRawFailure(); // what an earlier call left, logged or recovered from, is not this one's
-    const bool writes = method == u"SetaSTP" || method == u"DelReg" || method == u"PrxCodigo";
-    if (writes && m_db.driverName() == u"QSQLITE")
+    const Method* const entry = findMethod(method);
+    if (entry && entry->writes && m_db.driverName() == u"QSQLITE")
         DatabaseFileCheck::beforeWriting(m_db);
     try {
-        return dispatch(method, params);
+        return dispatch(entry, m_db, method, params);
     } catch (const DBEngineError& e) {
         // The engine went away (a restart, a dropped network): the dead connection and its
         // statements go, and the call runs once more on a new one. Every method is safe to run
@@ -180,62 +259,11 @@ QVariant RdmPlanoAbast::call(const QString& method, QVariantList& params)
                                 e.entries());
     }
     try {
-        return dispatch(method, params);
+        return dispatch(entry, m_db, method, params);
     } catch (const DBEngineError& e) {
         if (ServerDatabase::dropIfLost(m_db))
             throw DBEngineError(u"Conexão com o banco de dados perdida: "_s + e.message(),
                                 e.entries());
         throw;
     }
-}
-
-QVariant RdmPlanoAbast::dispatch(const QString& method, const QVariantList& params)
-{
-    if (method == u"GetCompanhia") {
-        const Args a(method, params, 3);
-        return PlanCatalog(m_db).GetCompanhia(a.text(1), a.text(2), a.text(3, branchCode));
-    }
-    if (method == u"GetVooTrecho") {
-        const Args a(method, params, 4);
-        const QString cias = a.text(1);
-        for (const QString& code : PlanCatalog::companyCodes(cias))
-            a.check(code, companyCode);
-        return PlanCatalog(m_db).GetVooTrecho(cias, a.text(2), a.text(3), a.text(4, branchCode));
-    }
-    if (method == u"SetaSTP") {
-        const Args a(method, params, 7);
-        const WorkKey key{a.text(1, branchCode), a.dateTime(2), a.text(7, workCode)};
-        return PlanScratch(m_db).SetaSTP(key, a.text(3, companyCode), a.text(4, flightNumber),
-                                         a.text(5, legCode), a.dateTime(6).date());
-    }
-    if (method == u"GetRelPlanoVoo") {
-        const Args a(method, params, 7);
-        const WorkKey key{a.text(7, branchCode), a.dateTime(1), a.text(2, workCode)};
-        QStringList types;
-        for (int at = 3; at <= 6; ++at) {
-            const QString flag = a.text(at);
-            if (!flag.isEmpty() && flag != u"0" && !types.contains(flag))
-                types.append(flag);
-        }
-        return PlanScratch(m_db).GetRelPlanoVoo(key, types);
-    }
-    if (method == u"GetCountClasse") {
-        const Args a(method, params, 1);
-        return PlanCatalog(m_db).GetCountClasse(a.text(1));
-    }
-    if (method == u"DelReg") {
-        const Args a(method, params, 3);
-        return PlanScratch(m_db).DelReg(
-            WorkKey{a.text(3, branchCode), a.dateTime(1), a.text(2, workCode)});
-    }
-    if (method == u"PrxCodigo") {
-        const Args a(method, params, 1);
-        const QString key = a.text(1);
-        if (key.isEmpty() || Args::characters(key) > PlanScratch::maxKeyLength)
-            throw RemoteError(JsonRpc::InvalidParams,
-                              u"PrxCodigo: a chave deve ter de 1 a %1 caracteres."_s.arg(
-                                  PlanScratch::maxKeyLength));
-        return PlanScratch(m_db).PrxCodigo(key);
-    }
-    throw RemoteError(JsonRpc::MethodNotFound, u"Método desconhecido em %1."_s.arg(serverName()));
 }

@@ -6,7 +6,8 @@
 #include <QVariantList>
 
 // The remote data module "Kiv33000.rdmPlanoAbast": its seven methods, called by name with
-// positional arguments. Both transports end here with the same variant values.
+// positional arguments, dispatched from one table (name, arity, whether it writes, handler). Both
+// transports end here with the same variant values.
 //
 // Failures: RemoteError -32601 for an unknown method, -32602 for wrong arguments;
 // DBEngineError for a database failure. Refusals are replies with a non-zero status.
@@ -21,7 +22,5 @@ public:
     QVariant call(const QString& method, QVariantList& params);
 
 private:
-    QVariant dispatch(const QString& method, const QVariantList& params);
-
     QSqlDatabase m_db;
 };

@@ -1,10 +1,10 @@
 #include "PlainPlan.h"
 
 #include "companies/CompanyList.h"
-#include "plan/PlanoAbastMessages.h"
+#include "plan/PlanMessages.h"
 
 PlainPlan::View::View(const QString& branch, const QDate& date)
-    : m_branch(branch), m_date(date), m_messages(planoAbastMessageLines())
+    : m_branch(branch), m_date(date), m_messages(planMessageLines())
 {
     for (Chb b :
          {Chb::chbnacional, Chb::chbinternacional, Chb::chbregular, Chb::chbextras, Chb::chbtodas,
@@ -20,16 +20,14 @@ PlainPlan::PlainPlan(const QString& branch, const QDate& date) : view(branch, da
 {
     plano.report.setToday([date] { return date; });
     plano.netPlanoAbast.Open();
-    plano.report.ObtemChaveTrab();
-    plano.companies.CarregaCiaFilial();
-    plano.report.MontaTrabRelatorio();
+    plano.report.fetchWorkKey();
+    plano.companies.loadForBranch();
+    plano.report.layOut();
     boTodos = false; // the select-all picks every company
-    plano.companies.dbgCompanhiaTitleClick(QStringLiteral("IDCHECK"));
+    plano.companies.clickTitle(QStringLiteral("IDCHECK"));
 }
 
 void PlainPlan::run()
 {
-    QVariantList params;
-    bool flag = false;
-    plano.run.rpddPadraoBeforeGetQueryParams(params, flag);
+    plano.run.generate();
 }

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "host/TMessages.h"
-#include "plan/PlanoAbast.h"
+#include "plan/PlanLogic.h"
 
 #include <QDate>
 #include <QHash>
@@ -16,7 +16,7 @@ public:
     PlainPlan(const QString& branch, const QDate& date);
     void run();
 
-    class View : public PlanoAbastView
+    class View : public PlanView
     {
     public:
         View(const QString& branch, const QDate& date);
@@ -55,5 +55,5 @@ public:
     };
 
     View view;
-    PlanoAbast plano{view};
+    PlanLogic plano{view};
 };

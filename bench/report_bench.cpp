@@ -9,7 +9,7 @@
 #include "batch/DatasetJsonWriter.h"
 #include "dataset/ClientDataset.h"
 #include "plan/PlanDataFile.h"
-#include "plan/ProductionSummary.h"
+#include "plan/ProductionSummarySource.h"
 #include "report/ReportCatalog.h"
 #include "report/ReportLayout.h"
 #include "report/ReportOutput.h"
@@ -299,7 +299,7 @@ void BM_Summary(benchmark::State& state)
     QElapsedTimer clock;
     clock.start();
     for (auto _ : state) {
-        const std::unique_ptr<ClientDataset> summary = ProductionSummary::derive(data);
+        const std::unique_ptr<ClientDataset> summary = ProductionSummarySource::dataset(data);
         lines = summary->recordCount();
         ReportOutput(definition, *summary, context).writeFile(path);
     }

@@ -10,10 +10,10 @@
 #include "appserver/DemoDatabase.h"
 #include "appserver/EmbeddedAppServer.h"
 #include "companies/CompanyList.h"
-#include "dataset/TADOIBQuery.h"
+#include "dataset/dtmDBGeral.h"
 #include "host/MessageService.h"
 #include "host/Zelkor.h"
-#include "screen/PlanoAbastModule.h"
+#include "screen/ScreenLifecycle.h"
 #include "screen/TfrmPlanoAbast.h"
 #include "widgets/HostWindow.h"
 
@@ -64,9 +64,7 @@ template <typename Run> void measure(benchmark::State& state, Figures& f, Run ru
 void BM_RunOnScreen(benchmark::State& state)
 {
     measure(state, onScreen, [] {
-        QVariantList params;
-        bool flag = false;
-        screen->logic().run.rpddPadraoBeforeGetQueryParams(params, flag);
+        screen->logic().run.generate();
         return screen->logic().run.cdsVooTrecho.recordCount();
     });
 }
@@ -104,7 +102,7 @@ bool openScreen()
         QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
     QCoreApplication::processEvents();
     boTodos = false; // the select-all picks every company
-    screen->logic().companies.dbgCompanhiaTitleClick(u"IDCHECK"_s);
+    screen->logic().companies.clickTitle(u"IDCHECK"_s);
     return screen->logic().cdsCompanhia.recordCount() > 0;
 }
 
@@ -125,8 +123,8 @@ int main(int argc, char** argv)
     generateDemoDatabase(database, demoLegs, today);
     startEmbeddedAppServer(database);
     dtmDBGeral::useSqliteFile(database); // FILIAL for the branch check
-    Zelkor::setFiliProc(branch);
-    Zelkor::setModuFili(false);
+    Zelkor::environment().filiProc = branch;
+    Zelkor::environment().moduFili = false;
     if (!openScreen()) {
         std::fprintf(stderr, "the plan screen did not open\n");
         return 1;

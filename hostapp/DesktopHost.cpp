@@ -105,6 +105,7 @@ std::optional<HostSettings> prepareDesktop(const QString& userFile, const QStrin
     } catch (const HostError& e) {
         return fail(e.message());
     }
+    settings->applyTo(module);
     return settings;
 }
 

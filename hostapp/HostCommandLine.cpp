@@ -1,15 +1,39 @@
 #include "hostapp/HostCommandLine.h"
 
+#include "hostapp/HostSetting.h"
 #include "hostapp/HostSettings.h"
 
 #include <QCommandLineParser>
+#include <algorithm>
 
 using namespace Qt::Literals::StringLiterals;
 
 namespace {
-const QString OptHelp = u"ajuda"_s;
-const QString OptVersion = u"versao"_s;
-const QString OptSettings = u"configuracoes"_s;
+// The requests answered without a window: their names (the first one shown first) and help.
+struct Request
+{
+    QStringList names;
+    QString help;
+    bool HostCommandLine::*flag;
+};
+
+const QList<Request>& requests()
+{
+    static const QList<Request> rows = {
+        {{u"configuracoes"_s},
+         u"mostra o valor de cada chave e de onde ele vem"_s,
+         &HostCommandLine::showSettings},
+        {{u"ajuda"_s, u"help"_s, u"h"_s}, u"mostra este texto"_s, &HostCommandLine::help},
+        {{u"versao"_s, u"version"_s}, u"mostra a versão do programa"_s, &HostCommandLine::version},
+    };
+    return rows;
+}
+
+bool isRequest(const QString& name)
+{
+    return std::any_of(requests().cbegin(), requests().cend(),
+                       [&](const Request& r) { return r.names.contains(name); });
+}
 
 // Qt's own options, which QApplication takes out of the arguments later: the command line is
 // parsed before there is a QApplication, so that --ajuda and --versao need no display.
@@ -34,11 +58,54 @@ const QStringList& qtFlags()
 
 QString canonicalKey(const QString& name)
 {
-    for (const QString& key : HostSettings::keys()) {
-        if (key.compare(name, Qt::CaseInsensitive) == 0)
-            return key;
+    const HostSetting* row = findHostSetting(name);
+    return row ? row->key : QString();
+}
+
+// The lines of a list in --ajuda, each an option and its help (lines joined by '\n'): the
+// help from the column after the names; a run of names too long for it shares a column two
+// spaces after the longest of them.
+QString listLines(const QList<std::pair<QString, QString>>& entries)
+{
+    constexpr int column = 19;
+    const auto width = [&](qsizetype i) { return int(2 + entries.at(i).first.size() + 2); };
+    QString out;
+    for (qsizetype i = 0; i < entries.size(); ++i) {
+        int at = column;
+        for (qsizetype j = i; j < entries.size() && width(j) > column; ++j)
+            at = std::max(at, width(j));
+        for (qsizetype j = i - 1; at > column && j >= 0 && width(j) > column; --j)
+            at = std::max(at, width(j));
+        const auto& [option, help] = entries.at(i);
+        out += (u"  "_s + option).leftJustified(at, u' ') +
+               QString(help).replace(u'\n', u'\n' + QString(column, u' ')) + u'\n';
     }
-    return QString();
+    return out;
+}
+
+// The settings as --ajuda lists them; one without a help text is not listed.
+QString keyLines()
+{
+    QList<std::pair<QString, QString>> entries;
+    for (const HostSetting& row : hostSettingsTable()) {
+        if (!row.help.isEmpty())
+            entries.append({u"--"_s + row.key, row.help.contains(u"%1"_s)
+                                                   ? row.help.arg(row.defaultText())
+                                                   : row.help});
+    }
+    return listLines(entries);
+}
+
+QString requestLines()
+{
+    QList<std::pair<QString, QString>> entries;
+    for (const Request& request : requests()) {
+        QStringList shown;
+        for (const QString& name : request.names)
+            shown << (name.size() == 1 ? u"-"_s : u"--"_s) + name;
+        entries.append({shown.join(u", "_s), request.help});
+    }
+    return listLines(entries);
 }
 
 // Setting names are matched in any case, as the settings file's are: each one is given to
@@ -73,8 +140,7 @@ QString whyRefused(const QStringList& arguments)
                 return u"Falta o valor de %1."_s.arg(argument);
             if (eq < 0)
                 ++i;
-        } else if (name == OptHelp || name == u"help"_s || name == u"h"_s || name == OptVersion ||
-                   name == u"version"_s || name == OptSettings || qtFlags().contains(name)) {
+        } else if (isRequest(name) || qtFlags().contains(name)) {
             if (eq >= 0)
                 return u"A opção %1 não recebe valor."_s.arg(argument.left(eq));
         } else {
@@ -94,9 +160,8 @@ std::optional<HostCommandLine> HostCommandLine::parse(const QStringList& argumen
     QCommandLineParser parser;
     // Qt's options are single-dash words; so is -h.
     parser.setSingleDashWordOptionMode(QCommandLineParser::ParseAsLongOptions);
-    parser.addOption(QCommandLineOption(QStringList{OptHelp, u"help"_s, u"h"_s}));
-    parser.addOption(QCommandLineOption(QStringList{OptVersion, u"version"_s}));
-    parser.addOption(QCommandLineOption(OptSettings));
+    for (const Request& request : requests())
+        parser.addOption(QCommandLineOption(request.names));
     for (const QString& key : HostSettings::keys())
         parser.addOption(QCommandLineOption(key, QString(), u"valor"_s));
     for (const QString& name : qtValueOptions())
@@ -114,9 +179,8 @@ std::optional<HostCommandLine> HostCommandLine::parse(const QStringList& argumen
         return std::nullopt;
     }
     HostCommandLine line;
-    line.help = parser.isSet(OptHelp);
-    line.version = parser.isSet(OptVersion);
-    line.showSettings = parser.isSet(OptSettings);
+    for (const Request& request : requests())
+        line.*request.flag = parser.isSet(request.names.first());
     // The parser keeps each option's values apart; their order across options does not
     // matter, within one option the last one wins.
     for (const QString& key : HostSettings::keys()) {
@@ -134,27 +198,10 @@ QString HostCommandLine::usage()
            u"       kivhost batch --ajuda\n\n"
            u"Chaves (também no arquivo %1,\n"
            u"e para todos os usuários em %2):\n"
-           u"  --FiliProc       filial corrente do usuário\n"
-           u"  --ModuFili       S: o usuário não pode trocar de filial\n"
-           u"  --WebURL         servidor de aplicação (vazio: embutido neste processo)\n"
-           u"  --WebPort        porta do servidor de aplicação\n"
-           u"  --WebTLS         S: HTTPS, com o certificado e o nome do servidor verificados\n"
-           u"  --WebCA          autoridade certificadora (PEM) em que confiar no HTTPS (vazio:\n"
-           u"                   as do sistema)\n"
-           u"  --WebTokenArquivo  arquivo com o token do servidor (só o dono pode lê-lo; a\n"
-           u"                   chave WebToken, o próprio token, só no arquivo de configurações)\n"
-           u"  --BancoServidor  banco do servidor embutido: arquivo SQLite ou postgresql://...\n"
-           u"                   (vazio: banco de demonstração)\n"
-           u"  --BancoLocal     banco local com a tabela FILIAL (vazio: o padrão)\n"
-           u"  --Relatorios     diretório das definições de relatório\n"
-           u"  --Modulos        diretório dos módulos\n"
-           u"  --LembrarCriterios  S: a tela do plano abre com os últimos critérios gerados\n"
-           u"  --HistoricoPlanos   planos guardados no histórico por filial e data (30)\n\n"
+           u"%3\n"
            u"Outras opções:\n"
-           u"  --configuracoes  mostra o valor de cada chave e de onde ele vem\n"
-           u"  --ajuda, --help, -h  mostra este texto\n"
-           u"  --versao, --version  mostra a versão do programa\n"_s.arg(
-               HostSettings::defaultFile(), HostSettings::systemFile());
+           u"%4"_s.arg(HostSettings::defaultFile(), HostSettings::systemFile(), keyLines(),
+                       requestLines());
 }
 
 QString HostCommandLine::usageHint()

@@ -20,8 +20,8 @@ public:
 
     QMdiArea* mdiArea() const { return m_area; }
     // The entry "Plano de Abastecimento Global" and the loader behind it.
-    QAction* planoAbastAction() const { return m_planoAbast; }
-    ModuleLoader& planoAbastModule() { return m_planoModule; }
+    QAction* planAction() const { return m_planoAbast; }
+    ModuleLoader& planModule() { return m_planoModule; }
     // "Sair": closes the host as its window's close button does.
     QAction* quitAction() const { return m_quit; }
 

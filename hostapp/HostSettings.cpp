@@ -1,12 +1,15 @@
 #include "hostapp/HostSettings.h"
 
 #include "hostapp/HostCommandLine.h"
+#include "hostapp/HostSetting.h"
+#include "hostapp/ModuleLoader.h"
 
 #include "base/HostError.h"
 #include "base/SecretFile.h"
-#include "dataset/TADOIBQuery.h"
+#include "dataset/dtmDBGeral.h"
 #include "host/Zelkor.h"
 #include "reportscreen/TfrmDadosGerRel.h"
+#include "screen/ScreenLifecycle.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -15,102 +18,6 @@
 #include <QStandardPaths>
 
 using namespace Qt::Literals::StringLiterals;
-
-namespace {
-const QString KeyFiliProc = u"FiliProc"_s;
-const QString KeyModuFili = u"ModuFili"_s;
-const QString KeyWebURL = u"WebURL"_s;
-const QString KeyWebPort = u"WebPort"_s;
-const QString KeyWebTls = u"WebTLS"_s;
-const QString KeyWebCa = u"WebCA"_s;
-const QString KeyWebToken = u"WebToken"_s;
-const QString KeyWebTokenFile = u"WebTokenArquivo"_s;
-const QString KeyServerDb = u"BancoServidor"_s;
-const QString KeyLocalDb = u"BancoLocal"_s;
-const QString KeyReports = u"Relatorios"_s;
-const QString KeyModules = u"Modulos"_s;
-const QString KeyRemember = u"LembrarCriterios"_s;
-const QString KeyHistory = u"HistoricoPlanos"_s;
-
-// Sets one value by key from its text; false with `error` set for a wrong value.
-bool assign(HostSettings& s, const QString& key, const QString& text, QString* error)
-{
-    if (key == KeyFiliProc) {
-        s.filiProc = text.trimmed();
-    } else if (key == KeyModuFili) {
-        const std::optional<bool> flag = parseHostFlag(text);
-        if (!flag) {
-            *error = u"ModuFili deve ser S ou N, não '%1'."_s.arg(text);
-            return false;
-        }
-        s.moduFili = *flag;
-    } else if (key == KeyWebURL) {
-        s.webURL = text.trimmed();
-    } else if (key == KeyWebPort) {
-        bool ok = false;
-        const int port = text.trimmed().toInt(&ok);
-        if (text.trimmed().isEmpty()) {
-            s.webPort = HostSettings().webPort;
-        } else if (!ok || port < 0 || port > 65535) {
-            *error = u"WebPort deve ser um número de porta (0 a 65535), não '%1'."_s.arg(text);
-            return false;
-        } else {
-            s.webPort = port;
-        }
-    } else if (key == KeyWebToken) {
-        s.webToken = text.trimmed().toUtf8();
-        const QString why = s.webToken.isEmpty() ? QString() : SecretFile::whyUnfit(s.webToken);
-        if (!why.isEmpty()) {
-            *error = u"WebToken: %1."_s.arg(why);
-            return false;
-        }
-    } else if (key == KeyWebTokenFile) {
-        s.webTokenFile = text.trimmed();
-    } else if (key == KeyWebTls) {
-        const std::optional<bool> flag = parseHostFlag(text);
-        if (!flag) {
-            *error = u"WebTLS deve ser S ou N, não '%1'."_s.arg(text);
-            return false;
-        }
-        s.webTls = *flag;
-    } else if (key == KeyWebCa) {
-        s.webCa = text.trimmed();
-    } else if (key == KeyServerDb) {
-        s.serverDatabase = text;
-    } else if (key == KeyLocalDb) {
-        s.localDatabase = text;
-    } else if (key == KeyReports) {
-        s.reportsDirectory = text;
-    } else if (key == KeyModules) {
-        s.moduleDirectory = text;
-    } else if (key == KeyRemember) {
-        const std::optional<bool> flag = parseHostFlag(text);
-        if (!flag) {
-            *error = u"LembrarCriterios deve ser S ou N, não '%1'."_s.arg(text);
-            return false;
-        }
-        s.lembrarCriterios = *flag;
-    } else if (key == KeyHistory) {
-        bool ok = false;
-        const int count = text.trimmed().toInt(&ok);
-        if (!ok || count < 1 || count > 1000) {
-            *error = u"HistoricoPlanos deve ser um número de 1 a 1000, não '%1'."_s.arg(text);
-            return false;
-        }
-        s.historicoPlanos = count;
-    }
-    return true;
-}
-
-QString canonicalKey(const QString& name)
-{
-    for (const QString& key : HostSettings::keys()) {
-        if (key.compare(name, Qt::CaseInsensitive) == 0)
-            return key;
-    }
-    return QString();
-}
-} // namespace
 
 std::optional<bool> parseHostFlag(const QString& text)
 {
@@ -132,9 +39,10 @@ QString HostSettings::defaultFile()
 
 QStringList HostSettings::keys()
 {
-    return {KeyFiliProc, KeyModuFili, KeyWebURL,       KeyWebPort,  KeyWebTls,
-            KeyWebCa,    KeyWebToken, KeyWebTokenFile, KeyServerDb, KeyLocalDb,
-            KeyReports,  KeyModules,  KeyRemember,     KeyHistory};
+    QStringList keys;
+    for (const HostSetting& row : hostSettingsTable())
+        keys << row.key;
+    return keys;
 }
 
 QString HostSettings::systemFile()
@@ -160,6 +68,7 @@ std::optional<HostSettings> HostSettings::load(const QString& userFile, const QS
 {
     HostSettings s;
     s.userFile = userFile;
+    s.plan.criteriaFile = userFile;
     QString dummy;
     if (!error)
         error = &dummy;
@@ -173,14 +82,14 @@ std::optional<HostSettings> HostSettings::load(const QString& userFile, const QS
                 u"%1: não foi possível ler as configurações."_s.arg(QDir::toNativeSeparators(file));
             return false;
         }
-        for (const QString& key : keys()) {
-            if (!ini.contains(key))
+        for (const HostSetting& row : hostSettingsTable()) {
+            if (!ini.contains(row.key))
                 continue;
-            if (!assign(s, key, ini.value(key).toString(), error)) {
+            if (!row.assign(s, ini.value(row.key).toString(), error)) {
                 *error = u"%1: %2"_s.arg(QDir::toNativeSeparators(file), *error);
                 return false;
             }
-            s.origins.insert(key, origin);
+            s.origins.insert(row.key, origin);
         }
         return true;
     };
@@ -188,28 +97,28 @@ std::optional<HostSettings> HostSettings::load(const QString& userFile, const QS
         return std::nullopt;
 
     for (const auto& [name, value] : overrides) {
-        const QString key = canonicalKey(name);
-        if (key.isEmpty()) {
+        const HostSetting* row = findHostSetting(name);
+        if (!row) {
             *error = u"Opção desconhecida: --%1."_s.arg(name);
             return std::nullopt;
         }
         // A command line is visible to every local user (ps, /proc); the value is not echoed.
-        if (key == KeyWebToken) {
-            *error = u"WebToken não é aceito na linha de comando, onde outros usuários o veem; "
-                     u"use --WebTokenArquivo=ARQUIVO (só legível pelo dono)."_s;
+        if (row->from == HostSetting::From::FilesOnly) {
+            *error = u"%1 não é aceito na linha de comando, onde outros usuários o veem; "
+                     u"use --WebTokenArquivo=ARQUIVO (só legível pelo dono)."_s.arg(row->key);
             return std::nullopt;
         }
-        if (!assign(s, key, value, error))
+        if (!row->assign(s, value, error))
             return std::nullopt;
-        s.origins.insert(key, Origin::CommandLine);
+        s.origins.insert(row->key, Origin::CommandLine);
     }
     if (!s.webTokenFile.isEmpty()) {
-        if (!s.webToken.isEmpty()) {
+        if (!s.host.web.token.isEmpty()) {
             *error = u"WebToken e WebTokenArquivo: use só um dos dois."_s;
             return std::nullopt;
         }
         try {
-            s.webToken = SecretFile::read(s.webTokenFile);
+            s.host.web.token = SecretFile::read(s.webTokenFile);
         } catch (const HostError& e) {
             *error = u"WebTokenArquivo: %1"_s.arg(e.message());
             return std::nullopt;
@@ -235,35 +144,8 @@ std::optional<HostSettings> HostSettings::load(const QString& file, const QStrin
 
 QString HostSettings::text(const QString& key) const
 {
-    if (key == KeyFiliProc)
-        return filiProc;
-    if (key == KeyModuFili)
-        return moduFili ? u"S"_s : u"N"_s;
-    if (key == KeyWebURL)
-        return webURL;
-    if (key == KeyWebPort)
-        return QString::number(webPort);
-    if (key == KeyWebToken)
-        return webToken.isEmpty() ? QString() : u"(definido)"_s;
-    if (key == KeyWebTokenFile)
-        return webTokenFile;
-    if (key == KeyWebTls)
-        return webTls ? u"S"_s : u"N"_s;
-    if (key == KeyWebCa)
-        return webCa;
-    if (key == KeyServerDb)
-        return serverDatabase;
-    if (key == KeyLocalDb)
-        return localDatabase;
-    if (key == KeyReports)
-        return reportsDirectory;
-    if (key == KeyModules)
-        return moduleDirectory;
-    if (key == KeyRemember)
-        return lembrarCriterios ? u"S"_s : u"N"_s;
-    if (key == KeyHistory)
-        return QString::number(historicoPlanos);
-    return QString();
+    const HostSetting* row = findHostSetting(key);
+    return row ? row->text(*this) : QString();
 }
 
 QString HostSettings::report() const
@@ -273,8 +155,8 @@ QString HostSettings::report() const
                                                 {Origin::User, u"usuário"_s},
                                                 {Origin::CommandLine, u"linha de comando"_s}};
     QString out;
-    for (const QString& key : keys())
-        out += u"%1 = %2  (%3)\n"_s.arg(key, text(key), names.value(origin(key)));
+    for (const HostSetting& row : hostSettingsTable())
+        out += u"%1 = %2  (%3)\n"_s.arg(row.key, row.text(*this), names.value(origin(row.key)));
     return out;
 }
 
@@ -282,37 +164,28 @@ void HostSettings::save(const QString& file) const
 {
     QDir().mkpath(QFileInfo(file).absolutePath());
     QSettings ini(file, QSettings::IniFormat);
-    ini.setValue(KeyFiliProc, filiProc);
-    // Written as true/false, the form every reader of a QSettings Boolean understands.
-    ini.setValue(KeyModuFili, moduFili);
-    ini.setValue(KeyWebURL, webURL);
-    ini.setValue(KeyWebPort, webPort);
-    ini.setValue(KeyWebTls, webTls);
-    ini.setValue(KeyWebCa, webCa);
-    // The secret itself is never written: only the file that holds it.
-    ini.setValue(KeyWebTokenFile, webTokenFile);
-    ini.setValue(KeyServerDb, serverDatabase);
-    ini.setValue(KeyLocalDb, localDatabase);
-    ini.setValue(KeyReports, reportsDirectory);
-    ini.setValue(KeyModules, moduleDirectory);
-    ini.setValue(KeyRemember, lembrarCriterios);
-    ini.setValue(KeyHistory, historicoPlanos);
+    // The secret itself is never written: only the file that holds it. A flag is written as
+    // true/false, the form every reader of a QSettings Boolean understands.
+    for (const HostSetting& row : hostSettingsTable()) {
+        if (row.kind != HostSetting::Kind::Secret)
+            ini.setValue(row.key, row.stored(*this));
+    }
     ini.sync();
 }
 
 void HostSettings::apply() const
 {
-    Zelkor::setFiliProc(filiProc);
-    Zelkor::setModuFili(moduFili);
-    Zelkor::setWebURL(webURL.trimmed());
-    Zelkor::setWebPort(webPort);
-    Zelkor::setWebTLS(webTls);
-    Zelkor::setWebCA(webCa);
-    Zelkor::setWebToken(webToken);
-    Zelkor::setLembrarCriterios(lembrarCriterios);
-    Zelkor::setArquivoConfiguracoes(userFile);
-    Zelkor::setHistoricoPlanos(historicoPlanos);
+    Zelkor::Environment& environment = Zelkor::environment();
+    environment = host;
+    environment.web.url = host.web.url.trimmed();
     if (!localDatabase.isEmpty())
         dtmDBGeral::useSqliteFile(localDatabase);
     TfrmDadosGerRel::setReportsDirectory(reportsDirectory);
+}
+
+void HostSettings::applyTo(ModuleLoader& module) const
+{
+    if (const auto hand =
+            reinterpret_cast<PlanSettingsEntry>(module.optionalEntry(planSettingsEntryName)))
+        hand(&plan);
 }

@@ -1,5 +1,8 @@
 #pragma once
 
+#include "host/Zelkor.h"
+#include "plan/PlanSettings.h"
+
 #include <QList>
 #include <QMap>
 #include <QString>
@@ -7,30 +10,13 @@
 #include <optional>
 #include <utility>
 
-// The desktop host's settings. Each value comes from the first place that has it: the
-// command line (--Key=value or --Key value), the user's INI file, the system-wide INI file an
-// administrator sets for every user of the machine, the built-in default.
-//
-//   FiliProc       the user's current branch code (Zelkor)
-//   ModuFili       true when the user may not change the branch (Zelkor)
-//   WebURL         application server host; empty: the embedded server in this process
-//   WebPort        application server port (empty: 8089, the server's default)
-//   WebTLS         S: HTTPS to the application server, its certificate and name checked
-//   WebCA          the certificate authority (PEM) trusted over TLS; empty: the system's
-//   WebToken       the application server's shared secret itself (discouraged: a settings
-//                  file is seldom kept from other users; never accepted on the command line,
-//                  where every local user sees it)
-//   WebTokenArquivo  a file holding that secret, refused when its group or others may
-//                  read it; its content becomes webToken
-//   BancoServidor  the embedded server's database file (empty: its demo database)
-//   BancoLocal     the local database of dtmDBGeral, an existing SQLite file (empty: the
-//                  default one, created with the demo branches on first use)
-//   Relatorios     the reports directory (empty: the report engine's default)
-//   Modulos        where the modules are looked for first (empty: beside the program)
-//   LembrarCriterios  true: the plan screen opens with the criteria last generated with,
-//                  kept in the user's file (group UltimosCriterios); default false (Zelkor)
-//   HistoricoPlanos  plans the plan history keeps per branch and reference date, 1 to 1000,
-//                  default 30 (Zelkor)
+class ModuleLoader;
+
+// The desktop host's settings, read once into typed values: the host environment (Zelkor),
+// the plan's settings and the host's own. Each value comes from the first place that has it:
+// the command line (--Key=value or --Key value), the user's INI file, the system-wide INI
+// file an administrator sets for every user of the machine, the built-in default. The keys,
+// their kinds, defaults and help texts are one table (hostSettingsTable() in HostSetting.h).
 struct HostSettings
 {
     // Where a value came from, in rising precedence.
@@ -38,20 +24,13 @@ struct HostSettings
 
     // The first branch of the embedded local database, so a fresh installation opens on a
     // branch that has data; a real installation sets the user's own.
-    QString filiProc = QStringLiteral("0001");
-    bool moduFili = false;
-    QString webURL;
-    int webPort = 8089; // kiv33000-server's own default port
-    bool webTls = false;
-    QString webCa;
-    QByteArray webToken; // never shown: --configuracoes says "(definido)"
-    QString webTokenFile;
+    Zelkor::Environment host{.filiProc = QStringLiteral("0001")};
+    PlanSettings plan;
+    QString webTokenFile; // the file the token was read from
     QString serverDatabase;
     QString localDatabase;
     QString reportsDirectory;
     QString moduleDirectory;
-    bool lembrarCriterios = false;
-    int historicoPlanos = 30;
     // The user's file the values were read from: the plan screen keeps its criteria there.
     QString userFile;
 
@@ -89,7 +68,10 @@ struct HostSettings
     // Hands the values to the host environment: Zelkor, the local database, the reports
     // directory of new report screens.
     void apply() const;
-    bool usesEmbeddedServer() const { return webURL.trimmed().isEmpty(); }
+    // Hands the plan's settings to `module` (loaded), for the screens it opens; a module
+    // that keeps none has no entry for them.
+    void applyTo(ModuleLoader& module) const;
+    bool usesEmbeddedServer() const { return host.web.url.trimmed().isEmpty(); }
 };
 
 // "S"/"N", "sim"/"não", "true"/"false", "1"/"0" (any case); nothing for another text.

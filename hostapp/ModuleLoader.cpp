@@ -66,6 +66,12 @@ QFunctionPointer ModuleLoader::entry(const char* name)
     return function;
 }
 
+QFunctionPointer ModuleLoader::optionalEntry(const char* name)
+{
+    load();
+    return m_library.resolve(name);
+}
+
 void ModuleLoader::callEntry(const char* name)
 {
     entry(name)();

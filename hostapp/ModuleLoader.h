@@ -32,6 +32,8 @@ public:
     // Loads when needed and returns the exported entry, for an entry of another signature; a
     // module without it is a HostError.
     QFunctionPointer entry(const char* name);
+    // The same, null for a module that does not export it.
+    QFunctionPointer optionalEntry(const char* name);
 
 private:
     QString m_name;

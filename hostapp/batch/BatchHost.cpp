@@ -9,11 +9,10 @@
 #include "appserver/EmbeddedAppServer.h"
 #include "base/HostError.h"
 #include "host/MessageService.h"
-#include "host/Zelkor.h"
 #include "report/ReportDialogs.h"
 #include "reportscreen/TfrmDadosGerRel.h"
 #include "reportui/TReportDesignerDialog.h"
-#include "screen/PlanoAbastDriver.h"
+#include "screen/PlanScreenDriver.h"
 #include "widgets/HostWindow.h"
 
 #include <QApplication>
@@ -51,25 +50,25 @@ void BatchHost::start()
     if (!settings)
         throw HostError(error);
     if (m_options.currentBranch)
-        settings->filiProc = *m_options.currentBranch;
-    settings->moduFili = settings->moduFili || m_options.fixedBranch;
+        settings->host.filiProc = *m_options.currentBranch;
+    settings->host.moduFili = settings->host.moduFili || m_options.fixedBranch;
     const BatchServer server = BatchServer::choose(m_options, *settings);
     const bool remote = server.kind == BatchServer::Kind::Remote;
-    settings->webURL = remote ? server.host : QString();
-    settings->webPort = remote ? server.port : 0;
-    settings->webToken = server.token;
+    settings->host.web.url = remote ? server.host : QString();
+    settings->host.web.port = remote ? server.port : 0;
+    settings->host.web.token = server.token;
     settings->serverDatabase =
         server.kind == BatchServer::Kind::Database ? server.database : QString();
     // Nor on the criteria a planner last generated with on the desktop.
-    settings->lembrarCriterios = false;
-    settings->apply();
+    settings->plan.rememberCriteria = false;
     // The plan history of a scheduled run, and the plan file its changes report compares with.
     const auto absolute = [](const QString& path) {
         return path.isEmpty() ? QString() : QFileInfo(path).absoluteFilePath();
     };
-    Zelkor::setHistoricoPasta(absolute(m_options.historyFolder));
-    Zelkor::setCompararCom(absolute(m_options.compareWith));
-    m_moduleDirectory = settings->moduleDirectory;
+    settings->plan.historyFolder = absolute(m_options.historyFolder);
+    settings->plan.compareWith = absolute(m_options.compareWith);
+    settings->apply();
+    m_settings = *settings;
 
     // Whoever reads the log of a scheduled run sees first where its plan comes from: demo
     // data is never taken for the company's.
@@ -115,10 +114,12 @@ void BatchHost::start()
         throw HostError(u"A janela principal não pôde ser ativada na plataforma sem janelas."_s);
 }
 
-const PlanoAbastDriver& BatchHost::openScreen()
+const PlanScreenDriver& BatchHost::openScreen()
 {
     // As the host's menu entry does: load the module, call its entry.
-    m_module.setSearchDirectories(ModuleLoader::defaultSearchDirectories(m_moduleDirectory));
+    m_module.setSearchDirectories(
+        ModuleLoader::defaultSearchDirectories(m_settings.moduleDirectory));
+    m_settings.applyTo(m_module);
     m_module.callEntry("IniProc");
     // The events of the first show and activation run as the host's event loop would.
     QCoreApplication::processEvents();
@@ -129,7 +130,7 @@ const PlanoAbastDriver& BatchHost::openScreen()
     if (!m_screen)
         throw HostError(u"O módulo Pkg_Kiv33000 não abriu a tela do plano."_s);
     const auto driverOf =
-        reinterpret_cast<PlanoAbastDriver::Entry>(m_module.entry(PlanoAbastDriver::entryName));
+        reinterpret_cast<PlanScreenDriver::Entry>(m_module.entry(PlanScreenDriver::entryName));
     m_driver.reset(driverOf());
     if (!m_driver)
         throw HostError(u"O módulo Pkg_Kiv33000 não abriu a tela do plano."_s);
@@ -145,11 +146,18 @@ DataPacket BatchHost::workData() const
 
 std::optional<DatasetJsonWriter::PlanHeader> BatchHost::workDataHeader() const
 {
-    const std::optional<PlanoAbastDriver::GeneratedPlan> plan =
+    const std::optional<PlanScreenDriver::GeneratedPlan> plan =
         m_driver ? m_driver->generatedPlan() : std::nullopt;
     if (!plan)
         return std::nullopt;
     return DatasetJsonWriter::PlanHeader{plan->branch, plan->referenceDate, plan->criteria};
+}
+
+std::optional<PlanCount> BatchHost::planCount() const
+{
+    if (!workDataHeader() || !m_screen || !m_screen->rpddPadrao || !m_screen->rpddPadrao->dataSet())
+        return std::nullopt;
+    return PlanCount::of(*m_screen->rpddPadrao->dataSet());
 }
 
 bool BatchHost::saveScreenshot(const QString& file) const

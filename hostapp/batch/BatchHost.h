@@ -3,13 +3,15 @@
 #include "base/DataPacket.h"
 #include "batch/BatchOptions.h"
 #include "batch/DatasetJsonWriter.h"
+#include "batch/PlanCount.h"
+#include "hostapp/HostSettings.h"
 #include "hostapp/ModuleLoader.h"
 
 #include <QByteArray>
 #include <QPointer>
 #include <memory>
 
-class PlanoAbastDriver;
+class PlanScreenDriver;
 class QMainWindow;
 class QMdiArea;
 class TfrmDadosGerRel;
@@ -31,11 +33,13 @@ public:
     // Loads the module, calls IniProc and activates the screen as the host does; returns the
     // screen's controls, from the module's driver entry. A failure of the entry reaches the
     // caller.
-    const PlanoAbastDriver& openScreen();
+    const PlanScreenDriver& openScreen();
     // The work report dataset of the screen, for --dados (no screen: no columns, no rows).
     DataPacket workData() const;
     // What that plan was generated for, for the header of --dados (none: no plan generated).
     std::optional<DatasetJsonWriter::PlanHeader> workDataHeader() const;
+    // The legs and rows of the plan generated (none: no plan generated).
+    std::optional<PlanCount> planCount() const;
     // Writes a picture of the host's window with the plan screen in it (a PNG).
     bool saveScreenshot(const QString& file) const;
     void stop();
@@ -45,8 +49,8 @@ private:
     std::unique_ptr<QMainWindow> m_window;
     QMdiArea* m_area = nullptr;
     ModuleLoader m_module;
-    QString m_moduleDirectory;
+    HostSettings m_settings; // as the run applied them
     QPointer<TfrmDadosGerRel> m_screen;
-    std::unique_ptr<PlanoAbastDriver> m_driver;
+    std::unique_ptr<PlanScreenDriver> m_driver;
     bool m_embeddedStarted = false;
 };

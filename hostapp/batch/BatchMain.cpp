@@ -103,7 +103,7 @@ int batchMain(int argc, char* argv[])
     BatchExitStatus status = BatchExitStatus::Done;
     try {
         host.start();
-        const PlanoAbastDriver& screen = host.openScreen();
+        const PlanScreenDriver& screen = host.openScreen();
         // Without its server the screen can do nothing but say so again at every step: the
         // first message, naming the server, is the run's outcome.
         if (serverUnreachable)
@@ -136,6 +136,10 @@ int batchMain(int argc, char* argv[])
                 status = BatchExitStatus::Failure;
         }
     }
+    // The plan's size, last: a script reads it here rather than in the --dados file.
+    if (status == BatchExitStatus::Done)
+        if (const std::optional<PlanCount> count = host.planCount())
+            printLine(stderr, u"aviso: %1\n"_s.arg(count->text()));
     // Closing the screen is tidying up, no step of the run: what its exit rules might say
     // (e.g. "Data inválida." when the focus leaves a bad date) is not the run's to report.
     MessageService::install(std::make_shared<RecordingMessageService>());

@@ -4,7 +4,7 @@
 #include "batch/RunCapture.h"
 #include "batch/UserInput.h"
 #include "host/Consiste.h"
-#include "screen/PlanoAbastDriver.h"
+#include "screen/PlanScreenDriver.h"
 
 #include <QAbstractButton>
 #include <QCheckBox>
@@ -24,7 +24,7 @@ namespace {
 
 // One step on the screen: what it does, through the driver, with the input its option asks
 // for (nothing when the option was not given).
-using Step = std::function<void(const PlanoAbastDriver&, const BatchOptions&)>;
+using Step = std::function<void(const PlanScreenDriver&, const BatchOptions&)>;
 
 template <typename T> T* present(T* control)
 {
@@ -94,10 +94,10 @@ void setGroup(const QList<QCheckBox*>& group, const QStringList& names, const QS
 
 using TextOption = std::optional<QString> BatchOptions::*;
 using ListOption = std::optional<QStringList> BatchOptions::*;
-using Field = QLineEdit* (PlanoAbastDriver::*)() const;
-using Boxes = QList<QCheckBox*> (PlanoAbastDriver::*)() const;
-using Box = QCheckBox* (PlanoAbastDriver::*)() const;
-using Choice = QComboBox* (PlanoAbastDriver::*)() const;
+using Field = QLineEdit* (PlanScreenDriver::*)() const;
+using Boxes = QList<QCheckBox*> (PlanScreenDriver::*)() const;
+using Box = QCheckBox* (PlanScreenDriver::*)() const;
+using Choice = QComboBox* (PlanScreenDriver::*)() const;
 // Whether the field's text holds what was typed, as the field writes it.
 using Holds = bool (*)(const QString& text, const QString& typed);
 
@@ -125,7 +125,7 @@ bool sameDigits(const QString& text, const QString& typed)
 // step not done.
 Step typed(const QString& name, TextOption option, Field field, Holds holds)
 {
-    return [=](const PlanoAbastDriver& screen, const BatchOptions& options) {
+    return [=](const PlanScreenDriver& screen, const BatchOptions& options) {
         if (!(options.*option))
             return;
         const QString& value = *(options.*option);
@@ -153,7 +153,7 @@ Step typed(const QString& name, TextOption option, Field field, Holds holds)
 // it sits in) runs their exit rules.
 Step leftFor(TextOption option, Field field)
 {
-    return [=](const PlanoAbastDriver& screen, const BatchOptions& options) {
+    return [=](const PlanScreenDriver& screen, const BatchOptions& options) {
         if (options.*option)
             UserInput::click(present((screen.*field)()));
     };
@@ -162,7 +162,7 @@ Step leftFor(TextOption option, Field field)
 // The group's boxes checked as the option names them.
 Step ticked(const QString& name, ListOption option, Boxes boxes, const QStringList& names)
 {
-    return [=](const PlanoAbastDriver& screen, const BatchOptions& options) {
+    return [=](const PlanScreenDriver& screen, const BatchOptions& options) {
         if (options.*option)
             setGroup((screen.*boxes)(), names, *(options.*option), name);
     };
@@ -170,9 +170,9 @@ Step ticked(const QString& name, ListOption option, Boxes boxes, const QStringLi
 
 // --cias: one click on the pick column's title for all, one on each company's row otherwise;
 // each company asked for must end picked.
-Step picked(QTableView* (PlanoAbastDriver::*grid)() const)
+Step picked(QTableView* (PlanScreenDriver::*grid)() const)
 {
-    return [=](const PlanoAbastDriver& screen, const BatchOptions& options) {
+    return [=](const PlanScreenDriver& screen, const BatchOptions& options) {
         QTableView* view = present((screen.*grid)());
         if (options.companies == BatchOptions::Companies::Nenhuma)
             return;
@@ -202,7 +202,7 @@ Step picked(QTableView* (PlanoAbastDriver::*grid)() const)
 // weekdays; it is enabled only while "Diária" is unchecked.
 Step periodicity(Box every, Box daily, Boxes weekdays)
 {
-    return [=](const PlanoAbastDriver& screen, const BatchOptions& options) {
+    return [=](const PlanScreenDriver& screen, const BatchOptions& options) {
         if (!options.periodicity)
             return;
         const QString name = u"--periodicidade"_s;
@@ -232,7 +232,7 @@ Step periodicity(Box every, Box daily, Boxes weekdays)
 // end the one in use.
 Step chosen(TextOption option, Choice box)
 {
-    return [=](const PlanoAbastDriver& screen, const BatchOptions& options) {
+    return [=](const PlanScreenDriver& screen, const BatchOptions& options) {
         if (!(options.*option))
             return;
         QComboBox* names = present((screen.*box)());
@@ -264,7 +264,7 @@ Step chosen(TextOption option, Choice box)
 // when its server was found gone: the screen could only say so again at every later step.
 const std::vector<std::vector<Step>>& stages()
 {
-    using D = PlanoAbastDriver;
+    using D = PlanScreenDriver;
     using O = BatchOptions;
     static const std::vector<std::vector<Step>> all = {
         // Leaving the code field, and with it the branch panel, runs both exit rules.
@@ -283,7 +283,7 @@ const std::vector<std::vector<Step>>& stages()
 }
 
 // The button of each report action.
-QAbstractButton* actionButton(const PlanoAbastDriver& screen, BatchOptions::Action action)
+QAbstractButton* actionButton(const PlanScreenDriver& screen, BatchOptions::Action action)
 {
     switch (action) {
     case BatchOptions::Action::Salvar:
@@ -343,7 +343,7 @@ private:
 
 } // namespace
 
-BatchRunner::BatchRunner(const PlanoAbastDriver& screen, const BatchOptions& options)
+BatchRunner::BatchRunner(const PlanScreenDriver& screen, const BatchOptions& options)
     : m_screen(screen), m_options(options)
 {
 }

@@ -5,7 +5,7 @@
 #include <exception>
 #include <functional>
 
-class PlanoAbastDriver;
+class PlanScreenDriver;
 
 // Works an opened, activated plan screen the way a user would, with real input events sent
 // to the controls its driver names, in the order of the batch command line: branch, date,
@@ -18,7 +18,7 @@ class PlanoAbastDriver;
 class BatchRunner
 {
 public:
-    BatchRunner(const PlanoAbastDriver& screen, const BatchOptions& options);
+    BatchRunner(const PlanScreenDriver& screen, const BatchOptions& options);
 
     // Asked between the stages of the steps: true ends them (the failure was already
     // reported).
@@ -38,7 +38,7 @@ private:
     void armRunCapture();
     void checkAbort() const;
 
-    const PlanoAbastDriver& m_screen;
+    const PlanScreenDriver& m_screen;
     BatchOptions m_options;
     std::function<bool()> m_abort;
     bool m_inAction = false;

@@ -27,9 +27,9 @@ BatchServer BatchServer::choose(const BatchOptions& options, const HostSettings&
         server.database = options.serverDatabase;
     } else if (!settings.usesEmbeddedServer()) {
         server.kind = Kind::Remote;
-        server.host = settings.webURL.trimmed();
-        server.port = settings.webPort;
-        server.token = settings.webToken;
+        server.host = settings.host.web.url.trimmed();
+        server.port = settings.host.web.port;
+        server.token = settings.host.web.token;
     } else if (!settings.serverDatabase.isEmpty()) {
         server.kind = Kind::Database;
         server.database = settings.serverDatabase;

@@ -1,6 +1,6 @@
 #include "batch/RunCapture.h"
 
-#include "screen/PlanoAbastDriver.h"
+#include "screen/PlanScreenDriver.h"
 
 #include <QCoreApplication>
 #include <QEvent>
@@ -22,7 +22,7 @@ QEvent::Type probeType()
 
 } // namespace
 
-RunCapture::RunCapture(const PlanoAbastDriver& screen, QString prefix, QList<int> positions)
+RunCapture::RunCapture(const PlanScreenDriver& screen, QString prefix, QList<int> positions)
     : m_busyPanel(screen.busyPanel()), m_progress(screen.progressBar()),
       m_prefix(std::move(prefix)), m_positions(std::move(positions))
 {

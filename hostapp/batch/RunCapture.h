@@ -5,7 +5,7 @@
 #include <QPointer>
 #include <QString>
 
-class PlanoAbastDriver;
+class PlanScreenDriver;
 class QProgressBar;
 class QWidget;
 
@@ -21,7 +21,7 @@ public:
     // last leg's position is never seen at a dispatch: the run ends after that leg.
     // The screen's busy panel and progress bar are the driver's; the picture is of the child
     // window with its frame, as the planner sees it inside the host's window.
-    RunCapture(const PlanoAbastDriver& screen, QString prefix,
+    RunCapture(const PlanScreenDriver& screen, QString prefix,
                QList<int> positions = {1, 25, 50, 75, 95});
 
     QStringList saved() const { return m_saved; }

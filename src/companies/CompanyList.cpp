@@ -56,12 +56,12 @@ void CompanyList::AtualizaCia()
     load(QString(), QString(), false);
 }
 
-void CompanyList::CarregaCiaFilial()
+void CompanyList::loadForBranch()
 {
     load(u"N"_s, u"N"_s, false);
 }
 
-void CompanyList::FechaCia()
+void CompanyList::closeList()
 {
     cdsCompanhia.close();
     cdsCompanhia.setFiltered(false);
@@ -76,7 +76,7 @@ bool CompanyList::currentRowActive() const
            (m_view.checked(Chb::chbinternacional) && type == u"2"_s);
 }
 
-void CompanyList::dbgCompanhiaCellClick(const QString& field)
+void CompanyList::clickCell(const QString& field)
 {
     if (!isField(field, IDCHECK))
         return; // a click on a label only makes it the current cell
@@ -94,7 +94,7 @@ void CompanyList::dbgCompanhiaCellClick(const QString& field)
     cdsCompanhia.post();
 }
 
-void CompanyList::dbgCompanhiaTitleClick(const QString& field)
+void CompanyList::clickTitle(const QString& field)
 {
     m_view.setBusyCursor(true);
     try {
@@ -113,7 +113,7 @@ void CompanyList::dbgCompanhiaTitleClick(const QString& field)
     m_view.setBusyCursor(false);
 }
 
-void CompanyList::dbgCompanhiaKeyDown(int key, Qt::KeyboardModifiers modifiers)
+void CompanyList::pressKey(int key, Qt::KeyboardModifiers modifiers)
 {
     if (!isField(m_view.dbgCompanhiaSelectedField(), IDCHECK))
         return;
@@ -123,9 +123,9 @@ void CompanyList::dbgCompanhiaKeyDown(int key, Qt::KeyboardModifiers modifiers)
         return;
     // The check column is the grid's first column.
     if (modifiers.testFlag(Qt::ControlModifier))
-        dbgCompanhiaTitleClick(IDCHECK);
+        clickTitle(IDCHECK);
     else
-        dbgCompanhiaCellClick(IDCHECK);
+        clickCell(IDCHECK);
 }
 
 void CompanyList::sweep(Chb box, const QString& filter)
@@ -157,12 +157,12 @@ void CompanyList::sweep(Chb box, const QString& filter)
     m_view.dbgCompanhiaRefresh();
 }
 
-void CompanyList::chbnacionalClick()
+void CompanyList::nationalChanged()
 {
     sweep(Chb::chbnacional, u"IDNACCIA = '1' and IDCHECK = 'S'"_s);
 }
 
-void CompanyList::chbinternacionalClick()
+void CompanyList::internationalChanged()
 {
     sweep(Chb::chbinternacional, u"IDNACCIA = '2' and IDCHECK = 'S'"_s);
 }

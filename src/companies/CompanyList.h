@@ -28,16 +28,21 @@ public:
     // Load at screen creation: GetCompanhia with two empty pick values.
     void AtualizaCia();
     // Load of the branch exit: GetCompanhia with "N", "N"; every company comes back unpicked.
-    void CarregaCiaFilial();
+    void loadForBranch();
     // The branch changed: the list is closed and its filtering switched off.
-    void FechaCia();
+    void closeList();
 
-    void dbgCompanhiaCellClick(const QString& field);
-    void dbgCompanhiaTitleClick(const QString& field);
+    // The grid's clicks and keys (the screen's dbgCompanhiaCellClick, dbgCompanhiaTitleClick
+    // and dbgCompanhiaKeyDown forward here): a click on the check column toggles the row, on
+    // its title picks or unpicks every row.
+    void clickCell(const QString& field);
+    void clickTitle(const QString& field);
     // The key goes on to the grid afterwards in every case (never consumed).
-    void dbgCompanhiaKeyDown(int key, Qt::KeyboardModifiers modifiers);
-    void chbnacionalClick();
-    void chbinternacionalClick();
+    void pressKey(int key, Qt::KeyboardModifiers modifiers);
+    // A company type box changed (chbnacionalClick, chbinternacionalClick, reached through
+    // PlanLogic's box table): switched off, its companies are unpicked.
+    void nationalChanged();
+    void internationalChanged();
 
     // A row of a type whose box is checked: only such rows can be toggled.
     bool currentRowActive() const;

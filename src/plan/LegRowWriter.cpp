@@ -4,7 +4,7 @@
 #include "base/HostError.h"
 #include "dataset/FieldValue.h"
 #include "host/Consiste.h"
-#include "plan/PlanoAbastView.h"
+#include "plan/PlanView.h"
 #include "plan/ReportColumns.h"
 #include "plan/WorkReport.h"
 #include "rpc/TNetConnection.h"
@@ -21,7 +21,7 @@ const QString CRLF = u"\r\n"_s;
 
 } // namespace
 
-LegRowWriter::LegRowWriter(PlanoAbastView& view, TNetConnection& netPlanoAbast, WorkReport& report,
+LegRowWriter::LegRowWriter(PlanView& view, TNetConnection& netPlanoAbast, WorkReport& report,
                            const ClientDataset& cdsVooTrecho)
     : cdsRelPlanoVoo(u"cdsRelPlanoVoo"_s), m_view(view), m_net(netPlanoAbast), m_report(report),
       m_cdsVooTrecho(cdsVooTrecho)
@@ -50,7 +50,7 @@ LegRowWriter::LegRowWriter(PlanoAbastView& view, TNetConnection& netPlanoAbast, 
         at(u"CDSERVICORELP"), at(u"DSSERVICO"),  at(u"QTATUAPROREL"), at(u"IDCICLO")};
 }
 
-QDate LegRowWriter::dataDoDia(const QDate& reference, const QString& stIndPeriodo)
+QDate LegRowWriter::dayDate(const QDate& reference, const QString& stIndPeriodo)
 {
     if (stIndPeriodo == u"1"_s)
         return reference;
@@ -62,17 +62,17 @@ QDate LegRowWriter::dataDoDia(const QDate& reference, const QString& stIndPeriod
     return reference.addDays(k);
 }
 
-QString LegRowWriter::textoQuantidade(double value)
+QString LegRowWriter::quantityText(double value)
 {
-    return textoQuantidade(value, QLocale().decimalPoint());
+    return quantityText(value, QLocale().decimalPoint());
 }
 
-QString LegRowWriter::textoQuantidade(double value, const QString& decimalPoint)
+QString LegRowWriter::quantityText(double value, const QString& decimalPoint)
 {
     return FieldValue::generalText(value, decimalPoint);
 }
 
-QString LegRowWriter::mensagemErroBanco(const DBEngineError& error)
+QString LegRowWriter::databaseErrorMessage(const DBEngineError& error)
 {
     // From the second entry on: whole messages while they hold no line feed, then the first
     // line of the first one that does, and no further.
@@ -101,7 +101,7 @@ void LegRowWriter::GravaRel(const QString& stDsPeriodo, const QString& stIndPeri
                             QString::number(m_view.tag(Chb::chbhanding)),
                             QString::number(m_view.tag(Chb::chbmiscelanea)),
                             QString::number(m_view.tag(Chb::chbManuseio))};
-    double d = DayCount::fromDate(dataDoDia(reference, stIndPeriodo));
+    double d = DayCount::fromDate(dayDate(reference, stIndPeriodo));
 
     // The scratch rows are dropped however the call ends.
     std::exception_ptr failure;
@@ -121,7 +121,7 @@ void LegRowWriter::GravaRel(const QString& stDsPeriodo, const QString& stIndPeri
             CheckResultServ(reply, true, 0);
         } catch (const DBEngineError& error) {
             m_view.repaint();
-            throw DBEngineError(mensagemErroBanco(error), error.entries());
+            throw DBEngineError(databaseErrorMessage(error), error.entries());
         }
 
         // The prepared plan rows, one per service.
@@ -203,7 +203,7 @@ void LegRowWriter::writePlanRows(const RowDay& day)
     // reply still ends the leg at its row.
     ReplySeries classReplies = m_net.AppServer().callSeries(
         u"GetCountClasse"_s,
-        QList<QList<CallArg>>(plan.recordCount(), m_report.argumentosClasses()));
+        QList<QList<CallArg>>(plan.recordCount(), m_report.classListArguments()));
 
     try {
         while (!plan.eof()) {
@@ -244,7 +244,7 @@ void LegRowWriter::writePlanRows(const RowDay& day)
             write(f.cdFilial, shared(f.cdFilial, day.branch));
 
             // The class list, reloaded for every plan row; the stored abbreviations
-            m_report.CarregaClasses(classReplies.next());
+            m_report.loadClasses(classReplies.next());
             ClientDataset& classes = m_report.cdsCountClasse;
             for (const auto& [column, sgClasse] :
                  columns.headings(classes, m_report.classesGeneration()))
@@ -265,7 +265,7 @@ void LegRowWriter::writePlanRows(const RowDay& day)
             const std::array<int, 4>& group = columns.group(g);
             gather(group[0], cdServico);
             gather(group[1], plan.value(p.dsServico).toString().left(25));
-            gather(group[2], textoQuantidade(plan.value(p.qtAtuaProRel).toDouble(), decimalPoint));
+            gather(group[2], quantityText(plan.value(p.qtAtuaProRel).toDouble(), decimalPoint));
             gather(group[3], plan.value(p.idCiclo).toString());
 
             // Save the row; on to the next plan row.

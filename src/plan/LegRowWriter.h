@@ -6,7 +6,7 @@
 #include <QString>
 
 class DBEngineError;
-class PlanoAbastView;
+class PlanView;
 class TNetConnection;
 class WorkReport;
 
@@ -17,7 +17,7 @@ class LegRowWriter
 {
 public:
     // `cdsVooTrecho` stands on the leg to write when GravaRel is called.
-    LegRowWriter(PlanoAbastView& view, TNetConnection& netPlanoAbast, WorkReport& report,
+    LegRowWriter(PlanView& view, TNetConnection& netPlanoAbast, WorkReport& report,
                  const ClientDataset& cdsVooTrecho);
 
     // The plan rows of the last leg and day written, in the server's order.
@@ -29,12 +29,12 @@ public:
 
     // The date of the row's day: the reference date for "1", else the first date on or
     // after it that falls on the code's weekday.
-    static QDate dataDoDia(const QDate& reference, const QString& stIndPeriodo);
+    static QDate dayDate(const QDate& reference, const QString& stIndPeriodo);
     // A quantity in the general number form with the system's decimal separator.
-    static QString textoQuantidade(double value);
-    static QString textoQuantidade(double value, const QString& decimalPoint);
+    static QString quantityText(double value);
+    static QString quantityText(double value, const QString& decimalPoint);
     // A DB-engine error's message rebuilt from its second entry on.
-    static QString mensagemErroBanco(const DBEngineError& error);
+    static QString databaseErrorMessage(const DBEngineError& error);
 
 private:
     // What one call writes into every row: the day, the values read from the screen at its
@@ -48,7 +48,7 @@ private:
     };
     void writePlanRows(const RowDay& day);
 
-    PlanoAbastView& m_view;
+    PlanView& m_view;
     TNetConnection& m_net;
     WorkReport& m_report;
     const ClientDataset& m_cdsVooTrecho;

@@ -118,7 +118,7 @@ std::optional<double> quantityOf(const QString& text)
 
 QString differenceText(double difference)
 {
-    const QString text = LegRowWriter::textoQuantidade(difference);
+    const QString text = LegRowWriter::quantityText(difference);
     return difference > 0 ? u"+"_s + text : text;
 }
 

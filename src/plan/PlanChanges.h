@@ -37,8 +37,6 @@ struct PlanBaseline
 class PlanChanges
 {
 public:
-    static constexpr const char* sourceName = "alteracoesPlano";
-
     // The last plan of the history for the branch, day and criteria (leaving out the plan of
     // id `except`, the current generation's own record); else a plan of other criteria
     // (not compared); else none.

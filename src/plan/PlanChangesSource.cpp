@@ -3,14 +3,14 @@
 #include "base/HostError.h"
 #include "dataset/ClientDataset.h"
 #include "host/MessageService.h"
-#include "host/Zelkor.h"
 #include "plan/PlanChanges.h"
 #include "plan/PlanHistory.h"
-#include "plan/PlanoAbastView.h"
+#include "plan/PlanView.h"
 
-PlanChangesSource::PlanChangesSource(const PlanoAbastView& view, const ClientDataset& cdsCompanhia,
-                                     const ClientDataset& cdsTrabRelatorio)
-    : m_view(view), m_companies(cdsCompanhia), m_plan(cdsTrabRelatorio)
+PlanChangesSource::PlanChangesSource(const PlanView& view, const ClientDataset& cdsCompanhia,
+                                     const ClientDataset& cdsTrabRelatorio, PlanSettings settings)
+    : m_view(view), m_companies(cdsCompanhia), m_plan(cdsTrabRelatorio),
+      m_settings(std::move(settings))
 {
     setClock(nullptr);
 }
@@ -28,14 +28,14 @@ void PlanChangesSource::planGenerated()
     m_criteria = PlanHistory::criteriaText(m_view, m_companies);
 }
 
-std::unique_ptr<ClientDataset> PlanChangesSource::changes(const ClientDataset& plan) const
+std::unique_ptr<ClientDataset> PlanChangesSource::dataset(const ClientDataset& plan) const
 {
     // Any other dataset than the screen's own is a company's part of the plan (one file per
     // company): the earlier plan is narrowed to the part's companies.
     const bool part = &plan != &m_plan;
-    if (!Zelkor::CompararCom().isEmpty()) {
+    if (!m_settings.compareWith.isEmpty()) {
         const PlanBaseline baseline =
-            PlanChanges::fromFile(Zelkor::CompararCom(), m_branch, m_referenceDate, m_criteria);
+            PlanChanges::fromFile(m_settings.compareWith, m_branch, m_referenceDate, m_criteria);
         // Said once per generation, however many files (one per company) the report makes.
         if (!baseline.warning.isEmpty() && m_warnedGeneration != m_generation) {
             m_warnedGeneration = m_generation;
@@ -43,8 +43,8 @@ std::unique_ptr<ClientDataset> PlanChangesSource::changes(const ClientDataset& p
         }
         return PlanChanges::compare(plan, baseline, part);
     }
-    const PlanHistory history(PlanHistory::fileIn(Zelkor::HistoricoPasta()),
-                              Zelkor::HistoricoPlanos());
+    const PlanHistory history(PlanHistory::fileIn(m_settings.historyFolder),
+                              m_settings.historyPlans);
     // The current generation's own record, when an earlier output made one, is no earlier plan.
     const qint64 own = m_recordedGeneration == m_generation ? m_recordedId : 0;
     return PlanChanges::compare(
@@ -59,8 +59,7 @@ void PlanChangesSource::afterOutput(const QString& source)
         return;
     // The output is made: a history that cannot take the plan is told, and ends nothing.
     try {
-        PlanHistory history(PlanHistory::fileIn(Zelkor::HistoricoPasta()),
-                            Zelkor::HistoricoPlanos());
+        PlanHistory history(PlanHistory::fileIn(m_settings.historyFolder), m_settings.historyPlans);
         m_recordedId =
             history.record(m_branch, m_referenceDate, m_criteria, m_plan.toPacket(), m_clock());
         m_recordedGeneration = m_generation;

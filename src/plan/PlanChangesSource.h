@@ -1,5 +1,7 @@
 #pragma once
 
+#include "plan/PlanSettings.h"
+
 #include <QDate>
 #include <QDateTime>
 #include <QString>
@@ -7,7 +9,7 @@
 #include <memory>
 
 class ClientDataset;
-class PlanoAbastView;
+class PlanView;
 
 // The plan screen's side of the plan history: it notes for which branch, day and selection
 // each plan was generated, records a plan in the history once the plan report itself has
@@ -15,13 +17,13 @@ class PlanoAbastView;
 // report made from the plan, such as the production summary or the changes report), and
 // makes the dataset of the changes report (source "alteracoesPlano") against the history
 // or, when the host names one, a plan file.
-// Where the history lives, how much it keeps and the file to compare with come from the
-// host environment (Zelkor).
+// Where the history lives, how much it keeps and the file to compare with are the plan's
+// settings, given by the screen.
 class PlanChangesSource
 {
 public:
-    PlanChangesSource(const PlanoAbastView& view, const ClientDataset& cdsCompanhia,
-                      const ClientDataset& cdsTrabRelatorio);
+    PlanChangesSource(const PlanView& view, const ClientDataset& cdsCompanhia,
+                      const ClientDataset& cdsTrabRelatorio, PlanSettings settings = {});
 
     // A run has generated the plan: its branch, day and selection are read now.
     void planGenerated();
@@ -30,8 +32,10 @@ public:
     QString branch() const { return m_branch; }
     QDate referenceDate() const { return m_referenceDate; }
     QString criteria() const { return m_criteria; }
-    // The source "alteracoesPlano".
-    std::unique_ptr<ClientDataset> changes(const ClientDataset& plan) const;
+    // The source's name ("dados" in a report definition).
+    static QString name() { return QStringLiteral("alteracoesPlano"); }
+    // The changes dataset of `plan`.
+    std::unique_ptr<ClientDataset> dataset(const ClientDataset& plan) const;
     // The engine's AfterOutput: the report named by `source` (its "dados"; empty for the plan
     // itself) was written. A history that cannot take the plan is told as information: the
     // output stands.
@@ -41,10 +45,11 @@ public:
     void setClock(std::function<QDateTime()> clock);
 
 private:
-    const PlanoAbastView& m_view;
+    const PlanView& m_view;
     const ClientDataset& m_companies;
     const ClientDataset& m_plan;
     std::function<QDateTime()> m_clock;
+    PlanSettings m_settings;
 
     // What the current generation was made for.
     int m_generation = 0;

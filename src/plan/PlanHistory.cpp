@@ -2,7 +2,7 @@
 
 #include "base/HostError.h"
 #include "dataset/ClientDataset.h"
-#include "plan/PlanoAbastView.h"
+#include "plan/PlanView.h"
 
 #include <QAtomicInteger>
 #include <QDataStream>
@@ -83,7 +83,7 @@ QString timeText(const QDateTime& at)
     return at.toUTC().toString(Qt::ISODateWithMs);
 }
 
-QStringList picked(const PlanoAbastView& view, const ClientDataset& cdsCompanhia)
+QStringList picked(const PlanView& view, const ClientDataset& cdsCompanhia)
 {
     // The companies the plan was asked for: picked and of a type checked, as the request
     // narrows them, so a pick outside the types checked does not make the selection differ.
@@ -108,7 +108,7 @@ QStringList picked(const PlanoAbastView& view, const ClientDataset& cdsCompanhia
 }
 
 template <size_t N>
-QString checkedNames(const PlanoAbastView& view,
+QString checkedNames(const PlanView& view,
                      const std::array<std::pair<Chb, const char16_t*>, N>& boxes)
 {
     QStringList out;
@@ -181,7 +181,7 @@ QString PlanHistory::fileIn(const QString& folder)
     return QDir(folder.isEmpty() ? defaultFolder() : folder).filePath(u"historico-planos.sqlite"_s);
 }
 
-QString PlanHistory::criteriaText(const PlanoAbastView& view, const ClientDataset& cdsCompanhia)
+QString PlanHistory::criteriaText(const PlanView& view, const ClientDataset& cdsCompanhia)
 {
     static const std::array<std::pair<Chb, const char16_t*>, 2> types{
         {{Chb::chbnacional, u"nacional"}, {Chb::chbinternacional, u"internacional"}}};

@@ -8,7 +8,7 @@
 #include <optional>
 
 class ClientDataset;
-class PlanoAbastView;
+class PlanView;
 
 // A plan as the history keeps it: for which branch, day and selection it was generated,
 // when it was recorded, and its work report rows.
@@ -51,7 +51,7 @@ public:
     // The canonical text of the screen's selection: companies picked (codes in ascending
     // order), company types, profiles, services and periodicity, as "name=values" parts
     // joined by ";". The same selection gives the same text whatever the list's order.
-    static QString criteriaText(const PlanoAbastView& view, const ClientDataset& cdsCompanhia);
+    static QString criteriaText(const PlanView& view, const ClientDataset& cdsCompanhia);
     // The names of the parts ("companhias", "tipos", ...) in which two criteria texts differ.
     static QStringList differingParts(const QString& a, const QString& b);
 

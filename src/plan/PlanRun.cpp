@@ -5,8 +5,8 @@
 #include "companies/CompanyList.h"
 #include "host/Consiste.h"
 #include "host/TMessages.h"
-#include "plan/PlanoAbastState.h"
-#include "plan/PlanoAbastView.h"
+#include "plan/PlanRunState.h"
+#include "plan/PlanView.h"
 #include "plan/SelectionCriteria.h"
 #include "plan/WorkReport.h"
 #include "rpc/TNetConnection.h"
@@ -39,7 +39,7 @@ constexpr std::array<DayEntry, 7> weekdays = {{
 
 } // namespace
 
-PlanRun::PlanRun(PlanoAbastView& view, TNetConnection& netPlanoAbast, CompanyList& companies,
+PlanRun::PlanRun(PlanView& view, TNetConnection& netPlanoAbast, CompanyList& companies,
                  SelectionCriteria& criteria, WorkReport& report)
     : cdsVooTrecho(u"cdsVooTrecho"_s), rows(view, netPlanoAbast, report, cdsVooTrecho),
       m_view(view), m_net(netPlanoAbast), m_companies(companies), m_criteria(criteria),
@@ -54,7 +54,7 @@ PlanRun::PlanRun(PlanoAbastView& view, TNetConnection& netPlanoAbast, CompanyLis
     });
 }
 
-int PlanRun::progresso(int n, int count)
+int PlanRun::progress(int n, int count)
 {
     // Exact integer rounding, halves to the even neighbour (8 legs: 12, 25, 38, 50, ...).
     if (count <= 0)
@@ -67,12 +67,12 @@ int PlanRun::progresso(int n, int count)
     return static_cast<int>(q);
 }
 
-void PlanRun::sbtCancelPVClick()
+void PlanRun::cancel()
 {
     boCancela = true;
 }
 
-bool PlanRun::repeatsPreviousRequest(const Criterios& c) const
+bool PlanRun::repeatsPreviousRequest(const LegRequest& c) const
 {
     // A leg's CDCIA is one company code while stCias always begins with "_", so the first
     // comparison never holds and every run generates the plan afresh. The remaining terms
@@ -88,11 +88,8 @@ bool PlanRun::repeatsPreviousRequest(const Criterios& c) const
            m_view.medCdFilialText() == stFilial && !boCancela;
 }
 
-void PlanRun::rpddPadraoBeforeGetQueryParams(QVariantList& params, bool& flag)
+void PlanRun::generate()
 {
-    Q_UNUSED(params);
-    Q_UNUSED(flag);
-
     ClientDataset& cdsCompanhia = m_companies.cdsCompanhia;
     bool controlsDisabled = false;
     try {
@@ -104,11 +101,11 @@ void PlanRun::rpddPadraoBeforeGetQueryParams(QVariantList& params, bool& flag)
         m_view.showPreparing(m_view.msgPadrao().Msg(u"Ger_PA"_s));
 
         // A failed check of the selections ends the run before anything is recorded.
-        const Criterios criterios = m_criteria.ValidaCriterios();
+        const LegRequest request = m_criteria.ValidaCriterios();
 
-        if (!repeatsPreviousRequest(criterios)) {
+        if (!repeatsPreviousRequest(request)) {
             try {
-                generate(criterios);
+                writeLegs(request);
             } catch (...) {
                 boCancela = true;
                 throw;
@@ -121,7 +118,7 @@ void PlanRun::rpddPadraoBeforeGetQueryParams(QVariantList& params, bool& flag)
     cleanUp(controlsDisabled);
 }
 
-void PlanRun::generate(const Criterios& criterios)
+void PlanRun::writeLegs(const LegRequest& request)
 {
     // Record the request: a cancel or failure of an earlier run no longer counts.
     boCancela = false;
@@ -129,9 +126,9 @@ void PlanRun::generate(const Criterios& criterios)
     stFilial = m_view.medCdFilialText();
 
     // The legs; the request strings go by reference and drive the fan-out afterwards.
-    QString stCias = criterios.stCias;
-    QString stPerfil = criterios.stPerfil;
-    QString stPeriodo = criterios.stPeriodo;
+    QString stCias = request.stCias;
+    QString stPerfil = request.stPerfil;
+    QString stPeriodo = request.stPeriodo;
     const QVariant reply =
         m_net.AppServer().call(u"GetVooTrecho"_s, {byRef(stCias), byRef(stPerfil), byRef(stPeriodo),
                                                    m_view.medCdFilialText()});

@@ -4,14 +4,13 @@
 #include "plan/LegRowWriter.h"
 
 #include <QString>
-#include <QVariantList>
 
 class CompanyList;
-class PlanoAbastView;
+class PlanView;
 class SelectionCriteria;
 class TNetConnection;
 class WorkReport;
-struct Criterios;
+struct LegRequest;
 
 // The generation run, raised by the report engine before it takes the report's query
 // parameters: checks the selections, fetches the flight legs, empties the work report
@@ -19,29 +18,30 @@ struct Criterios;
 class PlanRun
 {
 public:
-    PlanRun(PlanoAbastView& view, TNetConnection& netPlanoAbast, CompanyList& companies,
+    PlanRun(PlanView& view, TNetConnection& netPlanoAbast, CompanyList& companies,
             SelectionCriteria& criteria, WorkReport& report);
 
     // The flight legs of the run: CDCIA, SGCIA, NRVOO, CDTRECHO, PERIODICIDADE.
     ClientDataset cdsVooTrecho;
     LegRowWriter rows;
 
-    // Returns once cdsTrabRelatorio holds the plan; otherwise ends with the failure, or the
-    // silent stop of a cancel, that ended the run. Reads and changes neither argument.
-    void rpddPadraoBeforeGetQueryParams(QVariantList& params, bool& flag);
+    // The run (the screen's rpddPadraoBeforeGetQueryParams): returns once cdsTrabRelatorio
+    // holds the plan; otherwise ends with the failure, or the silent stop of a cancel, that
+    // ended the run.
+    void generate();
     // "Cancelar": noticed at the start of the next leg.
-    void sbtCancelPVClick();
+    void cancel();
 
     // The progress position when leg n of count starts: n x 100 / count, halves to even.
-    static int progresso(int n, int count);
+    static int progress(int n, int count);
 
 private:
-    void generate(const Criterios& criterios);
+    void writeLegs(const LegRequest& request);
     void fanOut(const QString& stPeriodo);
-    bool repeatsPreviousRequest(const Criterios& criterios) const;
+    bool repeatsPreviousRequest(const LegRequest& request) const;
     void cleanUp(bool controlsDisabled);
 
-    PlanoAbastView& m_view;
+    PlanView& m_view;
     TNetConnection& m_net;
     CompanyList& m_companies;
     SelectionCriteria& m_criteria;

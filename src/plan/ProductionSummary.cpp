@@ -81,7 +81,7 @@ QList<ClassGroup> classGroups(const ClientDataset& plan)
 
 bool ProductionSummary::readQuantity(const QString& text, double* value)
 {
-    // The text is the general form (LegRowWriter::textoQuantidade) with the separator of the
+    // The text is the general form (LegRowWriter::quantityText) with the separator of the
     // locale it was written in, which is this process's: putting the '.' back gives the C form,
     // which toDouble reads strictly (no group separators, nothing after the number but blanks).
     QString c = text;
@@ -210,9 +210,4 @@ std::unique_ptr<ClientDataset> ProductionSummary::dataset() const
     auto out = std::make_unique<ClientDataset>(u"cdsResumoProducao"_s);
     out->loadPacket(packet());
     return out;
-}
-
-std::unique_ptr<ClientDataset> ProductionSummary::derive(const ClientDataset& plan)
-{
-    return ProductionSummary(plan).dataset();
 }

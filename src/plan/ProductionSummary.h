@@ -22,9 +22,6 @@ class ClientDataset;
 class ProductionSummary
 {
 public:
-    // The name of the report engine's source ("dados" in a report definition).
-    static QString sourceName() { return QStringLiteral("resumoProducao"); }
-
     // One line of the summary. The total line of a service has no class code and the class
     // abbreviation "Total"; its leg count counts a leg once however many classes it serves.
     struct Line
@@ -52,9 +49,6 @@ public:
     // QTTRECHOS (integer), and the plan's DTREF and CDFILIAL for the page header.
     DataPacket packet() const;
     std::unique_ptr<ClientDataset> dataset() const;
-
-    // The report engine's source: the summary dataset of `plan`.
-    static std::unique_ptr<ClientDataset> derive(const ClientDataset& plan);
 
     // A quantity as the work report writes it: the system's decimal separator, no group
     // separator (a text in the C form is taken as well). False when it is no number.

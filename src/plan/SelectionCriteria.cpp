@@ -3,7 +3,7 @@
 #include "dataset/ClientDataset.h"
 #include "host/Consiste.h"
 #include "host/TMessages.h"
-#include "plan/PlanoAbastView.h"
+#include "plan/PlanView.h"
 
 #include <array>
 #include <cstdlib>
@@ -18,15 +18,15 @@ constexpr std::array<Chb, 7> weekdayBoxes = {Chb::chbdom, Chb::chbseg, Chb::chbt
 
 } // namespace
 
-SelectionCriteria::SelectionCriteria(PlanoAbastView& view, ClientDataset& cdsCompanhia)
+SelectionCriteria::SelectionCriteria(PlanView& view, ClientDataset& cdsCompanhia)
     : m_view(view), m_cdsCompanhia(cdsCompanhia)
 {
 }
 
-Criterios SelectionCriteria::ValidaCriterios()
+LegRequest SelectionCriteria::ValidaCriterios()
 {
     const TMessages& msg = m_view.msgPadrao();
-    Criterios c;
+    LegRequest c;
 
     // Company type: the filter that narrows the list to the picked companies of the types
     const bool nacional = m_view.checked(Chb::chbnacional);
@@ -84,7 +84,7 @@ Criterios SelectionCriteria::ValidaCriterios()
     return c;
 }
 
-void SelectionCriteria::chbtodasClick()
+void SelectionCriteria::allDaysChanged()
 {
     // Checking "Todas" locks and clears the other periodicity boxes; unchecking frees them.
     const bool on = m_view.checked(Chb::chbtodas);
@@ -98,7 +98,7 @@ void SelectionCriteria::chbtodasClick()
     }
 }
 
-void SelectionCriteria::chbdiariaClick()
+void SelectionCriteria::dailyChanged()
 {
     const bool on = m_view.checked(Chb::chbdiaria);
     m_view.setEnabled(Chb::chbtodas, !on);
@@ -117,22 +117,22 @@ void SelectionCriteria::flipFlag(Chb box, int k)
     m_view.setTag(box, std::abs(m_view.tag(box) - k));
 }
 
-void SelectionCriteria::chbrefeicaoClick()
+void SelectionCriteria::mealsChanged()
 {
     flipFlag(Chb::chbrefeicao, 1);
 }
 
-void SelectionCriteria::chbmiscelaneaClick()
+void SelectionCriteria::miscellaneousChanged()
 {
     flipFlag(Chb::chbmiscelanea, 2);
 }
 
-void SelectionCriteria::chbhandingClick()
+void SelectionCriteria::handlingChanged()
 {
     flipFlag(Chb::chbhanding, 3);
 }
 
-void SelectionCriteria::chbManuseioClick()
+void SelectionCriteria::manuseioChanged()
 {
     flipFlag(Chb::chbManuseio, 5);
 }

@@ -5,10 +5,10 @@
 #include <QString>
 
 class ClientDataset;
-class PlanoAbastView;
+class PlanView;
 
 // The request strings of a run, as sent to GetVooTrecho.
-struct Criterios
+struct LegRequest
 {
     QString stCias;    // "_" before each company code
     QString stPerfil;  // "%", "1" regular or "2" extras
@@ -21,23 +21,27 @@ struct Criterios
 class SelectionCriteria
 {
 public:
-    SelectionCriteria(PlanoAbastView& view, ClientDataset& cdsCompanhia);
+    SelectionCriteria(PlanView& view, ClientDataset& cdsCompanhia);
 
     // Checks the selections in their order and encodes them; a failed check shows its
     // message through MensErro and ends the action. Leaves cdsCompanhia filtered on the
     // chosen companies (the run turns the filtering off in its clean-up).
-    Criterios ValidaCriterios();
+    LegRequest ValidaCriterios();
 
-    void chbtodasClick();
-    void chbdiariaClick();
-    void chbrefeicaoClick();
-    void chbmiscelaneaClick();
-    void chbhandingClick();
-    void chbManuseioClick();
+    // After a change of a box's checked state (the handlers chbtodasClick, chbdiariaClick,
+    // chbrefeicaoClick, chbmiscelaneaClick, chbhandingClick, chbManuseioClick, reached
+    // through PlanLogic's box table): "Todas" and "Diária" govern the periodicity boxes, a
+    // service box flips its flag.
+    void allDaysChanged();
+    void dailyChanged();
+    void mealsChanged();
+    void miscellaneousChanged();
+    void handlingChanged();
+    void manuseioChanged();
 
 private:
     void flipFlag(Chb box, int k);
 
-    PlanoAbastView& m_view;
+    PlanView& m_view;
     ClientDataset& m_cdsCompanhia;
 };

@@ -4,7 +4,7 @@
 #include "base/HostError.h"
 #include "host/Consiste.h"
 #include "host/TMessages.h"
-#include "plan/PlanoAbastView.h"
+#include "plan/PlanView.h"
 #include "rpc/TNetConnection.h"
 
 using namespace Qt::Literals::StringLiterals;
@@ -33,7 +33,7 @@ bool convertsToText(const QVariant& reply)
 
 } // namespace
 
-WorkReport::WorkReport(PlanoAbastView& view, TNetConnection& netPlanoAbast)
+WorkReport::WorkReport(PlanView& view, TNetConnection& netPlanoAbast)
     : cdsCountClasse(u"cdsCountClasse"_s), cdsTrabRelatorio(u"cdsTrabRelatorio"_s),
       columns(cdsTrabRelatorio), m_view(view), m_net(netPlanoAbast),
       m_today([] { return QDate::currentDate(); })
@@ -46,7 +46,7 @@ WorkReport::WorkReport(PlanoAbastView& view, TNetConnection& netPlanoAbast)
     cdsCountClasse.setGetTextHandler(
         u"SGCLASSE"_s,
         [this](ClientDataset& sender, const QString& field, QString& text, bool display) {
-            cdsCountClasseSGCLASSEGetText(sender, field, text, display);
+            classAbbreviationText(sender, field, text, display);
         });
 }
 
@@ -55,7 +55,7 @@ void WorkReport::setToday(std::function<QDate()> today)
     m_today = std::move(today);
 }
 
-QString WorkReport::chaveTrab() const
+QString WorkReport::workKeyText() const
 {
     // One date form for every client, whatever its locale: the key names the server's
     // counter, and clients that wrote the date differently would each get code 1 for the
@@ -63,11 +63,11 @@ QString WorkReport::chaveTrab() const
     return u"RELPLANOVOORPSR_"_s + dtTrab.date().toString(u"dd/MM/yyyy"_s);
 }
 
-void WorkReport::ObtemChaveTrab()
+void WorkReport::fetchWorkKey()
 {
     dtTrab = QDateTime(m_today(), QTime(0, 0));
     // Whatever the server writes back into the key text is not used.
-    QString key = chaveTrab();
+    QString key = workKeyText();
     const QVariant reply = m_net.AppServer().call(u"PrxCodigo"_s, {byRef(key)});
     // This reply alone does not pass the result check: it is the code itself.
     if (!convertsToText(reply))
@@ -82,17 +82,17 @@ void WorkReport::keepWorkKey(const QVariant& dtTrabArg, const QVariant& stCodTra
     stCodTrab = stCodTrabArg.toString();
 }
 
-QList<CallArg> WorkReport::argumentosClasses() const
+QList<CallArg> WorkReport::classListArguments() const
 {
     return {m_view.msgPadrao().Msg(u"Trip"_s)};
 }
 
-void WorkReport::CarregaClasses()
+void WorkReport::loadClasses()
 {
-    CarregaClasses(m_net.AppServer().call(u"GetCountClasse"_s, argumentosClasses()));
+    loadClasses(m_net.AppServer().call(u"GetCountClasse"_s, classListArguments()));
 }
 
-void WorkReport::CarregaClasses(const QVariant& reply)
+void WorkReport::loadClasses(const QVariant& reply)
 {
     const QVariant packet = CheckResultServ(reply, true, 0);
     // The list is asked for again for every plan row and nearly always comes back the same:
@@ -108,9 +108,9 @@ void WorkReport::CarregaClasses(const QVariant& reply)
     ++m_classesGeneration;
 }
 
-void WorkReport::MontaTrabRelatorio()
+void WorkReport::layOut()
 {
-    CarregaClasses();
+    loadClasses();
 
     // A layout that failed part-way (two class codes equal but for case) is dropped here,
     // so the next first activation starts again from a table without columns.
@@ -158,8 +158,8 @@ void WorkReport::MontaTrabRelatorio()
     cdsTrabRelatorio.addLookupIndex({u"INDPERIODO"_s, u"CDCIA"_s, u"NRVOO"_s, u"CDTRECHO"_s});
 }
 
-void WorkReport::cdsCountClasseSGCLASSEGetText(ClientDataset& sender, const QString& field,
-                                               QString& text, bool display)
+void WorkReport::classAbbreviationText(ClientDataset& sender, const QString& field, QString& text,
+                                       bool display)
 {
     Q_UNUSED(display); // the same text serves for display and for editing
     text = m_view.msgPadrao().Msg(sender.asString(field));

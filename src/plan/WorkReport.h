@@ -9,7 +9,7 @@
 #include <QString>
 #include <functional>
 
-class PlanoAbastView;
+class PlanView;
 class TNetConnection;
 
 // The work report dataset that the report engine prints (cdsTrabRelatorio), laid out once
@@ -18,7 +18,7 @@ class TNetConnection;
 class WorkReport
 {
 public:
-    WorkReport(PlanoAbastView& view, TNetConnection& netPlanoAbast);
+    WorkReport(PlanView& view, TNetConnection& netPlanoAbast);
 
     // The class list (IDCLASSE, CDCLASSE, SGCLASSE) as last loaded from GetCountClasse.
     ClientDataset cdsCountClasse;
@@ -32,27 +32,28 @@ public:
     QString stCodTrab; // work code from PrxCodigo
 
     // First piece of the first activation: dtTrab = today, stCodTrab = PrxCodigo(key).
-    void ObtemChaveTrab();
+    void fetchWorkKey();
     // Second piece: loads the class list and lays out cdsTrabRelatorio, created empty.
-    void MontaTrabRelatorio();
+    void layOut();
     // The key text sent to PrxCodigo: "RELPLANOVOORPSR_" and dtTrab as DD/MM/YYYY, the
     // same on every client.
-    QString chaveTrab() const;
+    QString workKeyText() const;
 
-    // Display text of SGCLASSE: the message table's text for the abbreviation as a key.
-    void cdsCountClasseSGCLASSEGetText(ClientDataset& sender, const QString& field, QString& text,
-                                       bool display);
+    // Display text of SGCLASSE (cdsCountClasseSGCLASSEGetText): the message table's text for
+    // the abbreviation as a key.
+    void classAbbreviationText(ClientDataset& sender, const QString& field, QString& text,
+                               bool display);
 
     // Takes back the work key as the server left it in the by-reference arguments of a call
     // (a date may come back as a date-time or as a day count).
     void keepWorkKey(const QVariant& dtTrabArg, const QVariant& stCodTrabArg);
 
     // GetCountClasse with the text of "Trip", checked, loaded into cdsCountClasse.
-    void CarregaClasses();
+    void loadClasses();
     // The same with the reply of a GetCountClasse call made by the caller.
-    void CarregaClasses(const QVariant& reply);
+    void loadClasses(const QVariant& reply);
     // The argument list of GetCountClasse: the text of "Trip".
-    QList<CallArg> argumentosClasses() const;
+    QList<CallArg> classListArguments() const;
     // Changes whenever cdsCountClasse gets a class list different from the one it held.
     int classesGeneration() const { return m_classesGeneration; }
 
@@ -60,7 +61,7 @@ public:
     void setToday(std::function<QDate()> today);
 
 private:
-    PlanoAbastView& m_view;
+    PlanView& m_view;
     TNetConnection& m_net;
     std::function<QDate()> m_today;
     DataPacket m_loadedClasses;

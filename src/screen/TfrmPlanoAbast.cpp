@@ -2,13 +2,12 @@
 
 #include "host/UncaughtFailure.h"
 #include "host/Zelkor.h"
-#include "plan/PlanChanges.h"
 #include "plan/PlanChangesSource.h"
-#include "plan/PlanoAbastMessages.h"
-#include "plan/ProductionSummary.h"
+#include "plan/PlanMessages.h"
+#include "plan/ProductionSummarySource.h"
 #include "plan/ReportColumns.h"
 #include "reportui/TReportDesignerDialog.h"
-#include "screen/PlanoAbastModule.h"
+#include "screen/ScreenLifecycle.h"
 #include "widgets/FocusExitWatcher.h"
 #include "widgets/Showavi.h"
 #include "widgets/TBtnPesquisa.h"
@@ -45,7 +44,8 @@ std::function<QDate()>& todaySlot()
 }
 } // namespace
 
-TfrmPlanoAbast::TfrmPlanoAbast(QWidget* parent) : TfrmDadosGerRel(parent)
+TfrmPlanoAbast::TfrmPlanoAbast(PlanSettings settings, QWidget* parent)
+    : TfrmDadosGerRel(parent), m_settings(std::move(settings))
 {
     setObjectName(u"frmPlanoAbast"_s);
     setWindowTitle(u"Plano de Abastecimento Global"_s);
@@ -54,10 +54,10 @@ TfrmPlanoAbast::TfrmPlanoAbast(QWidget* parent) : TfrmDadosGerRel(parent)
     lblCodTela->setText(u"KIV33000"_s);
     lblCodRel->setText(u"Kiv330"_s);
     // The screen's message list replaces the base screen's whole, its lines included.
-    TfrmDadosGerRel::msgPadrao.setMessages(planoAbastMessageLines());
+    TfrmDadosGerRel::msgPadrao.setMessages(planMessageLines());
 
     setupDesign(this);
-    m_logic = std::make_unique<PlanoAbast>(*this);
+    m_logic = std::make_unique<PlanLogic>(*this);
     m_logic->report.setToday([] { return TfrmPlanoAbast::today(); });
 
     qryFilial.setSQL({u"SELECT"_s, u"   CDFILIAL,"_s, u"   NMFILIAL"_s, u"FROM"_s, u"   FILIAL"_s,
@@ -82,17 +82,18 @@ TfrmPlanoAbast::TfrmPlanoAbast(QWidget* parent) : TfrmDadosGerRel(parent)
         {groups.heading, groups.serviceCode, groups.description, groups.quantity, groups.cycle});
     // The plan history: each plan printed or saved is recorded; "Alterações do Plano" compares.
     m_history = std::make_unique<PlanChangesSource>(*this, m_logic->cdsCompanhia,
-                                                    m_logic->cdsTrabRelatorio);
+                                                    m_logic->cdsTrabRelatorio, m_settings);
     rpddPadrao->setDerivedSource(
-        QString::fromLatin1(PlanChanges::sourceName),
-        [this](const ClientDataset& plan) { return m_history->changes(plan); },
+        PlanChangesSource::name(),
+        [this](const ClientDataset& plan) { return m_history->dataset(plan); },
         // A plan whose legs were all cancelled lists them all as removed.
         ReportEngine::EmptyPlan::Reported);
     rpddPadrao->AfterOutput = [this](const ReportDefinition& definition, const ClientDataset&) {
         m_history->afterOutput(definition.dados);
     };
     // The reports made from the plan rather than printing it ("dados" of a definition).
-    rpddPadrao->setDerivedSource(ProductionSummary::sourceName(), &ProductionSummary::derive);
+    rpddPadrao->setDerivedSource(ProductionSummarySource::name(),
+                                 &ProductionSummarySource::dataset);
     bindEvents();
 }
 
@@ -121,7 +122,7 @@ void TfrmPlanoAbast::bindEvents()
     bindGrid();
     bindBranch();
     // The flat button runs its handler through the failure handler itself.
-    sbtCancelPV->OnClick = [this](QObject*) { m_logic->run.sbtCancelPVClick(); };
+    sbtCancelPV->OnClick = [this](QObject* sender) { sbtCancelPVClick(sender); };
     // Not wrapped: a failure or a cancel of the run must reach the report engine.
     rpddPadrao->BeforeGetQueryParams = [this](QVariantList& params, bool& flag) {
         rpddPadraoBeforeGetQueryParams(params, flag);
@@ -133,22 +134,22 @@ void TfrmPlanoAbast::bindCheckBoxes()
 {
     // Every change of the checked state, by the user or by the logic, runs the box's handler
     // in the plan logic's table.
-    for (const Chb which : PlanoAbast::boxesWithHandler())
+    for (const Chb which : PlanLogic::boxesWithHandler())
         connect(box(which), &QCheckBox::toggled, this,
-                [this, which] { guarded([&] { m_logic->checkBoxClick(which); }); });
+                [this, which] { guarded([&] { m_logic->boxChanged(which); }); });
 }
 
 void TfrmPlanoAbast::bindGrid()
 {
     dbgCompanhia->OnCellClick = [this](const TDBGrid::TColumn& column) {
-        guarded([&] { m_logic->companies.dbgCompanhiaCellClick(column.FieldName); });
+        guarded([&] { dbgCompanhiaCellClick(column); });
     };
     dbgCompanhia->OnTitleClick = [this](const TDBGrid::TColumn& column) {
-        guarded([&] { m_logic->companies.dbgCompanhiaTitleClick(column.FieldName); });
+        guarded([&] { dbgCompanhiaTitleClick(column); });
     };
     // The key goes on to the grid in every case.
     dbgCompanhia->OnKeyDown = [this](int& key, Qt::KeyboardModifiers shift) {
-        guarded([&] { m_logic->companies.dbgCompanhiaKeyDown(key, shift); });
+        guarded([&] { dbgCompanhiaKeyDown(key, shift); });
     };
     dbgCompanhia->OnDrawColumnCell = [this](TCanvas& canvas, const QRect& rect, int row,
                                             const TDBGrid::TColumn& column,
@@ -201,11 +202,11 @@ void TfrmPlanoAbast::FormActivate(QObject* sender)
         return;
     // First activation: work key, defaults, company list of the branch, report layout. A
     // failure leaves boPrimVez set, so the next activation does all of it again.
-    m_logic->report.ObtemChaveTrab();
+    m_logic->report.fetchWorkKey();
     depDataRef->SetDate(today());
     medCdFilial->setText(Zelkor::FiliProc());
     medCdFilialExit();
-    m_logic->report.MontaTrabRelatorio();
+    m_logic->report.layOut();
     boPrimVez = false;
     restoreCriteria();
 }
@@ -256,7 +257,9 @@ void TfrmPlanoAbast::sbtReportEditClick(QObject* sender)
 
 void TfrmPlanoAbast::rpddPadraoBeforeGetQueryParams(QVariantList& params, bool& flag)
 {
-    m_logic->run.rpddPadraoBeforeGetQueryParams(params, flag);
+    Q_UNUSED(params);
+    Q_UNUSED(flag);
+    m_logic->run.generate();
     rememberCriteria();
     m_history->planGenerated();
     // The printout's header names the branch and date the plan was generated for.
@@ -265,4 +268,27 @@ void TfrmPlanoAbast::rpddPadraoBeforeGetQueryParams(QVariantList& params, bool& 
     header.branchName = edtNmFilial->text();
     header.referenceDate = depDataRefDate();
     rpddPadrao->setHeaderValues(header);
+}
+
+// --- Forwards to the plan logic ---
+
+void TfrmPlanoAbast::dbgCompanhiaCellClick(const TDBGrid::TColumn& column)
+{
+    m_logic->companies.clickCell(column.FieldName);
+}
+
+void TfrmPlanoAbast::dbgCompanhiaTitleClick(const TDBGrid::TColumn& column)
+{
+    m_logic->companies.clickTitle(column.FieldName);
+}
+
+void TfrmPlanoAbast::dbgCompanhiaKeyDown(int& key, Qt::KeyboardModifiers shift)
+{
+    m_logic->companies.pressKey(key, shift);
+}
+
+void TfrmPlanoAbast::sbtCancelPVClick(QObject* sender)
+{
+    Q_UNUSED(sender);
+    m_logic->run.cancel();
 }

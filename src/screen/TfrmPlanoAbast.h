@@ -1,8 +1,9 @@
 #pragma once
 
 #include "dataset/TADOIBQuery.h"
-#include "plan/PlanoAbast.h"
-#include "plan/PlanoAbastView.h"
+#include "plan/PlanLogic.h"
+#include "plan/PlanSettings.h"
+#include "plan/PlanView.h"
 #include "reportscreen/TfrmDadosGerRel.h"
 #include "screen/TfrmPlanoAbastDesign.h"
 #include "widgets/PaintPacer.h"
@@ -13,20 +14,21 @@
 #include <memory>
 
 class PlanChangesSource;
-class PlanoAbastDriver;
+class PlanScreenDriver;
 class QCheckBox;
 class TDataSource;
 
 // The global supply plan screen ("Plano de Abastecimento Global"): the base report screen
 // with the branch and reference date, the selections, the company grid and the busy panel.
-// It binds its controls to the plan logic (PlanoAbast), for which it is the view, checks the
+// It binds its controls to the plan logic (PlanLogic), for which it is the view, checks the
 // branch and the date, and puts those checks in front of the base screen's report actions.
-class TfrmPlanoAbast : public TfrmDadosGerRel, public PlanoAbastView, protected TfrmPlanoAbastDesign
+class TfrmPlanoAbast : public TfrmDadosGerRel, public PlanView, protected TfrmPlanoAbastDesign
 {
     Q_OBJECT
 
 public:
-    explicit TfrmPlanoAbast(QWidget* parent = nullptr);
+    // `settings`: the plan's settings the host handed the module.
+    explicit TfrmPlanoAbast(PlanSettings settings = {}, QWidget* parent = nullptr);
     ~TfrmPlanoAbast() override;
 
     // --- Lifecycle (base handlers called first, or last for the close) ---
@@ -50,16 +52,23 @@ public:
     void btpFilialAfterPesq(QObject* sender);
     void depDataRefExit();
 
-    // --- Company grid, report engine (the boxes, the grid's clicks and keys and "Cancelar"
-    // go straight to the plan logic's handlers) ---
+    // --- Company grid, report engine, busy panel: one-line forwards to the plan logic (the
+    // boxes go through its table of box handlers, PlanLogic::boxChanged) ---
     void dbgCompanhiaDrawColumnCell(TCanvas& canvas, const QRect& rect, int row,
                                     const TDBGrid::TColumn& column, TDBGrid::TGridDrawState state);
+    void dbgCompanhiaCellClick(const TDBGrid::TColumn& column);
+    void dbgCompanhiaTitleClick(const TDBGrid::TColumn& column);
+    // The key goes on to the grid afterwards in every case (never consumed).
+    void dbgCompanhiaKeyDown(int& key, Qt::KeyboardModifiers shift);
+    // Reads and changes neither argument.
     void rpddPadraoBeforeGetQueryParams(QVariantList& params, bool& flag);
+    // "Cancelar": noticed at the start of the next leg.
+    void sbtCancelPVClick(QObject* sender);
 
     // The controls by what they are for, for a program that works the screen as a user would.
-    std::unique_ptr<PlanoAbastDriver> driver();
+    std::unique_ptr<PlanScreenDriver> driver();
     // The logic behind the screen, with the connection and the datasets.
-    PlanoAbast& logic() { return *m_logic; }
+    PlanLogic& logic() { return *m_logic; }
     // The plan history's side of the screen: what the plan held was generated for.
     const PlanChangesSource& changesSource() const { return *m_history; }
     // The branch query; its result is the data source of the lookup list.
@@ -73,7 +82,7 @@ public:
     // Paces the busy panel's redraws during a run; tests replace its clock.
     PaintPacer& busyPanelPainter() { return m_busyPanelPainter; }
 
-    // --- PlanoAbastView ---
+    // --- PlanView ---
     bool checked(Chb box) const override;
     void setChecked(Chb box, bool on) override;
     bool enabled(Chb box) const override;
@@ -116,7 +125,8 @@ private:
     void setLblVooText(const QString& text);
     void setLblVooVisible(bool visible);
 
-    std::unique_ptr<PlanoAbast> m_logic;
+    const PlanSettings m_settings;
+    std::unique_ptr<PlanLogic> m_logic;
     // The plan history's side of the screen: records the plans, makes the changes report.
     std::unique_ptr<PlanChangesSource> m_history;
     PaintPacer m_busyPanelPainter;

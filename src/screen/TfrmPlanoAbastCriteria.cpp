@@ -2,7 +2,6 @@
 #include "screen/TfrmPlanoAbast.h"
 
 #include "host/MessageService.h"
-#include "host/Zelkor.h"
 #include "plan/RememberedCriteria.h"
 #include "reportui/TReportDesignerDialog.h"
 
@@ -12,10 +11,10 @@ using namespace Qt::Literals::StringLiterals;
 
 void TfrmPlanoAbast::restoreCriteria()
 {
-    if (!Zelkor::LembrarCriterios())
+    if (!m_settings.rememberCriteria)
         return;
     const std::optional<RememberedCriteria> last =
-        RememberedCriteria::load(Zelkor::ArquivoConfiguracoes());
+        RememberedCriteria::load(m_settings.criteriaFile);
     if (!last)
         return;
     const QStringList dropped = last->restore(*this, m_logic->cdsCompanhia);
@@ -32,8 +31,8 @@ void TfrmPlanoAbast::restoreCriteria()
 
 void TfrmPlanoAbast::rememberCriteria() const
 {
-    if (!Zelkor::LembrarCriterios())
+    if (!m_settings.rememberCriteria)
         return;
     RememberedCriteria::of(*this, m_logic->cdsCompanhia, rpddPadrao->reportName())
-        .save(Zelkor::ArquivoConfiguracoes());
+        .save(m_settings.criteriaFile);
 }

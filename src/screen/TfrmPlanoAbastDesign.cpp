@@ -1,7 +1,7 @@
 #include "screen/TfrmPlanoAbastDesign.h"
 
 #include "reportscreen/TfrmDadosGerRel.h"
-#include "screen/PlanoAbastImages.h"
+#include "screen/PlanScreenImages.h"
 #include "widgets/SystemColors.h"
 #include "widgets/TAnimate.h"
 #include "widgets/TBtnPesquisa.h"
@@ -76,10 +76,10 @@ void setBaseColour(QWidget* w, const QColor& colour)
 }
 
 QLabel* hiddenImage(QWidget* parent, const QString& name, int left, int top,
-                    PlanoAbastImages::Check kind)
+                    PlanScreenImages::Check kind)
 {
     auto* img = place(new QLabel(parent), name, left, top, 16, 16);
-    img->setPixmap(QPixmap::fromImage(PlanoAbastImages::checkImage(kind)));
+    img->setPixmap(QPixmap::fromImage(PlanScreenImages::checkImage(kind)));
     img->hide();
     return img;
 }
@@ -230,11 +230,11 @@ void TfrmPlanoAbastDesign::setupCompanies()
 
 void TfrmPlanoAbastDesign::setupImages(QWidget* panMenu)
 {
-    imgCheck = hiddenImage(panMenu, u"imgCheck"_s, 438, 3, PlanoAbastImages::Check::Check);
-    imgUncheck = hiddenImage(panMenu, u"imgUncheck"_s, 453, 3, PlanoAbastImages::Check::Uncheck);
-    imgDesCheck = hiddenImage(panMenu, u"imgDesCheck"_s, 474, 3, PlanoAbastImages::Check::DesCheck);
+    imgCheck = hiddenImage(panMenu, u"imgCheck"_s, 438, 3, PlanScreenImages::Check::Check);
+    imgUncheck = hiddenImage(panMenu, u"imgUncheck"_s, 453, 3, PlanScreenImages::Check::Uncheck);
+    imgDesCheck = hiddenImage(panMenu, u"imgDesCheck"_s, 474, 3, PlanScreenImages::Check::DesCheck);
     imgDesUnCheck =
-        hiddenImage(panMenu, u"imgDesUnCheck"_s, 489, 3, PlanoAbastImages::Check::DesUnCheck);
+        hiddenImage(panMenu, u"imgDesUnCheck"_s, 489, 3, PlanScreenImages::Check::DesUnCheck);
 }
 
 void TfrmPlanoAbastDesign::setupBusyPanel(TfrmDadosGerRel* form)
@@ -258,7 +258,7 @@ void TfrmPlanoAbastDesign::setupBusyPanel(TfrmDadosGerRel* form)
 
     sbtCancelPV = place(new TButtonFlat(panServ), u"sbtCancelPV"_s, 213, 83, 72, 21);
     sbtCancelPV->setCaption(u"Cancelar"_s);
-    sbtCancelPV->setGlyph(PlanoAbastImages::cancelGlyph());
+    sbtCancelPV->setGlyph(PlanScreenImages::cancelGlyph());
     sbtCancelPV->hide();
 
     pgbAgrupServ = place(new QProgressBar(panServ), u"pgbAgrupServ"_s, 2, 107, 286, 13);

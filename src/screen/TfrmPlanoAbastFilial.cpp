@@ -58,13 +58,13 @@ void TfrmPlanoAbast::medCdFilialChange()
 {
     // Another branch: its name and its companies are no longer known.
     edtNmFilial->clear();
-    m_logic->companies.FechaCia();
+    m_logic->companies.closeList();
 }
 
 void TfrmPlanoAbast::medCdFilialExit()
 {
     Vd_Filial(false);
-    m_logic->companies.CarregaCiaFilial();
+    m_logic->companies.loadForBranch();
 }
 
 void TfrmPlanoAbast::panFilialExit()

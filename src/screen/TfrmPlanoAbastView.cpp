@@ -2,7 +2,7 @@
 // plan's terms turned into the controls' states and sizes; and the company grid's cells.
 #include "screen/TfrmPlanoAbast.h"
 
-#include "screen/PlanoAbastImages.h"
+#include "screen/PlanScreenImages.h"
 #include "widgets/BusyCursor.h"
 #include "widgets/Showavi.h"
 #include "widgets/SystemColors.h"
@@ -58,7 +58,7 @@ void TfrmPlanoAbast::dbgCompanhiaDrawColumnCell(TCanvas& canvas, const QRect& re
     canvas.FillRect(rect);
     if (image)
         canvas.DrawTransparent(rect.left() + 1, rect.top(), image->pixmap().toImage(),
-                               PlanoAbastImages::transparentColor());
+                               PlanScreenImages::transparentColor());
 }
 
 // --- The plan logic's view ---
@@ -202,7 +202,7 @@ void TfrmPlanoAbast::showLeg(int n, int count, const QString& label)
     setLblVooVisible(true);
     // The bar is drawn again only when its position moves: on a plan of many legs most
     // legs leave it where it was, and drawing the bar costs more than the label.
-    const int position = PlanRun::progresso(n, count);
+    const int position = PlanRun::progress(n, count);
     if (position != pgbAgrupServ->value()) {
         pgbAgrupServ->setValue(position);
         m_busyPanelPainter.changed(pgbAgrupServ);

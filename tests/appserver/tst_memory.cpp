@@ -71,6 +71,12 @@ class TestMemory : public QObject
 private Q_SLOTS:
     void initTestCase()
     {
+#if defined(__SANITIZE_ADDRESS__)
+        // Built with AddressSanitizer (scripts/test --sanitize), the server allocates through
+        // ASan's allocator, which holds freed memory in quarantine: what glibc gives back is
+        // not what is measured here.
+        QSKIP("the server's memory is AddressSanitizer's allocator in this build");
+#endif
         QVERIFY(m_dir.isValid());
         const QString tokenFile = m_dir.filePath(u"token"_s);
         QFile token(tokenFile);

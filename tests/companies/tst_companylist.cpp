@@ -2,7 +2,7 @@
 
 #include "host/Consiste.h"
 #include "host/MessageService.h"
-#include "plan/PlanoAbast.h"
+#include "plan/PlanLogic.h"
 
 #include <QTest>
 #include <memory>
@@ -75,7 +75,7 @@ private Q_SLOTS:
         fx->screen.cdFilial = QString();
         fx->plano.companies.AtualizaCia();
         fx->screen.cdFilial = u"GRU1"_s;
-        fx->plano.companies.CarregaCiaFilial();
+        fx->plano.companies.loadForBranch();
 
         const QList<ScriptedServer::Call> calls = fx->server.calls(u"GetCompanhia"_s);
         QCOMPARE(calls.size(), 2);
@@ -91,9 +91,9 @@ private Q_SLOTS:
 
     void rejectedLoadKeepsTheList()
     {
-        fx->plano.companies.CarregaCiaFilial();
+        fx->plano.companies.loadForBranch();
         fx->server.reply(u"GetCompanhia"_s, ScriptedServer::refused(u"Filial sem companhias."_s));
-        QVERIFY_THROWS_EXCEPTION(ReportedError, fx->plano.companies.CarregaCiaFilial());
+        QVERIFY_THROWS_EXCEPTION(ReportedError, fx->plano.companies.loadForBranch());
         QCOMPARE(fx->messages->errors(), QStringList{u"Filial sem companhias."_s});
         QCOMPARE(fx->plano.cdsCompanhia.recordCount(), 4);
     }
@@ -135,11 +135,11 @@ private Q_SLOTS:
         QFETCH(QString, expected);
 
         fx->server.reply(u"GetCompanhia"_s, ScriptedServer::okPacket(fourCompanies(flag)));
-        fx->plano.companies.CarregaCiaFilial();
+        fx->plano.companies.loadForBranch();
         fx->screen.boxes[Chb::chbnacional].checked = nacional;
         fx->screen.boxes[Chb::chbinternacional].checked = internacional;
         goTo(company);
-        fx->plano.companies.dbgCompanhiaCellClick(field);
+        fx->plano.companies.clickCell(field);
         QCOMPARE(fx->plano.cdsCompanhia.asString(u"DSCIA"_s), company);
         QCOMPARE(fx->plano.cdsCompanhia.asString(u"IDCHECK"_s), expected);
         QCOMPARE(fx->plano.cdsCompanhia.recordCount(), 4);
@@ -147,32 +147,32 @@ private Q_SLOTS:
 
     void closedOrEmptyListChangesNothing()
     {
-        fx->plano.companies.dbgCompanhiaCellClick(u"IDCHECK"_s); // never loaded
-        fx->plano.companies.dbgCompanhiaKeyDown(Qt::Key_Space, Qt::NoModifier);
+        fx->plano.companies.clickCell(u"IDCHECK"_s); // never loaded
+        fx->plano.companies.pressKey(Qt::Key_Space, Qt::NoModifier);
         fx->screen.click(Chb::chbnacional);
         QVERIFY(!fx->plano.cdsCompanhia.isActive());
         QVERIFY(fx->server.calls().isEmpty());
 
         fx->server.reply(u"GetCompanhia"_s, ScriptedServer::okPacket(Packets::companies({})));
-        fx->plano.companies.CarregaCiaFilial();
-        fx->plano.companies.dbgCompanhiaCellClick(u"IDCHECK"_s);
-        fx->plano.companies.dbgCompanhiaKeyDown(Qt::Key_Space, Qt::NoModifier);
+        fx->plano.companies.loadForBranch();
+        fx->plano.companies.clickCell(u"IDCHECK"_s);
+        fx->plano.companies.pressKey(Qt::Key_Space, Qt::NoModifier);
         QCOMPARE(fx->plano.cdsCompanhia.recordCount(), 0);
     }
 
     void selectAllAlternates()
     {
         echoPickFlags();
-        fx->plano.companies.CarregaCiaFilial();
+        fx->plano.companies.loadForBranch();
         fx->server.clearCalls();
 
-        fx->plano.companies.dbgCompanhiaTitleClick(u"IDCHECK"_s);
+        fx->plano.companies.clickTitle(u"IDCHECK"_s);
         QCOMPARE(flags(), u"AIR FRANCE=S AZUL=S GOL=S IBERIA=S"_s);
         QVERIFY(boTodos);
-        fx->plano.companies.dbgCompanhiaTitleClick(u"IDCHECK"_s);
+        fx->plano.companies.clickTitle(u"IDCHECK"_s);
         QCOMPARE(flags(), u"AIR FRANCE=N AZUL=N GOL=N IBERIA=N"_s);
         QVERIFY(!boTodos);
-        fx->plano.companies.dbgCompanhiaTitleClick(u"IDCHECK"_s);
+        fx->plano.companies.clickTitle(u"IDCHECK"_s);
         QCOMPARE(flags(), u"AIR FRANCE=S AZUL=S GOL=S IBERIA=S"_s);
 
         const QList<ScriptedServer::Call> calls = fx->server.calls();
@@ -208,12 +208,12 @@ private Q_SLOTS:
         QFETCH(QString, field);
         QFETCH(QVariantList, expectedArgs);
 
-        fx->plano.companies.CarregaCiaFilial();
+        fx->plano.companies.loadForBranch();
         fx->server.clearCalls();
         fx->screen.boxes[Chb::chbnacional].checked = nacional;
         fx->screen.boxes[Chb::chbinternacional].checked = internacional;
         boTodos = todos;
-        fx->plano.companies.dbgCompanhiaTitleClick(field);
+        fx->plano.companies.clickTitle(field);
 
         if (expectedArgs.isEmpty()) {
             QVERIFY(fx->server.calls().isEmpty());
@@ -230,10 +230,9 @@ private Q_SLOTS:
 
     void failedSelectAllLeavesListClosed()
     {
-        fx->plano.companies.CarregaCiaFilial();
+        fx->plano.companies.loadForBranch();
         fx->server.reply(u"GetCompanhia"_s, ScriptedServer::refused(u"Sem conexão."_s));
-        QVERIFY_THROWS_EXCEPTION(ReportedError,
-                                 fx->plano.companies.dbgCompanhiaTitleClick(u"IDCHECK"_s));
+        QVERIFY_THROWS_EXCEPTION(ReportedError, fx->plano.companies.clickTitle(u"IDCHECK"_s));
         QVERIFY(!fx->plano.cdsCompanhia.isActive());
         QVERIFY(!boTodos);
         QVERIFY(!fx->screen.busyCursor);
@@ -242,16 +241,15 @@ private Q_SLOTS:
     void branchChangeKeepsDirection()
     {
         echoPickFlags();
-        fx->plano.companies.CarregaCiaFilial();
-        fx->plano.companies.dbgCompanhiaTitleClick(u"IDCHECK"_s); // picks all, boTodos true
-        fx->plano.companies.FechaCia();
+        fx->plano.companies.loadForBranch();
+        fx->plano.companies.clickTitle(u"IDCHECK"_s); // picks all, boTodos true
+        fx->plano.companies.closeList();
         QVERIFY(!fx->plano.cdsCompanhia.isActive());
-        fx->plano.companies.CarregaCiaFilial();
+        fx->plano.companies.loadForBranch();
         QCOMPARE(flags(), u"AIR FRANCE=N AZUL=N GOL=N IBERIA=N"_s);
-        fx->plano.companies.dbgCompanhiaTitleClick(
-            u"IDCHECK"_s); // sends "N": nothing visible changes
+        fx->plano.companies.clickTitle(u"IDCHECK"_s); // sends "N": nothing visible changes
         QCOMPARE(flags(), u"AIR FRANCE=N AZUL=N GOL=N IBERIA=N"_s);
-        fx->plano.companies.dbgCompanhiaTitleClick(u"IDCHECK"_s);
+        fx->plano.companies.clickTitle(u"IDCHECK"_s);
         QCOMPARE(flags(), u"AIR FRANCE=S AZUL=S GOL=S IBERIA=S"_s);
     }
 
@@ -295,18 +293,18 @@ private Q_SLOTS:
         QFETCH(QString, expected);
 
         echoPickFlags();
-        fx->plano.companies.CarregaCiaFilial();
+        fx->plano.companies.loadForBranch();
         fx->screen.boxes[Chb::chbnacional].checked = nacional; // no sweep: nothing is picked yet
         fx->screen.selectedField = selected;
         goTo(company);
-        fx->plano.companies.dbgCompanhiaKeyDown(key, Qt::KeyboardModifiers(modifiers));
+        fx->plano.companies.pressKey(key, Qt::KeyboardModifiers(modifiers));
         QCOMPARE(flags(), expected);
     }
 
     void sweepUnpicksOneType()
     {
         fx->server.reply(u"GetCompanhia"_s, ScriptedServer::okPacket(fourCompanies(u"S"_s)));
-        fx->plano.companies.CarregaCiaFilial();
+        fx->plano.companies.loadForBranch();
         fx->screen.log.clear();
 
         fx->screen.click(Chb::chbnacional);

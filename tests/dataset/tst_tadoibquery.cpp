@@ -2,6 +2,7 @@
 // parameter forms, failures, and the embedded default database.
 #include "base/HostError.h"
 #include "dataset/TADOIBQuery.h"
+#include "dataset/dtmDBGeral.h"
 #include "tests/support/ErrorText.h"
 
 #include <QSqlQuery>

@@ -40,6 +40,8 @@ private Q_SLOTS:
     void cancelDuringTheSecondOfFiveLegs();
     void busyPanelMovesDuringTheRun();
     void serverStoppedBeforeTheRun();
+    void planCountOnTheLastLine_data();
+    void planCountOnTheLastLine();
 
 private:
     QString file(const QString& name) const { return m_dir.filePath(name); }
@@ -508,4 +510,31 @@ void TestBatchRun::serverStoppedBeforeTheRun()
 }
 
 QTEST_GUILESS_MAIN(TestBatchRun)
+// A run that generated its plan ends with the plan's legs and rows, as the --dados file
+// holds them; a cancelled run says nothing of them.
+void TestBatchRun::planCountOnTheLastLine_data()
+{
+    QTest::addColumn<QStringList>("extra");
+    QTest::addColumn<int>("exitCode");
+    QTest::newRow("whole plan") << QStringList() << 0;
+    QTest::newRow("cancelled") << QStringList{u"--cancelar-no-trecho"_s, u"2"_s} << 3;
+}
+
+void TestBatchRun::planCountOnTheLastLine()
+{
+    QFETCH(QStringList, extra);
+    QFETCH(int, exitCode);
+    const QString data = file(u"contagem.json"_s);
+    const BatchResult run = runBatch(
+        plan(QStringList{u"--saida"_s, file(u"contagem.pdf"_s), u"--dados"_s, data} + extra));
+    QCOMPARE(run.stderrLines, QStringList());
+    QCOMPARE(run.exitCode, exitCode);
+    const QJsonObject got = readJson(data);
+    const QString expected = exitCode != 0
+                                 ? QString()
+                                 : u"aviso: %1 trechos, %2 linhas"_s.arg(legsOf(got).size())
+                                       .arg(got.value(u"rows"_s).toArray().size());
+    QCOMPARE(run.planCount, expected);
+}
+
 #include "tst_batchrun.moc"

@@ -1,4 +1,4 @@
-#include "dataset/TADOIBQuery.h"
+#include "dataset/dtmDBGeral.h"
 #include "host/Zelkor.h"
 #include "hostapp/HostCommandLine.h"
 #include "hostapp/HostSettings.h"
@@ -45,10 +45,10 @@ private Q_SLOTS:
         const auto s = HostSettings::load(file, {}, &error);
         QVERIFY2(s, qPrintable(error));
         QVERIFY(s->usesEmbeddedServer());
-        QVERIFY(!s->moduFili);
-        QVERIFY(!s->lembrarCriterios);
-        QCOMPARE(s->historicoPlanos, 30);
-        QCOMPARE(s->filiProc, u"0001"_s);
+        QVERIFY(!s->host.moduFili);
+        QVERIFY(!s->plan.rememberCriteria);
+        QCOMPARE(s->plan.historyPlans, 30);
+        QCOMPARE(s->host.filiProc, u"0001"_s);
         QVERIFY(!QFile::exists(file));
         for (const QString& key : HostSettings::keys())
             QCOMPARE(s->origin(key), HostSettings::Origin::Default);
@@ -92,9 +92,9 @@ private Q_SLOTS:
         QVERIFY2(line, qPrintable(error));
         const auto s = HostSettings::load(userFile, systemFile, line->overrides, &error);
         QVERIFY2(s, qPrintable(error));
-        QTEST(s->filiProc, "filiProc");
+        QTEST(s->host.filiProc, "filiProc");
         QTEST(s->origin(u"FiliProc"_s), "origin");
-        QCOMPARE(s->webPort, 8090);
+        QCOMPARE(s->host.web.port, 8090);
         QCOMPARE(s->origin(u"WebPort"_s), HostSettings::Origin::System);
         QCOMPARE(s->origin(u"Modulos"_s), HostSettings::Origin::Default);
     }
@@ -161,7 +161,7 @@ private Q_SLOTS:
             return;
         }
         QVERIFY2(s, qPrintable(error));
-        QCOMPARE(s->webToken, secret.toUtf8());
+        QCOMPARE(s->host.web.token, secret.toUtf8());
         const QString report = s->report();
         QVERIFY(!report.contains(secret));
         QVERIFY2(report.split(u'\n')
@@ -239,10 +239,10 @@ private Q_SLOTS:
         QString error;
         const auto s = HostSettings::load(file, arguments, &error);
         QVERIFY2(s, qPrintable(error));
-        QTEST(s->filiProc, "filiProc");
-        QTEST(s->moduFili, "moduFili");
-        QTEST(s->webURL, "webURL");
-        QTEST(s->webPort, "webPort");
+        QTEST(s->host.filiProc, "filiProc");
+        QTEST(s->host.moduFili, "moduFili");
+        QTEST(s->host.web.url, "webURL");
+        QTEST(s->host.web.port, "webPort");
     }
 
     void wrongValuesAreRefused_data()

@@ -63,18 +63,18 @@ private Q_SLOTS:
         QCOMPARE(HostWindow::mdiArea(), window.mdiArea());
         window.show();
         QVERIFY(QTest::qWaitForWindowExposed(&window));
-        QCOMPARE(window.planoAbastAction()->text(), u"Plano de Abastecimento Global"_s);
+        QCOMPARE(window.planAction()->text(), u"Plano de Abastecimento Global"_s);
 
         // Without the plan module in its places the entry reports the failure.
-        window.planoAbastModule().setSearchDirectories({u"/nonexistent"_s});
-        window.planoAbastAction()->trigger();
+        window.planModule().setSearchDirectories({u"/nonexistent"_s});
+        window.planAction()->trigger();
         QCOMPARE(messages->errors().size(), 1);
         QVERIFY(messages->errors().first().contains(u"Pkg_Kiv33000"_s));
 
         // The stand-in module behind the menu entry: its screen opens in the document area.
-        window.planoAbastModule().setModuleName(u"StandInModule"_s);
-        window.planoAbastModule().setSearchDirectories({QStringLiteral(KIV_TEST_MODULE_DIR)});
-        window.planoAbastAction()->trigger();
+        window.planModule().setModuleName(u"StandInModule"_s);
+        window.planModule().setSearchDirectories({QStringLiteral(KIV_TEST_MODULE_DIR)});
+        window.planAction()->trigger();
         QCOMPARE(window.mdiArea()->subWindowList().size(), 1);
         QCOMPARE(window.mdiArea()->subWindowList().first()->widget()->objectName(), u"frmTeste"_s);
         QVERIFY(window.close()); // the child windows close with it

@@ -1,8 +1,10 @@
 #include "appserver/EmbeddedAppServer.h"
 #include "host/MessageService.h"
 #include "host/Zelkor.h"
+#include "hostapp/DesktopHost.h"
 #include "hostapp/HostMainWindow.h"
-#include "screen/PlanoAbastDriver.h"
+#include "plan/RememberedCriteria.h"
+#include "screen/PlanScreenDriver.h"
 
 #include <QAbstractButton>
 #include <QAction>
@@ -13,6 +15,7 @@
 #include <QMdiSubWindow>
 #include <QProgressBar>
 #include <QTableView>
+#include <QTemporaryDir>
 #include <QTest>
 
 using namespace Qt::Literals::StringLiterals;
@@ -37,14 +40,14 @@ private Q_SLOTS:
     {
         auto messages = std::make_shared<RecordingMessageService>();
         MessageService::install(messages);
-        Zelkor::setFiliProc(QString());
-        Zelkor::setWebURL(QString());
+        Zelkor::environment().filiProc = QString();
+        Zelkor::environment().web.url = QString();
         startEmbeddedAppServer();
 
         HostMainWindow window;
         window.show();
         QVERIFY(QTest::qWaitForWindowExposed(&window));
-        window.planoAbastAction()->trigger();
+        window.planAction()->trigger();
         QVERIFY2(messages->entries().isEmpty(), qPrintable(messages->texts().join(u'\n')));
         QCOMPARE(window.mdiArea()->subWindowList().size(), 1);
         QMdiSubWindow* sub = window.mdiArea()->subWindowList().first();
@@ -53,7 +56,7 @@ private Q_SLOTS:
         QCOMPARE(window.mdiArea()->activeSubWindow(), sub);
 
         sub->showMinimized();
-        window.planoAbastAction()->trigger(); // the same screen, back in normal state
+        window.planAction()->trigger(); // the same screen, back in normal state
         QCOMPARE(window.mdiArea()->subWindowList().size(), 1);
         QVERIFY(!(sub->windowState() & Qt::WindowMinimized));
 
@@ -66,19 +69,19 @@ private Q_SLOTS:
     void driverHandsOutTheOpenScreensControls()
     {
         MessageService::install(std::make_shared<RecordingMessageService>());
-        Zelkor::setFiliProc(QString());
-        Zelkor::setWebURL(QString());
+        Zelkor::environment().filiProc = QString();
+        Zelkor::environment().web.url = QString();
         startEmbeddedAppServer();
         HostMainWindow window;
         window.show();
         QVERIFY(QTest::qWaitForWindowExposed(&window));
-        auto driverOf = reinterpret_cast<PlanoAbastDriver::Entry>(
-            window.planoAbastModule().entry(PlanoAbastDriver::entryName));
+        auto driverOf = reinterpret_cast<PlanScreenDriver::Entry>(
+            window.planModule().entry(PlanScreenDriver::entryName));
         QVERIFY(driverOf);
         QCOMPARE(driverOf(), nullptr); // no screen open yet
 
-        window.planoAbastAction()->trigger();
-        const std::unique_ptr<PlanoAbastDriver> driver(driverOf());
+        window.planAction()->trigger();
+        const std::unique_ptr<PlanScreenDriver> driver(driverOf());
         QVERIFY(driver);
         QWidget* screen = driver->screen();
         QVERIFY(screen);
@@ -119,6 +122,39 @@ private Q_SLOTS:
         QCOMPARE(driver->branchField(), nullptr);
         QVERIFY(driver->serviceBoxes().isEmpty());
         QVERIFY(!driver->companyCell(u"0105"_s).isValid());
+        stopEmbeddedAppServer();
+        MessageService::install(nullptr);
+    }
+
+    // The plan's settings the desktop reads reach the module's screen: with LembrarCriterios
+    // it opens on the criteria kept in the user's file.
+    void desktopSettingsReachThePlanScreen()
+    {
+        MessageService::install(std::make_shared<RecordingMessageService>());
+        QTemporaryDir dir;
+        const QString file = dir.filePath(u"kivhost.ini"_s);
+        RememberedCriteria kept;
+        kept.checkedBoxes = {Chb::chbnacional, Chb::chbinternacional, Chb::chbextras,
+                             Chb::chbrefeicao, Chb::chbtodas};
+        kept.save(file);
+        startEmbeddedAppServer();
+        HostMainWindow window;
+        const std::optional<HostSettings> settings = prepareDesktop(
+            file, QString(), {{u"LembrarCriterios"_s, u"S"_s}, {u"FiliProc"_s, QString()}},
+            window.planModule());
+        QVERIFY(settings);
+        settings->apply();
+        window.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&window));
+        window.planAction()->trigger();
+        auto driverOf = reinterpret_cast<PlanScreenDriver::Entry>(
+            window.planModule().entry(PlanScreenDriver::entryName));
+        const std::unique_ptr<PlanScreenDriver> driver(driverOf());
+        QVERIFY(driver);
+        QVERIFY(!driver->profileBoxes().at(0)->isChecked()); // regular
+        QVERIFY(driver->profileBoxes().at(1)->isChecked());  // extras
+        QVERIFY(window.close());
+        QTRY_VERIFY(!driver->screen());
         stopEmbeddedAppServer();
         MessageService::install(nullptr);
     }

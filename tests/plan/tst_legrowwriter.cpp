@@ -3,7 +3,7 @@
 #include "base/DayCount.h"
 #include "host/Consiste.h"
 #include "host/MessageService.h"
-#include "plan/PlanoAbast.h"
+#include "plan/PlanLogic.h"
 
 #include <QLocale>
 #include <QTest>
@@ -218,7 +218,7 @@ private Q_SLOTS:
         QFETCH(double, value);
         QFETCH(QString, text);
         QLocale::setDefault(locale);
-        QCOMPARE(LegRowWriter::textoQuantidade(value), text);
+        QCOMPARE(LegRowWriter::quantityText(value), text);
     }
 
     void keyIgnoresCaseAndNewRowsGoBefore()

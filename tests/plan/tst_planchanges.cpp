@@ -2,7 +2,6 @@
 #include "FakeScreen.h"
 
 #include "dataset/ClientDataset.h"
-#include "host/Zelkor.h"
 #include "plan/PlanChanges.h"
 #include "plan/PlanChangesSource.h"
 #include "plan/PlanHistory.h"
@@ -178,11 +177,12 @@ private Q_SLOTS:
     void recordsEachGenerationOnce()
     {
         QTemporaryDir dir;
-        Zelkor::setHistoricoPasta(dir.path());
+        PlanSettings settings;
+        settings.historyFolder = dir.path();
         FakeScreen screen;
         ClientDataset companies;
         const auto current = plan({u"1/AB/100/T1: A1=1"_s});
-        PlanChangesSource source(screen, companies, *current);
+        PlanChangesSource source(screen, companies, *current, settings);
         const auto recorded = [&dir] {
             return PlanHistory(PlanHistory::fileIn(dir.path())).count();
         };
@@ -194,14 +194,13 @@ private Q_SLOTS:
         source.afterOutput(QString());
         QCOMPARE(recorded(), 1);
         source.planGenerated();
-        source.afterOutput(QString::fromLatin1(PlanChanges::sourceName));
+        source.afterOutput(PlanChangesSource::name());
         QCOMPARE(recorded(), 1);
         // Nor does any other report made from the plan: only the plan itself.
         source.afterOutput(u"resumoProducao"_s);
         QCOMPARE(recorded(), 1);
         source.afterOutput(QString());
         QCOMPARE(recorded(), 2);
-        Zelkor::setHistoricoPasta(QString());
     }
 };
 

@@ -3,7 +3,7 @@
 #include "appserver/EmbeddedAppServer.h"
 #include "host/Consiste.h"
 #include "host/MessageService.h"
-#include "plan/PlanoAbast.h"
+#include "plan/PlanLogic.h"
 
 #include <QLocale>
 #include <QSqlDatabase>
@@ -194,20 +194,18 @@ private Q_SLOTS:
         FakeScreen screen;
         screen.cdFilial = branch;
         screen.dataRef = today;
-        PlanoAbast plano(screen);
+        PlanLogic plano(screen);
         screen.wire(plano);
         plano.report.setToday([this] { return today; });
         plano.netPlanoAbast.Open();
 
         // First activation, then pick every company and run.
-        plano.report.ObtemChaveTrab();
+        plano.report.fetchWorkKey();
         QVERIFY(!plano.report.stCodTrab.isEmpty());
-        plano.companies.CarregaCiaFilial();
-        plano.report.MontaTrabRelatorio();
-        plano.companies.dbgCompanhiaTitleClick(u"IDCHECK"_s);
-        QVariantList params;
-        bool flag = false;
-        plano.run.rpddPadraoBeforeGetQueryParams(params, flag);
+        plano.companies.loadForBranch();
+        plano.report.layOut();
+        plano.companies.clickTitle(u"IDCHECK"_s);
+        plano.run.generate();
         QVERIFY2(messages->entries().isEmpty(), qPrintable(messages->texts().join(u"; "_s)));
 
         QList<Row> expected;
@@ -258,11 +256,11 @@ private Q_SLOTS:
             FakeScreen screen;
             screen.cdFilial = branch;
             screen.dataRef = today;
-            PlanoAbast plano(screen);
+            PlanLogic plano(screen);
             screen.wire(plano);
             plano.report.setToday([this] { return today; });
             plano.netPlanoAbast.Open();
-            plano.report.ObtemChaveTrab();
+            plano.report.fetchWorkKey();
             codes << plano.report.stCodTrab;
         }
         QLocale::setDefault(QLocale::c());

@@ -3,7 +3,7 @@
 #include "base/DayCount.h"
 #include "host/Consiste.h"
 #include "host/MessageService.h"
-#include "plan/PlanoAbast.h"
+#include "plan/PlanLogic.h"
 
 #include <QTest>
 #include <memory>
@@ -53,14 +53,7 @@ private:
             out << rel.valueAt(row, rel.fieldIndex(u"INDPERIODO"_s)).toString();
         return out;
     }
-    void run()
-    {
-        QVariantList params{u"P"_s};
-        bool flag = true;
-        fx->plano.run.rpddPadraoBeforeGetQueryParams(params, flag);
-        QCOMPARE(params, QVariantList{u"P"_s});
-        QVERIFY(flag);
-    }
+    void run() { fx->plano.run.generate(); }
     void checkIdle()
     {
         QCOMPARE(fx->screen.busy, FakeScreen::Busy::Idle);
@@ -183,7 +176,7 @@ private Q_SLOTS:
         QList<int> bar;
         for (int n = 1; n <= count; ++n) {
             shown << u"%1/%2 GLO%1"_s.arg(n).arg(count);
-            bar << PlanRun::progresso(n, count);
+            bar << PlanRun::progress(n, count);
         }
         QCOMPARE(fx->screen.legs, shown);
         QCOMPARE(bar, positions);
@@ -203,7 +196,7 @@ private Q_SLOTS:
         fx->screen.onProcessEvents = [&] {
             if (legsWritten == 2 && !clicked) {
                 clicked = true;
-                fx->plano.run.sbtCancelPVClick();
+                fx->plano.run.cancel();
             }
         };
         QVERIFY_THROWS_EXCEPTION(SilentStop, run());
@@ -225,7 +218,7 @@ private Q_SLOTS:
         legs(QStringList(2, u"1111111"_s));
         fx->server.on(u"DelReg"_s, [&](ScriptedServer::Call&) {
             if (fx->server.calls(u"DelReg"_s).size() == 2)
-                fx->plano.run.sbtCancelPVClick();
+                fx->plano.run.cancel();
             return ScriptedServer::ok();
         });
         run();

@@ -1,5 +1,6 @@
 #include "base/HostError.h"
 #include "plan/ProductionSummary.h"
+#include "plan/ProductionSummarySource.h"
 #include "tests/report/support/ReportFixture.h"
 
 #include <QLocale>
@@ -118,7 +119,7 @@ private Q_SLOTS:
         const auto plan =
             fixture::dataset(fixture::standardClasses(), {fixture::Row(), fixture::Row()});
         QVERIFY(ProductionSummary(*plan).lines().isEmpty());
-        QVERIFY(ProductionSummary::derive(*plan)->isEmpty());
+        QVERIFY(ProductionSummarySource::dataset(*plan)->isEmpty());
     }
 
     void notANumber_data()

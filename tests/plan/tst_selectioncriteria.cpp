@@ -2,7 +2,7 @@
 
 #include "host/Consiste.h"
 #include "host/MessageService.h"
-#include "plan/PlanoAbast.h"
+#include "plan/PlanLogic.h"
 
 #include <QTest>
 #include <memory>
@@ -77,7 +77,7 @@ private Q_SLOTS:
         QFETCH(QString, stPeriodo);
 
         setBoxes(on, off);
-        const Criterios c = fx->plano.criteria.ValidaCriterios();
+        const LegRequest c = fx->plano.criteria.ValidaCriterios();
         QCOMPARE(c.stCias, stCias);
         QCOMPARE(c.stPerfil, stPerfil);
         QCOMPARE(c.stPeriodo, stPeriodo);
@@ -116,7 +116,7 @@ private Q_SLOTS:
         if (unpickAll) {
             fx->server.reply(u"GetCompanhia"_s, ScriptedServer::okPacket(Packets::companies(
                                                     {{u"N"_s, u"1"_s, u"G3"_s, u"GOL"_s}})));
-            fx->plano.companies.CarregaCiaFilial();
+            fx->plano.companies.loadForBranch();
         }
         setBoxes({}, off);
         QVERIFY_THROWS_EXCEPTION(ReportedError, fx->plano.criteria.ValidaCriterios());
@@ -128,7 +128,7 @@ private Q_SLOTS:
         fx->server.reply(u"GetCompanhia"_s, ScriptedServer::okPacket(Packets::companies(
                                                 {{u"S"_s, u"2"_s, u"IB"_s, u"IBERIA"_s},
                                                  {u"N"_s, u"1"_s, u"G3"_s, u"GOL"_s}})));
-        fx->plano.companies.CarregaCiaFilial();
+        fx->plano.companies.loadForBranch();
         setBoxes({}, {Chb::chbinternacional, Chb::chbregular, Chb::chbextras});
         QVERIFY_THROWS_EXCEPTION(ReportedError, fx->plano.criteria.ValidaCriterios());
         QCOMPARE(fx->messages->errors(), QStringList{u"Companhia deve ser informada."_s});
@@ -139,7 +139,7 @@ private Q_SLOTS:
     {
         fx->server.reply(u"GetCompanhia"_s, ScriptedServer::okPacket(Packets::companies(
                                                 {{u"S"_s, u"1"_s, u"ABCD"_s, u"QUATRO"_s}})));
-        fx->plano.companies.CarregaCiaFilial();
+        fx->plano.companies.loadForBranch();
         QCOMPARE(fx->plano.criteria.ValidaCriterios().stCias, u"_ABCD"_s);
     }
 

@@ -3,7 +3,7 @@
 #include "host/Consiste.h"
 #include "host/MessageService.h"
 #include "host/Zelkor.h"
-#include "plan/PlanoAbast.h"
+#include "plan/PlanLogic.h"
 
 #include <QLocale>
 #include <QTest>
@@ -47,13 +47,13 @@ private Q_SLOTS:
     {
         QCOMPARE(fx->plano.netPlanoAbast.ServerName, u"Kiv33000.rdmPlanoAbast"_s);
         QVERIFY(!fx->plano.netPlanoAbast.ThrowException);
-        Zelkor::setWebPort(8211);
-        Zelkor::setWebURL(QString()); // the embedded server: the scripted one here
+        Zelkor::environment().web.port = 8211;
+        Zelkor::environment().web.url = QString(); // the embedded server: the scripted one here
         fx->plano.netPlanoAbast.Open();
         QCOMPARE(fx->plano.netPlanoAbast.Port, 8211);
         QCOMPARE(fx->plano.netPlanoAbast.Host, QString());
         QVERIFY(fx->plano.netPlanoAbast.Connected());
-        Zelkor::setWebPort(0);
+        Zelkor::environment().web.port = 0;
     }
 
     void workKey_data()
@@ -85,7 +85,7 @@ private Q_SLOTS:
             call.args[0] = u"rewritten"_s; // not used
             return reply;
         });
-        fx->plano.report.ObtemChaveTrab();
+        fx->plano.report.fetchWorkKey();
         QCOMPARE(fx->plano.report.dtTrab, QDateTime(QDate(2024, 3, 5), QTime(0, 0)));
         QCOMPARE(fx->plano.report.stCodTrab, code);
         const QList<ScriptedServer::Call> calls = fx->server.calls();
@@ -98,7 +98,7 @@ private Q_SLOTS:
     void workCodeThatIsNoText()
     {
         fx->server.reply(u"PrxCodigo"_s, ScriptedServer::ok()); // an array, not a code
-        QVERIFY_THROWS_EXCEPTION(HostError, fx->plano.report.ObtemChaveTrab());
+        QVERIFY_THROWS_EXCEPTION(HostError, fx->plano.report.fetchWorkKey());
         QCOMPARE(fx->plano.report.stCodTrab, QString());
     }
 
@@ -115,7 +115,7 @@ private Q_SLOTS:
         QFETCH(int, count);
 
         classes(codes);
-        fx->plano.report.MontaTrabRelatorio();
+        fx->plano.report.layOut();
         const QStringList fixed{u"DTREF"_s,     u"NRSEQSERV"_s, u"INDPERIODO"_s, u"CDPERIODO"_s,
                                 u"DSPERIODO"_s, u"CDCIA"_s,     u"SGCIA"_s,      u"DTPREV"_s,
                                 u"NMCIA"_s,     u"NRVOO"_s,     u"HRPOUSOVOO"_s, u"HRDECOLVOO"_s,
@@ -141,7 +141,7 @@ private Q_SLOTS:
     void columnTypes()
     {
         classes({u"0001"_s});
-        fx->plano.report.MontaTrabRelatorio();
+        fx->plano.report.layOut();
         ClientDataset& rel = fx->plano.cdsTrabRelatorio;
         const auto def = [&](const QString& name) {
             return rel.fieldDefs().at(rel.fieldIndex(name));
@@ -168,19 +168,19 @@ private Q_SLOTS:
     {
         // Rejected class list: no columns, the work stays to do.
         fx->server.reply(u"GetCountClasse"_s, ScriptedServer::refused(u"Servidor indisponível."_s));
-        QVERIFY_THROWS_EXCEPTION(ReportedError, fx->plano.report.MontaTrabRelatorio());
+        QVERIFY_THROWS_EXCEPTION(ReportedError, fx->plano.report.layOut());
         QCOMPARE(fx->plano.cdsTrabRelatorio.fieldCount(), 0);
         QCOMPARE(fx->messages->errors(), QStringList{u"Servidor indisponível."_s});
 
         // Two codes equal but for case: duplicate column, nothing created.
         classes({u"000a"_s, u"000A"_s});
-        QVERIFY_THROWS_EXCEPTION(HostError, fx->plano.report.MontaTrabRelatorio());
+        QVERIFY_THROWS_EXCEPTION(HostError, fx->plano.report.layOut());
         QVERIFY(!fx->plano.cdsTrabRelatorio.isActive());
         QCOMPARE(fx->plano.cdsTrabRelatorio.fieldCount(), 0);
 
         // The next attempt starts from a table without columns.
         classes({u"0001"_s});
-        fx->plano.report.MontaTrabRelatorio();
+        fx->plano.report.layOut();
         QCOMPARE(fx->plano.cdsTrabRelatorio.fieldCount(), 22);
     }
 
@@ -190,7 +190,7 @@ private Q_SLOTS:
                                                   {u"1"_s, u"0001"_s, u"Trip"_s},
                                                   {u"2"_s, u"0002"_s, u"Executiva"_s},
                                               })));
-        fx->plano.report.MontaTrabRelatorio();
+        fx->plano.report.layOut();
         ClientDataset& cls = fx->plano.cdsCountClasse;
         const int sg = cls.fieldIndex(u"SGCLASSE"_s);
         QCOMPARE(cls.displayTextAt(0, sg), u"Trip."_s);

@@ -1,8 +1,8 @@
 #include "ScreenFixture.h"
 
 #include "host/Zelkor.h"
-#include "plan/PlanoAbastState.h"
-#include "screen/PlanoAbastModule.h"
+#include "plan/PlanRunState.h"
+#include "screen/ScreenLifecycle.h"
 #include "screen/TfrmPlanoAbast.h"
 #include "widgets/TButtonFlat.h"
 #include "widgets/TDBGrid.h"
@@ -111,7 +111,7 @@ private Q_SLOTS:
     {
         delete fx;
         fx = new ScreenFixture;
-        Zelkor::setFiliProc(QString());
+        Zelkor::environment().filiProc = QString();
         screen = fx->open();
         code = screen->findChild<QLineEdit*>(u"medCdFilial"_s);
         date = screen->findChild<QLineEdit*>(u"depDataRef"_s);

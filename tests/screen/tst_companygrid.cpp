@@ -1,7 +1,7 @@
 #include "ScreenFixture.h"
 
 #include "companies/CompanyList.h"
-#include "screen/PlanoAbastImages.h"
+#include "screen/PlanScreenImages.h"
 #include "screen/TfrmPlanoAbast.h"
 #include "widgets/SystemColors.h"
 #include "widgets/TDBGrid.h"
@@ -58,11 +58,11 @@ class TestCompanyGrid : public QObject
 
     // The check cell shows `kind` at its left + 1, top, olive taken by `background`; or,
     // with no image, nothing but the background.
-    void verifyCheckCell(const QImage& got, std::optional<PlanoAbastImages::Check> kind,
+    void verifyCheckCell(const QImage& got, std::optional<PlanScreenImages::Check> kind,
                          const QColor& background)
     {
         QVERIFY(got.width() >= 17);
-        const QImage image = kind ? PlanoAbastImages::checkImage(*kind) : QImage();
+        const QImage image = kind ? PlanScreenImages::checkImage(*kind) : QImage();
         for (int y = 0; y < got.height(); ++y) {
             for (int x = 0; x < got.width(); ++x) {
                 QRgb want = background.rgb();
@@ -108,7 +108,7 @@ private Q_SLOTS:
 
     void paintsFlagsAndHighlight()
     {
-        using C = PlanoAbastImages::Check;
+        using C = PlanScreenImages::Check;
         // After the first activation every company is unpicked; the current cell is the first.
         QCOMPARE(flags(), u"NNNNN"_s);
         verifyCheckCell(grabCell(0, 0), C::Uncheck, SystemColors::highlight());
@@ -130,7 +130,7 @@ private Q_SLOTS:
 
     void switchedOffTypeLooksFaint()
     {
-        using C = PlanoAbastImages::Check;
+        using C = PlanScreenImages::Check;
         clickTitle(0);
         clickCell(1, 1);                           // the current cell away from the national rows
         QVERIFY(darkest(grabCell(2, 1)) < 3 * 64); // black label of an active row

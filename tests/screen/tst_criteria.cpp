@@ -1,9 +1,9 @@
 #include "ScreenFixture.h"
 
 #include "dataset/ClientDataset.h"
-#include "host/Zelkor.h"
 #include "plan/RememberedCriteria.h"
-#include "screen/PlanoAbastDriver.h"
+#include "screen/PlanScreenDriver.h"
+#include "screen/ScreenLifecycle.h"
 #include "screen/TfrmPlanoAbast.h"
 
 #include <QComboBox>
@@ -25,7 +25,7 @@ class TestCriteria : public QObject
     // The screen's criteria in one line: checked boxes | picked companies | report.
     static QString criteria(TfrmPlanoAbast* screen)
     {
-        const std::unique_ptr<PlanoAbastDriver> driver = screen->driver();
+        const std::unique_ptr<PlanScreenDriver> driver = screen->driver();
         const RememberedCriteria now = RememberedCriteria::of(*screen, screen->logic().cdsCompanhia,
                                                               driver->reportBox()->currentText());
         QStringList boxes;
@@ -59,16 +59,16 @@ private Q_SLOTS:
         QVERIFY(m_dir.isValid());
         m_file = m_dir.filePath(u"kivhost.ini"_s);
         QFile::remove(m_file);
-        Zelkor::setArquivoConfiguracoes(m_file);
-        Zelkor::setLembrarCriterios(false);
+        planSettings.criteriaFile = m_file;
+        planSettings.rememberCriteria = false;
         fx = new ScreenFixture;
     }
     void cleanup()
     {
         delete fx;
         fx = nullptr;
-        Zelkor::setLembrarCriterios(false);
-        Zelkor::setArquivoConfiguracoes(QString());
+        planSettings.rememberCriteria = false;
+        planSettings.criteriaFile = QString();
     }
 
     // Off: remembered criteria are neither used nor written.
@@ -96,7 +96,7 @@ private Q_SLOTS:
     // On: the criteria of the last plan generated come back with a new screen.
     void onReopensWithTheLastCriteria()
     {
-        Zelkor::setLembrarCriterios(true);
+        planSettings.rememberCriteria = true;
         planners().save(m_file);
         TfrmPlanoAbast* screen = fx->open();
         QCOMPARE(criteria(screen),
@@ -122,7 +122,7 @@ private Q_SLOTS:
             fx->closeScreen();
             return name;
         }();
-        Zelkor::setLembrarCriterios(true);
+        planSettings.rememberCriteria = true;
         RememberedCriteria last = planners();
         last.companies = {u"B2"_s, u"Z9"_s, u"D4"_s};
         last.report = u"Relatório que não existe mais"_s;

@@ -1,8 +1,8 @@
 #include "ScreenFixture.h"
 
-#include "plan/PlanoAbastMessages.h"
+#include "plan/PlanMessages.h"
 #include "reportscreen/TfrmDadosGerRel.h"
-#include "screen/PlanoAbastImages.h"
+#include "screen/PlanScreenImages.h"
 #include "screen/TfrmPlanoAbast.h"
 #include "widgets/HelpService.h"
 #include "widgets/SystemColors.h"
@@ -230,7 +230,7 @@ private Q_SLOTS:
         QCOMPARE(screen.lblCodRel->text(), u"Kiv330"_s);
         QCOMPARE(screen.lblCodRel->width(), 34);
         QCOMPARE(screen.grbDadosRel->size(), QSize(536, 351));
-        QCOMPARE(screen.msgPadrao().Messages(), planoAbastMessageLines());
+        QCOMPARE(screen.msgPadrao().Messages(), planMessageLines());
         QCOMPARE(screen.msgPadrao().Messages().size(), 24);
         // The busy panel lies over the frame.
         QWidget* panAnim = screen.findChild<QWidget*>(u"panAnim"_s);

@@ -3,7 +3,7 @@
 #include "companies/CompanyList.h"
 #include "host/Zelkor.h"
 #include "rpc/Transport.h"
-#include "screen/PlanoAbastModule.h"
+#include "screen/ScreenLifecycle.h"
 #include "screen/TfrmPlanoAbast.h"
 #include "widgets/BusyCursor.h"
 #include "widgets/Showavi.h"
@@ -116,7 +116,7 @@ private Q_SLOTS:
     // Until the first-activation work completes, every activation tries it again.
     void hostBranchAbsentFromFilial()
     {
-        Zelkor::setFiliProc(u"0009"_s);
+        Zelkor::environment().filiProc = u"0009"_s;
         TfrmPlanoAbast* screen = fx->open();
         QCOMPARE(fx->messages->errors(), QStringList{u"Filial não cadastrada."_s});
         QVERIFY(boPrimVez);
@@ -136,7 +136,7 @@ private Q_SLOTS:
 
     void moduFiliLocksTheBranchOnEveryActivation()
     {
-        Zelkor::setModuFili(true);
+        Zelkor::environment().moduFili = true;
         TfrmPlanoAbast* screen = fx->open();
         auto enabled = [&] {
             return QList<bool>{screen->findChild<QLabel*>(u"lblFilial"_s)->isEnabled(),
@@ -146,10 +146,10 @@ private Q_SLOTS:
         QCOMPARE(enabled(), (QList<bool>{false, false, false}));
         QCOMPARE(text(screen, "medCdFilial"), u"0001"_s);
         QCOMPARE(text(screen, "edtNmFilial"), u"São Paulo - Guarulhos"_s);
-        Zelkor::setModuFili(false);
+        Zelkor::environment().moduFili = false;
         reactivate(screen);
         QCOMPARE(enabled(), (QList<bool>{true, true, true}));
-        Zelkor::setModuFili(true);
+        Zelkor::environment().moduFili = true;
         reactivate(screen);
         QCOMPARE(enabled(), (QList<bool>{false, false, false}));
     }

@@ -1,6 +1,6 @@
 #include "ScriptedServer.h"
 
-#include "dataset/TADOIBQuery.h"
+#include "dataset/dtmDBGeral.h"
 #include "host/MessageService.h"
 #include "host/Zelkor.h"
 #include "report/ReportDialogs.h"
@@ -63,8 +63,8 @@ private Q_SLOTS:
         server->reply(u"PrxCodigo"_s, 7);
         server->reply(u"GetCountClasse"_s, ScriptedServer::okPacket(Packets::classes(
                                                {{u"1"_s, u"0001"_s, u"Primeira"_s}})));
-        Zelkor::setFiliProc(u"0001"_s);
-        Zelkor::setModuFili(false);
+        Zelkor::environment().filiProc = u"0001"_s;
+        Zelkor::environment().moduFili = false;
         TfrmDadosGerRel::setReportsDirectory(QStringLiteral(KIV_SOURCE_DIR) + u"/reports"_s);
         TfrmDadosGerRel::setDialogsFactory(
             [](QWidget*) { return std::make_shared<HeadlessReportDialogs>(); });

@@ -1,7 +1,7 @@
 #include "ScreenFixture.h"
 
-#include "host/Zelkor.h"
 #include "plan/PlanHistory.h"
+#include "screen/ScreenLifecycle.h"
 #include "screen/TfrmPlanoAbast.h"
 #include "widgets/TButtonFlat.h"
 #include "widgets/TDBGrid.h"
@@ -48,7 +48,7 @@ private Q_SLOTS:
     {
         QVERIFY(dir.isValid());
         QFile::remove(PlanHistory::fileIn(dir.path()));
-        Zelkor::setHistoricoPasta(dir.path());
+        planSettings.historyFolder = dir.path();
         fx = new ScreenFixture;
         screen = fx->open();
         QVERIFY(screen);
@@ -61,7 +61,7 @@ private Q_SLOTS:
     {
         delete fx;
         fx = nullptr;
-        Zelkor::setHistoricoPasta(QString());
+        planSettings.historyFolder = QString();
     }
 
     // The changes report sorts before the plan, yet the screen opens on the plan.

@@ -3,6 +3,7 @@
 #include <QDir>
 #include <QFile>
 #include <QProcess>
+#include <QRegularExpression>
 #include <QTemporaryDir>
 
 using namespace Qt::Literals::StringLiterals;
@@ -63,13 +64,14 @@ BatchResult runBatchIn(const QString& home, const QStringList& arguments, const 
     }
     result.crashed = process.exitStatus() != QProcess::NormalExit;
     result.exitCode = process.exitCode();
-    result.stderrLines = errorLines(process.readAllStandardError(), &result.planSource);
+    result.stderrLines =
+        errorLines(process.readAllStandardError(), &result.planSource, &result.planCount);
     result.stdoutText = process.readAllStandardOutput();
     result.demoExists = QFile::exists(home + u"/.local/share/Kiv/kivhost/kiv33000-demo.sqlite"_s);
     return result;
 }
 
-QStringList errorLines(const QByteArray& standardError, QString* planSource)
+QStringList errorLines(const QByteArray& standardError, QString* planSource, QString* planCount)
 {
     QStringList lines =
         QString::fromUtf8(standardError).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
@@ -81,6 +83,12 @@ QStringList errorLines(const QByteArray& standardError, QString* planSource)
             if (planSource)
                 *planSource = first;
         }
+    static const QRegularExpression count(u"^aviso: \\d+ trechos, \\d+ linhas$"_s);
+    if (!lines.isEmpty() && count.match(lines.last()).hasMatch()) {
+        const QString last = lines.takeLast();
+        if (planCount)
+            *planCount = last;
+    }
     return lines;
 }
 

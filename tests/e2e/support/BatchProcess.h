@@ -18,6 +18,9 @@ struct BatchResult
     // "aviso: plano do banco ...", "aviso: banco de demonstração em ..."); it is not among
     // stderrLines, which hold the rest.
     QString planSource;
+    // The last line of a run that generated a plan: its legs and rows ("aviso: 302 trechos,
+    // 550 linhas"); not among stderrLines either.
+    QString planCount;
     QStringList stderrLines;
     bool demoExists = false; // the user's demo database is there after the run
     QByteArray stdoutText;
@@ -45,8 +48,10 @@ BatchResult runBatch(const QStringList& arguments, const QString& locale = QStri
                      const QByteArray& systemSettings = QByteArray());
 
 // The lines a run printed on standard error, without its first one saying where the plan
-// comes from (given in `planSource` when asked for).
-QStringList errorLines(const QByteArray& standardError, QString* planSource = nullptr);
+// comes from (given in `planSource` when asked for) and its last one counting the plan's legs
+// and rows (given in `planCount`).
+QStringList errorLines(const QByteArray& standardError, QString* planSource = nullptr,
+                       QString* planCount = nullptr);
 
 // The first Python that has openpyxl, to read a written workbook back (Debian's
 // python3-openpyxl serves /usr/bin/python3, which another python3 on the PATH may hide);

@@ -1,11 +1,11 @@
 #include "FakeScreen.h"
 
-#include "plan/PlanoAbast.h"
-#include "plan/PlanoAbastMessages.h"
+#include "plan/PlanLogic.h"
+#include "plan/PlanMessages.h"
 
 using namespace Qt::Literals::StringLiterals;
 
-FakeScreen::FakeScreen() : messages(planoAbastMessageLines())
+FakeScreen::FakeScreen() : messages(planMessageLines())
 {
     // Start-up states of the screen's boxes; the service boxes start with their flags.
     for (Chb b :
@@ -20,9 +20,9 @@ FakeScreen::FakeScreen() : messages(planoAbastMessageLines())
         boxes[b] = {false, false, 0};
 }
 
-void FakeScreen::wire(PlanoAbast& plano)
+void FakeScreen::wire(PlanLogic& plano)
 {
-    onBoxChanged = [&plano](Chb box) { plano.checkBoxClick(box); };
+    onBoxChanged = [&plano](Chb box) { plano.boxChanged(box); };
 }
 
 void FakeScreen::click(Chb box)

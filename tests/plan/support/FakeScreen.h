@@ -1,20 +1,20 @@
 #pragma once
 
 #include "host/TMessages.h"
-#include "plan/PlanoAbastView.h"
+#include "plan/PlanView.h"
 
 #include <QDate>
 #include <QHash>
 #include <QStringList>
 #include <functional>
 
-class PlanoAbast;
+class PlanLogic;
 
 // The plan screen reduced to its state: check boxes with the start-up states of the screen,
 // the branch code, the reference date, the busy panel's state and a log of what the logic did
 // to it. A box whose checked state changes fires `onBoxChanged`, as the real box fires its
 // handler.
-class FakeScreen : public PlanoAbastView
+class FakeScreen : public PlanView
 {
 public:
     FakeScreen();
@@ -49,7 +49,7 @@ public:
     std::function<void()> onProcessEvents;
 
     // Routes box changes to the plan logic's handlers, through its one table of them.
-    void wire(PlanoAbast& plano);
+    void wire(PlanLogic& plano);
     // A user's click on a box: flips it (the handler follows through onBoxChanged).
     void click(Chb box);
 

@@ -37,7 +37,7 @@ void PlanFixture::offerCompanies(const QList<Packets::Company>& rows)
 void PlanFixture::loadCompanies(const QList<Packets::Company>& rows)
 {
     offerCompanies(rows);
-    plano.companies.CarregaCiaFilial();
+    plano.companies.loadForBranch();
 }
 
 void PlanFixture::offerClasses(const QList<Packets::ClassRow>& rows)
@@ -48,5 +48,5 @@ void PlanFixture::offerClasses(const QList<Packets::ClassRow>& rows)
 void PlanFixture::layOut(const QList<Packets::ClassRow>& rows)
 {
     offerClasses(rows);
-    plano.report.MontaTrabRelatorio();
+    plano.report.layOut();
 }

@@ -4,7 +4,7 @@
 #include "ScriptedServer.h"
 
 #include "host/MessageService.h"
-#include "plan/PlanoAbast.h"
+#include "plan/PlanLogic.h"
 
 #include <QList>
 #include <memory>
@@ -31,7 +31,7 @@ public:
     std::shared_ptr<RecordingMessageService> messages;
     ScriptedServer server;
     FakeScreen screen;
-    PlanoAbast plano{screen};
+    PlanLogic plano{screen};
 
     // Numbers written with the decimal comma of a Brazilian desktop, until the fixture goes.
     void useBrazilianLocale();

@@ -1,11 +1,11 @@
 #include "ScreenFixture.h"
 
 #include "dataset/ClientDataset.h"
-#include "dataset/TADOIBQuery.h"
+#include "dataset/dtmDBGeral.h"
 #include "host/Zelkor.h"
 #include "reportscreen/TfrmDadosGerRel.h"
 #include "rpc/Transport.h"
-#include "screen/PlanoAbastModule.h"
+#include "screen/ScreenLifecycle.h"
 #include "screen/TfrmPlanoAbast.h"
 #include "widgets/HostWindow.h"
 
@@ -84,10 +84,10 @@ ScreenFixture::ScreenFixture()
     });
     installDefaultServer();
 
-    Zelkor::setFiliProc(u"0001"_s);
-    Zelkor::setModuFili(false);
-    Zelkor::setWebURL(QString());
-    Zelkor::setWebPort(0);
+    Zelkor::environment().filiProc = u"0001"_s;
+    Zelkor::environment().moduFili = false;
+    Zelkor::environment().web.url = QString();
+    Zelkor::environment().web.port = 0;
 
     TfrmDadosGerRel::setReportsDirectory(QStringLiteral(KIV_SOURCE_DIR) + u"/reports"_s);
     TfrmDadosGerRel::setDialogsFactory([this](QWidget*) {

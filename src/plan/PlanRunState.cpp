@@ -1,4 +1,4 @@
-#include "plan/PlanoAbastState.h"
+#include "plan/PlanRunState.h"
 
 bool boCancela = false;
 double dtData = 0;

@@ -1,10 +1,10 @@
-#include "plan/PlanoAbast.h"
+#include "plan/PlanLogic.h"
 
 #include "host/Zelkor.h"
 
 using namespace Qt::Literals::StringLiterals;
 
-PlanoAbast::PlanoAbast(PlanoAbastView& view)
+PlanLogic::PlanLogic(PlanView& view)
     : companies(netPlanoAbast, view), criteria(view, companies.cdsCompanhia),
       report(view, netPlanoAbast), run(view, netPlanoAbast, companies, criteria, report),
       cdsCompanhia(companies.cdsCompanhia), cdsVooTrecho(run.cdsVooTrecho),
@@ -14,19 +14,20 @@ PlanoAbast::PlanoAbast(PlanoAbastView& view)
     netPlanoAbast.ServerName = u"Kiv33000.rdmPlanoAbast"_s;
     netPlanoAbast.ThrowException = false;
     QObject::connect(&netPlanoAbast, &TNetConnection::BeforeConnect, &netPlanoAbast,
-                     [this](TNetConnection* sender) { netPlanoAbastBeforeConnect(sender); });
+                     [this](TNetConnection* sender) { configureConnection(sender); });
 }
 
-PlanoAbast::~PlanoAbast() = default;
+PlanLogic::~PlanLogic() = default;
 
-void PlanoAbast::netPlanoAbastBeforeConnect(TNetConnection* sender)
+void PlanLogic::configureConnection(TNetConnection* sender)
 {
     TNetConnection& net = sender ? *sender : netPlanoAbast;
     net.Port = Zelkor::WebPort();
     net.Host = Zelkor::WebURL();
-    net.Tls = Zelkor::WebTLS();
-    net.CaFile = Zelkor::WebCA();
-    net.Token = Zelkor::WebToken();
+    const Zelkor::WebConnection& web = Zelkor::environment().web;
+    net.Tls = web.tls;
+    net.CaFile = web.ca;
+    net.Token = web.token;
 }
 
 namespace {
@@ -35,22 +36,22 @@ namespace {
 struct BoxHandler
 {
     Chb box;
-    void (*handler)(PlanoAbast& plano);
+    void (*handler)(PlanLogic& plano);
 };
 constexpr BoxHandler boxHandlers[] = {
-    {Chb::chbnacional, [](PlanoAbast& p) { p.companies.chbnacionalClick(); }},
-    {Chb::chbinternacional, [](PlanoAbast& p) { p.companies.chbinternacionalClick(); }},
-    {Chb::chbrefeicao, [](PlanoAbast& p) { p.criteria.chbrefeicaoClick(); }},
-    {Chb::chbmiscelanea, [](PlanoAbast& p) { p.criteria.chbmiscelaneaClick(); }},
-    {Chb::chbhanding, [](PlanoAbast& p) { p.criteria.chbhandingClick(); }},
-    {Chb::chbManuseio, [](PlanoAbast& p) { p.criteria.chbManuseioClick(); }},
-    {Chb::chbtodas, [](PlanoAbast& p) { p.criteria.chbtodasClick(); }},
-    {Chb::chbdiaria, [](PlanoAbast& p) { p.criteria.chbdiariaClick(); }},
+    {Chb::chbnacional, [](PlanLogic& p) { p.companies.nationalChanged(); }},
+    {Chb::chbinternacional, [](PlanLogic& p) { p.companies.internationalChanged(); }},
+    {Chb::chbrefeicao, [](PlanLogic& p) { p.criteria.mealsChanged(); }},
+    {Chb::chbmiscelanea, [](PlanLogic& p) { p.criteria.miscellaneousChanged(); }},
+    {Chb::chbhanding, [](PlanLogic& p) { p.criteria.handlingChanged(); }},
+    {Chb::chbManuseio, [](PlanLogic& p) { p.criteria.manuseioChanged(); }},
+    {Chb::chbtodas, [](PlanLogic& p) { p.criteria.allDaysChanged(); }},
+    {Chb::chbdiaria, [](PlanLogic& p) { p.criteria.dailyChanged(); }},
 };
 
 } // namespace
 
-const QList<Chb>& PlanoAbast::boxesWithHandler()
+const QList<Chb>& PlanLogic::boxesWithHandler()
 {
     static const QList<Chb> boxes = [] {
         QList<Chb> out;
@@ -61,7 +62,7 @@ const QList<Chb>& PlanoAbast::boxesWithHandler()
     return boxes;
 }
 
-void PlanoAbast::checkBoxClick(Chb box)
+void PlanLogic::boxChanged(Chb box)
 {
     for (const BoxHandler& entry : boxHandlers) {
         if (entry.box == box) {

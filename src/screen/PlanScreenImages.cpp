@@ -1,4 +1,4 @@
-#include "screen/PlanoAbastImages.h"
+#include "screen/PlanScreenImages.h"
 
 #include <QPainter>
 #include <array>
@@ -19,7 +19,7 @@ constexpr std::array<std::pair<int, int>, 21> kMark = {{
 
 } // namespace
 
-QImage PlanoAbastImages::checkImage(Check kind)
+QImage PlanScreenImages::checkImage(Check kind)
 {
     const bool disabled = kind == Check::DesCheck || kind == Check::DesUnCheck;
     const bool marked = kind == Check::Check || kind == Check::DesCheck;
@@ -43,7 +43,7 @@ QImage PlanoAbastImages::checkImage(Check kind)
     return image;
 }
 
-QPixmap PlanoAbastImages::cancelGlyph()
+QPixmap PlanScreenImages::cancelGlyph()
 {
     QImage image(16, 16, QImage::Format_RGB32);
     image.fill(QColor(192, 192, 192));

@@ -13,7 +13,7 @@ class TMessages;
 // animation. The plan says what the run is doing; the screen decides how that looks (the
 // panel's size, which of its controls show, the pace of its redraws). The screen
 // TfrmPlanoAbast implements it; tests use a plain fake.
-class PlanoAbastView : public CompanyListView
+class PlanView : public CompanyListView
 {
 public:
     // depDataRef.GetDate: the reference date, without a time of day.

@@ -1,4 +1,4 @@
-#include "screen/PlanoAbastModule.h"
+#include "screen/ScreenLifecycle.h"
 
 #include "screen/TfrmPlanoAbast.h"
 #include "widgets/BusyCursor.h"
@@ -6,6 +6,7 @@
 QPointer<TfrmPlanoAbast> frmPlanoAbast;
 bool boStCriado = false;
 bool boPrimVez = false;
+PlanSettings planSettings;
 
 void CriaPlanoAbast()
 {
@@ -13,7 +14,7 @@ void CriaPlanoAbast()
     if (!boStCriado) {
         // The host's document area owns the screen once it is shown; creating it runs
         // FormCreate, whose failure is reported while the screen stays created.
-        frmPlanoAbast = new TfrmPlanoAbast;
+        frmPlanoAbast = new TfrmPlanoAbast(planSettings);
         frmPlanoAbast->Create();
         boStCriado = true;
     }
@@ -21,7 +22,7 @@ void CriaPlanoAbast()
     frmPlanoAbast->setNormalState();
 }
 
-void IniciaModulo()
+void startModule()
 {
     boStCriado = false;
 }

@@ -7,7 +7,7 @@
 // The pictures of the plan screen, drawn in code. The four check images of the company grid
 // are fixed pixel by pixel (16 x 16, olive drawn transparent); the glyph of "Cancelar" is a
 // same-size equivalent (the lookup button and the date entry use the host's own pictures).
-class PlanoAbastImages
+class PlanScreenImages
 {
 public:
     enum class Check { Check, Uncheck, DesCheck, DesUnCheck };

@@ -1,12 +1,12 @@
 #include "host/TMessages.h"
-#include "plan/PlanoAbastMessages.h"
+#include "plan/PlanMessages.h"
 
 #include <QtTest>
 
 using namespace Qt::Literals::StringLiterals;
 
 // The plan screen's message table and the message component's lookup.
-class TestPlanoAbastMessages : public QObject
+class TestPlanMessages : public QObject
 {
     Q_OBJECT
 
@@ -17,7 +17,7 @@ private Q_SLOTS:
     void firstLineOfAKeyWins();
 };
 
-void TestPlanoAbastMessages::tableInOrder()
+void TestPlanMessages::tableInOrder()
 {
     const QStringList expected{
         u"Arq_Rel_Err|O arquivo contendo a definição do Relatório de código '%s' não foi encontrado no diretório '%s'."_s,
@@ -45,7 +45,7 @@ void TestPlanoAbastMessages::tableInOrder()
         u"Filial_N_Cad|Filial não cadastrada."_s,
         u"Data_Inf|Data referência deve ser informada."_s,
     };
-    const QStringList lines = planoAbastMessageLines();
+    const QStringList lines = planMessageLines();
     QCOMPARE(lines.size(), 24);
     for (int i = 0; i < expected.size(); ++i)
         QCOMPARE(lines.at(i), expected.at(i));
@@ -53,7 +53,7 @@ void TestPlanoAbastMessages::tableInOrder()
     QCOMPARE(msg.Messages(), lines);
 }
 
-void TestPlanoAbastMessages::lookup_data()
+void TestPlanMessages::lookup_data()
 {
     QTest::addColumn<QString>("key");
     QTest::addColumn<QString>("text");
@@ -69,15 +69,15 @@ void TestPlanoAbastMessages::lookup_data()
     QTest::newRow("empty key") << QString() << QString();
 }
 
-void TestPlanoAbastMessages::lookup()
+void TestPlanMessages::lookup()
 {
     QFETCH(QString, key);
     QFETCH(QString, text);
-    const TMessages msg(planoAbastMessageLines());
+    const TMessages msg(planMessageLines());
     QCOMPARE(msg.Msg(key), text);
 }
 
-void TestPlanoAbastMessages::firstLineOfAKeyWins()
+void TestPlanMessages::firstLineOfAKeyWins()
 {
     TMessages msg;
     msg.setMessages({u"A|um"_s, u"sem barra"_s, u"A|dois"_s, u"B|x|y"_s});
@@ -89,5 +89,5 @@ void TestPlanoAbastMessages::firstLineOfAKeyWins()
     QCOMPARE(msg.Msg(u"C"_s), u"três"_s);
 }
 
-QTEST_APPLESS_MAIN(TestPlanoAbastMessages)
-#include "tst_planoabastmessages.moc"
+QTEST_APPLESS_MAIN(TestPlanMessages)
+#include "tst_planmessages.moc"

@@ -1,4 +1,4 @@
-#include "screen/PlanoAbastDriver.h"
+#include "screen/PlanScreenDriver.h"
 
 #include "plan/PlanChangesSource.h"
 #include "screen/TfrmPlanoAbast.h"
@@ -42,7 +42,7 @@ struct Controls
 };
 
 // The driver of one plan screen; hands out nothing once the screen is gone.
-class ScreenDriver final : public PlanoAbastDriver
+class ScreenDriver final : public PlanScreenDriver
 {
 public:
     ScreenDriver(TfrmPlanoAbast* form, Controls controls) : m_form(form), m_c(std::move(controls))
@@ -108,7 +108,7 @@ QModelIndex ScreenDriver::companyCell(const QString& code) const
     return {};
 }
 
-std::optional<PlanoAbastDriver::GeneratedPlan> ScreenDriver::generatedPlan() const
+std::optional<PlanScreenDriver::GeneratedPlan> ScreenDriver::generatedPlan() const
 {
     if (!m_form || !m_form->changesSource().generated())
         return std::nullopt;
@@ -133,7 +133,7 @@ bool ScreenDriver::companyPicked(const QString& code) const
 
 } // namespace
 
-std::unique_ptr<PlanoAbastDriver> TfrmPlanoAbast::driver()
+std::unique_ptr<PlanScreenDriver> TfrmPlanoAbast::driver()
 {
     return std::make_unique<ScreenDriver>(
         this, Controls{

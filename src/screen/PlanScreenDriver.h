@@ -21,10 +21,10 @@ class QWidget;
 // no header of the screen's implementation and names no control by a string.
 //
 // Every control belongs to the screen: a pointer is null once the screen is released.
-class PlanoAbastDriver
+class PlanScreenDriver
 {
 public:
-    virtual ~PlanoAbastDriver() = default;
+    virtual ~PlanScreenDriver() = default;
 
     // The screen itself; its parent is the child window that frames it in the host.
     virtual QWidget* screen() const = 0;
@@ -73,6 +73,6 @@ public:
 
     // The module's exported entry (C linkage): a new driver of the open plan screen, owned
     // by the caller, or null when no screen is open.
-    using Entry = PlanoAbastDriver* (*)();
+    using Entry = PlanScreenDriver* (*)();
     static constexpr const char* entryName = "DriverPlanoAbast";
 };

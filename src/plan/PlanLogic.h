@@ -2,8 +2,8 @@
 
 #include "companies/CompanyList.h"
 #include "plan/PlanRun.h"
-#include "plan/PlanoAbastState.h"
-#include "plan/PlanoAbastView.h"
+#include "plan/PlanRunState.h"
+#include "plan/PlanView.h"
 #include "plan/SelectionCriteria.h"
 #include "plan/WorkReport.h"
 #include "rpc/TNetConnection.h"
@@ -14,13 +14,13 @@
 
 // The logic of the plan screen, without widgets: the connection to the remote data module,
 // the company list, the selections, the work report dataset, the flight-leg rows and the
-// generation run. The screen owns one, hands it itself as the view, and routes its events
-// to the handlers of the parts below, which keep the names of the screen's handlers.
-class PlanoAbast
+// generation run. The screen owns one, hands it itself as the view, and its handlers
+// forward to plainly named methods of the parts below (docs/naming.md).
+class PlanLogic
 {
 public:
-    explicit PlanoAbast(PlanoAbastView& view);
-    ~PlanoAbast();
+    explicit PlanLogic(PlanView& view);
+    ~PlanLogic();
 
     // "Kiv33000.rdmPlanoAbast", ThrowException false; port and host set before connecting.
     TNetConnection netPlanoAbast;
@@ -37,8 +37,9 @@ public:
     ClientDataset& cdsCountClasse;
     ClientDataset& cdsTrabRelatorio;
 
-    // Port = Zelkor::WebPort(), then Host = Zelkor::WebURL(), and the TLS settings.
-    void netPlanoAbastBeforeConnect(TNetConnection* sender);
+    // The connection's BeforeConnect (netPlanoAbastBeforeConnect): Port = Zelkor::WebPort(),
+    // then Host = Zelkor::WebURL(), and the TLS settings.
+    void configureConnection(TNetConnection* sender);
 
     // The boxes whose change of checked state has a handler: the type boxes sweep the
     // company list, the service boxes flip their flag, "Todas" and "Diária" govern the
@@ -46,5 +47,5 @@ public:
     static const QList<Chb>& boxesWithHandler();
     // Runs the handler of `box` after a change of its checked state (none for a box
     // without one). The screen and the tests' fake both route their boxes through here.
-    void checkBoxClick(Chb box);
+    void boxChanged(Chb box);
 };

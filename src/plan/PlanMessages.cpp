@@ -1,6 +1,6 @@
-#include "plan/PlanoAbastMessages.h"
+#include "plan/PlanMessages.h"
 
-QStringList planoAbastMessageLines()
+QStringList planMessageLines()
 {
     return {
         QStringLiteral("Arq_Rel_Err|O arquivo contendo a definição do Relatório de código '%s' não "
