@@ -55,16 +55,18 @@ void JsonWriter::indented(const JsonValue& value, int level)
     m_documentEscapes = true;
     switch (value.kind()) {
     case JsonValue::Kind::Null:
-        null();
-        break;
     case JsonValue::Kind::Bool:
-        boolean(value.toBool());
+        if (value.isNull())
+            null();
+        else
+            boolean(value.toBool());
         break;
     case JsonValue::Kind::Integer:
-        integer(value.toInteger());
-        break;
     case JsonValue::Kind::Double:
-        shortest(value.toDouble());
+        if (value.kind() == JsonValue::Kind::Integer)
+            integer(value.toInteger());
+        else
+            shortest(value.toDouble());
         break;
     case JsonValue::Kind::String:
         string(value.toString());
