@@ -213,7 +213,8 @@ QJsonArray columnsToJson(const QList<ReportColumn>& columns)
 } // namespace
 
 ReportDefinition ReportDefinition::fromJson(const QByteArray& json, const QString& fileName,
-                                            const ReportClassGroups& classGroups)
+                                            const ReportClassGroups& classGroups,
+                                            const ReportDataColumns& dataColumns)
 {
     QJsonParseError error;
     const QJsonDocument doc = QJsonDocument::fromJson(json, &error);
@@ -232,7 +233,8 @@ ReportDefinition ReportDefinition::fromJson(const QByteArray& json, const QStrin
     const QString top;
     r.checkKeys(root, top,
                 {u"title"_s, u"page"_s, u"fonts"_s, u"header"_s, u"sort"_s, u"group"_s,
-                 u"columns"_s, u"classColumns"_s, u"classGroups"_s, u"csv"_s, u"dados"_s},
+                 u"columns"_s, u"classColumns"_s, u"classGroups"_s, u"dataColumns"_s, u"csv"_s,
+                 u"dados"_s},
                 QString());
 
     ReportDefinition d;
@@ -330,6 +332,22 @@ ReportDefinition ReportDefinition::fromJson(const QByteArray& json, const QStrin
         }
         d.classGroups = {names[0], names[1], names[2], names[3], names[4]};
     }
+    d.dataColumns = dataColumns;
+    const QString dataPath = u"dataColumns"_s;
+    if (root.contains(dataPath)) {
+        const QJsonObject data = r.object(root, top, dataPath);
+        const QString where = u" em \"dataColumns\""_s;
+        r.checkKeys(data, dataPath,
+                    {u"branch"_s, u"referenceDate"_s, u"companyCode"_s, u"companyAbbreviation"_s,
+                     u"quantityPrefix"_s, u"legs"_s},
+                    where);
+        d.dataColumns = {r.text(data, dataPath, u"branch"_s, QString(), where),
+                         r.text(data, dataPath, u"referenceDate"_s, QString(), where),
+                         r.text(data, dataPath, u"companyCode"_s, QString(), where),
+                         r.text(data, dataPath, u"companyAbbreviation"_s, QString(), where),
+                         r.text(data, dataPath, u"quantityPrefix"_s, QString(), where),
+                         r.texts(r.array(data, dataPath, u"legs"_s), u"dataColumns/legs"_s)};
+    }
     const QStringList prefixes = d.classGroups.fields();
     for (qsizetype i = 0; i < d.classColumns.size(); ++i) {
         const ReportColumn& c = d.classColumns.at(i);
@@ -385,6 +403,14 @@ QByteArray ReportDefinition::toJson() const
                                                   {u"description"_s, classGroups.description},
                                                   {u"quantity"_s, classGroups.quantity},
                                                   {u"cycle"_s, classGroups.cycle}});
+    if (!dataColumns.isEmpty())
+        root.insert(u"dataColumns"_s,
+                    QJsonObject{{u"branch"_s, dataColumns.branch},
+                                {u"referenceDate"_s, dataColumns.referenceDate},
+                                {u"companyCode"_s, dataColumns.companyCode},
+                                {u"companyAbbreviation"_s, dataColumns.companyAbbreviation},
+                                {u"quantityPrefix"_s, dataColumns.quantityPrefix},
+                                {u"legs"_s, QJsonArray::fromStringList(dataColumns.legs)}});
     // Absent options keep the text of the definitions written before they existed.
     if (csv != ReportCsvOptions())
         root.insert(u"csv"_s, QJsonObject{{u"linhaPorServico"_s, csv.linhaPorServico},
