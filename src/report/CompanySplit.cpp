@@ -151,7 +151,8 @@ std::vector<CompanySplit::Part> CompanySplit::parts(const QString& pattern,
         part.rows = rows;
         auto data = std::make_shared<ClientDataset>(m_plan.name());
         data->loadPacket(part);
-        data->setFilter(u"%1 = '%2'"_s.arg(m_columns.companyCode,
+        // The plan's own name of the column, not the definition's text, goes into the filter.
+        data->setFilter(u"%1 = '%2'"_s.arg(plan.fields.at(at.code).name,
                                            QString(filterOf[code]).replace(u"'"_s, u"''"_s)));
         data->setFiltered(true);
         out.push_back({code, file, std::move(data)});
