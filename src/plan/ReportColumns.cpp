@@ -12,6 +12,17 @@ ReportColumns::GroupNames ReportColumns::namesOf(const QString& classCode)
             u"QTPAXSERV"_s + classCode, u"IDCICLO"_s + classCode};
 }
 
+ReportColumns::DataNames ReportColumns::dataNames()
+{
+    return {u"CDFILIAL"_s,
+            u"DTREF"_s,
+            u"CDCIA"_s,
+            u"SGCIA"_s,
+            u"QT"_s,
+            {u"SGCIA"_s, u"NMCIA"_s, u"NRVOO"_s, u"CDTRECHO"_s, u"SGTRECHO"_s, u"HRDECOLVOO"_s,
+             u"HRPOUSOVOO"_s, u"SGEQUIP"_s, u"QTTOTPAX"_s, u"DSPERIODO"_s, u"DTPREV"_s}};
+}
+
 QList<ReportColumns::ClassGroup> ReportColumns::classGroups(const ClientDataset& data)
 {
     QList<ClassGroup> out;

@@ -3,6 +3,7 @@
 #include <QHash>
 #include <QList>
 #include <QString>
+#include <QStringList>
 #include <QVariant>
 #include <array>
 #include <utility>
@@ -33,6 +34,17 @@ public:
         int heading = -1, serviceCode = -1, description = -1, quantity = -1, cycle = -1;
     };
     static QList<ClassGroup> classGroups(const ClientDataset& data);
+
+    // The columns a report reads beside the ones it prints: the branch, the reference date,
+    // the company's code and abbreviation, the prefix of the quantity columns, and a leg's
+    // values (company, its name, flight, leg, base, take-off, landing, equipment, passengers,
+    // days, date) for a line per service.
+    struct DataNames
+    {
+        QString branch, referenceDate, companyCode, companyAbbreviation, quantityPrefix;
+        QStringList legs;
+    };
+    static DataNames dataNames();
 
     explicit ReportColumns(const ClientDataset& table);
 

@@ -20,16 +20,21 @@ const QString dateField = u"{data}"_s;
 // Where the columns read here sit in the plan's packet.
 struct Columns
 {
-    int code = -1;         // CDCIA
-    int abbreviation = -1; // SGCIA
-    int branch = -1;       // CDFILIAL
-    int date = -1;         // DTREF
+    int code = -1;
+    int abbreviation = -1;
+    int branch = -1;
+    int date = -1;
 };
 
-Columns columnsOf(const DataPacket& packet)
+int indexOf(const DataPacket& packet, const QString& field)
 {
-    return {packet.fieldIndex(u"CDCIA"_s), packet.fieldIndex(u"SGCIA"_s),
-            packet.fieldIndex(u"CDFILIAL"_s), packet.fieldIndex(u"DTREF"_s)};
+    return field.isEmpty() ? -1 : packet.fieldIndex(field);
+}
+
+Columns columnsOf(const DataPacket& packet, const ReportDataColumns& names)
+{
+    return {indexOf(packet, names.companyCode), indexOf(packet, names.companyAbbreviation),
+            indexOf(packet, names.branch), indexOf(packet, names.referenceDate)};
 }
 
 QString textAt(const QVariantList& row, int column)
@@ -72,8 +77,9 @@ QString CompanySplit::withCompanyField(const QString& fileName)
     return fileName.chopped(suffix.size() + 1) + u'-' + companyField + u'.' + suffix;
 }
 
-CompanySplit::CompanySplit(const ClientDataset& plan, ReportContext context)
-    : m_plan(plan), m_context(std::move(context))
+CompanySplit::CompanySplit(const ClientDataset& plan, ReportContext context,
+                           ReportDataColumns columns)
+    : m_plan(plan), m_context(std::move(context)), m_columns(std::move(columns))
 {
 }
 
@@ -81,10 +87,12 @@ std::vector<CompanySplit::Part> CompanySplit::parts(const QString& pattern,
                                                     const ClientDataset* report) const
 {
     const DataPacket plan = m_plan.toPacket();
-    const Columns at = columnsOf(plan);
+    const Columns at = columnsOf(plan, m_columns);
     if (at.code < 0)
-        throw HostError(u"O plano não tem a coluna CDCIA: não é possível gravar um arquivo por "
-                        u"companhia."_s);
+        throw HostError(u"O plano não tem a coluna %1: não é possível gravar um arquivo por "
+                        u"companhia."_s.arg(m_columns.companyCode.isEmpty()
+                                                ? u"da companhia (sem \"dataColumns\")"_s
+                                                : m_columns.companyCode));
 
     // Rows by company code, the companies in the order of their names in the files.
     QMap<QString, QString> nameOf;   // code -> safe name
@@ -110,7 +118,7 @@ std::vector<CompanySplit::Part> CompanySplit::parts(const QString& pattern,
         rowsOf[company(row, at)].append(row);
     if (report) {
         const DataPacket named = report->toPacket();
-        const Columns in = columnsOf(named);
+        const Columns in = columnsOf(named, m_columns);
         if (in.code >= 0)
             for (const QVariantList& row : named.rows)
                 if (!textAt(row, in.code).isEmpty())
@@ -143,7 +151,9 @@ std::vector<CompanySplit::Part> CompanySplit::parts(const QString& pattern,
         part.rows = rows;
         auto data = std::make_shared<ClientDataset>(m_plan.name());
         data->loadPacket(part);
-        data->setFilter(u"CDCIA = '%1'"_s.arg(QString(filterOf[code]).replace(u"'"_s, u"''"_s)));
+        // The plan's own name of the column, not the definition's text, goes into the filter.
+        data->setFilter(u"%1 = '%2'"_s.arg(plan.fields.at(at.code).name,
+                                           QString(filterOf[code]).replace(u"'"_s, u"''"_s)));
         data->setFiltered(true);
         out.push_back({code, file, std::move(data)});
     }
@@ -153,7 +163,7 @@ std::vector<CompanySplit::Part> CompanySplit::parts(const QString& pattern,
 QList<CompanySplit::Company> CompanySplit::withoutRows(const QList<Company>& chosen) const
 {
     const DataPacket plan = m_plan.toPacket();
-    const int code = plan.fieldIndex(u"CDCIA"_s);
+    const int code = indexOf(plan, m_columns.companyCode);
     QSet<QString> present;
     for (const QVariantList& row : plan.rows)
         present.insert(textAt(row, code).toCaseFolded());

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "report/ReportContext.h"
+#include "report/ReportDefinition.h"
 
 #include <QList>
 #include <QString>
@@ -12,19 +13,20 @@
 class ClientDataset;
 class QIODevice;
 
-// One file per company out of a plan: the plan's rows parted by company (CDCIA), each part
-// holding every column of the plan and only that company's legs, and the name of each part's
-// file from a pattern. The pattern's "{cia}" becomes the company as the plan shows it (SGCIA,
-// else CDCIA), "{filial}" the branch code and "{data}" the reference date (yyyy-MM-dd), from
-// the report's header values, else from the part's first row. Every value goes in through
-// ReportCatalog::safeFileName, so no company code ("../x", "A/B") can lead out of the folder
-// the pattern names. Each part is the plan seen through the filter "CDCIA = '<code>'", so
+// One file per company out of a plan: the plan's rows parted by company (the company code
+// column of ReportDataColumns), each part holding every column of the plan and only that
+// company's legs, and the name of each part's file from a pattern. The pattern's "{cia}"
+// becomes the company as the plan shows it (its abbreviation, else its code), "{filial}" the
+// branch code and "{data}" the reference date (yyyy-MM-dd), from the report's header values,
+// else from the part's first row. Every value goes in through ReportCatalog::safeFileName, so
+// no company code ("../x", "A/B") can lead out of the folder the pattern names. Each part is
+// the plan seen through the filter "<company code column> = '<code>'", so
 // a report made from a part knows its company even when the part has no legs. The files of
 // one split are a set: all of them or none (SaveFileSet).
 class CompanySplit
 {
 public:
-    // A company picked for the plan: its code (CDCIA) and how the pick list shows it.
+    // A company picked for the plan: its code and how the pick list shows it.
     struct Company
     {
         QString code;
@@ -47,13 +49,14 @@ public:
     // unless the name already holds "{cia}".
     static QString withCompanyField(const QString& fileName);
 
-    CompanySplit(const ClientDataset& plan, ReportContext context);
+    CompanySplit(const ClientDataset& plan, ReportContext context, ReportDataColumns columns);
 
-    // The parts in the order of their "{cia}" values. A plan without CDCIA, a company whose
-    // name leaves nothing safe, or two parts that would share one file are HostErrors, raised
-    // before any file is written. `report`, a report made from the whole plan, may name
-    // companies (its CDCIA and SGCIA) that the plan has no leg of, such as those whose legs
-    // were all removed since an earlier plan: each of them gets a part without rows.
+    // The parts in the order of their "{cia}" values. A plan without the company code column, a
+    // company whose name leaves nothing safe, or two parts that would share one file are
+    // HostErrors, raised before any file is written. `report`, a report made from the whole plan,
+    // may name companies (its company code and abbreviation) that the plan has no leg of, such as
+    // those whose legs were all removed since an earlier plan: each of them gets a part without
+    // rows.
     std::vector<Part> parts(const QString& pattern, const ClientDataset* report = nullptr) const;
     // The chosen companies that have no row in the plan, in the order given.
     QList<Company> withoutRows(const QList<Company>& chosen) const;
@@ -65,4 +68,5 @@ public:
 private:
     const ClientDataset& m_plan;
     ReportContext m_context;
+    ReportDataColumns m_columns;
 };

@@ -91,8 +91,8 @@ ReportDefinition ReportCatalog::load(const QString& name) const
     if (safeFileName(name).isEmpty() || !file.open(QIODevice::ReadOnly))
         throw HostError(u"Não foi possível ler a definição de relatório '%1'."_s.arg(
             QDir::toNativeSeparators(path)));
-    return ReportDefinition::fromJson(file.readAll(), QDir::toNativeSeparators(path),
-                                      m_classGroups);
+    return ReportDefinition::fromJson(file.readAll(), QDir::toNativeSeparators(path), m_classGroups,
+                                      m_dataColumns);
 }
 
 QString ReportCatalog::save(const QString& name, const ReportDefinition& definition) const

@@ -34,6 +34,9 @@ public:
     // (those written before "classGroups" existed); none unless set.
     void setClassGroups(const ReportClassGroups& classGroups) { m_classGroups = classGroups; }
     const ReportClassGroups& classGroups() const { return m_classGroups; }
+    // The same for the data columns of a definition without "dataColumns".
+    void setDataColumns(const ReportDataColumns& columns) { m_dataColumns = columns; }
+    const ReportDataColumns& dataColumns() const { return m_dataColumns; }
 
     // Reads a definition, the user's copy when there is one; a missing file or a bad
     // definition is a HostError naming the file.
@@ -60,6 +63,7 @@ private:
     QString m_code;
     QString m_userDirectory;
     ReportClassGroups m_classGroups;
+    ReportDataColumns m_dataColumns;
 };
 
 // The shared reports directory when the host sets none: <bindir>/../share/kiv33000/reports,

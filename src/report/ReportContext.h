@@ -5,8 +5,8 @@
 #include <QString>
 
 // Values of the page header that come from the caller rather than the data. Empty values
-// fall back to the data: the branch code to CDFILIAL and the reference date to DTREF of
-// the first printed row.
+// fall back to the data: the branch code and the reference date to the columns the
+// definition's ReportDataColumns names, in the first printed row.
 struct ReportContext
 {
     QString branchCode;

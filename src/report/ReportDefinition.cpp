@@ -236,7 +236,8 @@ JsonValue columnsToJson(const QList<ReportColumn>& columns)
 } // namespace
 
 ReportDefinition ReportDefinition::fromJson(const QByteArray& json, const QString& fileName,
-                                            const ReportClassGroups& classGroups)
+                                            const ReportClassGroups& classGroups,
+                                            const ReportDataColumns& dataColumns)
 {
     const JsonReadResult read = readJsonFile(json);
     if (read.status != JsonReadResult::Status::Ok)
@@ -251,7 +252,8 @@ ReportDefinition ReportDefinition::fromJson(const QByteArray& json, const QStrin
     const JsonValue& root = read.value;
     r.checkKeys(root,
                 {u"title"_s, u"page"_s, u"fonts"_s, u"header"_s, u"sort"_s, u"group"_s,
-                 u"columns"_s, u"classColumns"_s, u"classGroups"_s, u"csv"_s, u"dados"_s},
+                 u"columns"_s, u"classColumns"_s, u"classGroups"_s, u"dataColumns"_s, u"csv"_s,
+                 u"dados"_s},
                 QString());
 
     ReportDefinition d;
@@ -341,6 +343,22 @@ ReportDefinition ReportDefinition::fromJson(const QByteArray& json, const QStrin
         }
         d.classGroups = {names[0], names[1], names[2], names[3], names[4]};
     }
+    d.dataColumns = dataColumns;
+    const QString dataPath = u"dataColumns"_s;
+    if (root.member(dataPath)) {
+        const JsonValue& data = r.object(root, dataPath);
+        const QString where = u" em \"dataColumns\""_s;
+        r.checkKeys(data,
+                    {u"branch"_s, u"referenceDate"_s, u"companyCode"_s, u"companyAbbreviation"_s,
+                     u"quantityPrefix"_s, u"legs"_s},
+                    where);
+        d.dataColumns = {r.text(data, u"branch"_s, QString(), where),
+                         r.text(data, u"referenceDate"_s, QString(), where),
+                         r.text(data, u"companyCode"_s, QString(), where),
+                         r.text(data, u"companyAbbreviation"_s, QString(), where),
+                         r.text(data, u"quantityPrefix"_s, QString(), where),
+                         r.texts(r.array(data, u"legs"_s), u"dataColumns/legs"_s)};
+    }
     const QStringList prefixes = d.classGroups.fields();
     for (qsizetype i = 0; i < d.classColumns.size(); ++i) {
         const ReportColumn& c = d.classColumns.at(i);
@@ -401,6 +419,19 @@ QByteArray ReportDefinition::toJson() const
                                                  {u"description"_s, text(classGroups.description)},
                                                  {u"quantity"_s, text(classGroups.quantity)},
                                                  {u"cycle"_s, text(classGroups.cycle)}})});
+    if (!dataColumns.isEmpty()) {
+        JsonValue legs = JsonValue::array();
+        for (const QString& leg : dataColumns.legs)
+            legs.append(text(leg));
+        root.append(
+            {u"dataColumns"_s,
+             objectOf({{u"branch"_s, text(dataColumns.branch)},
+                       {u"referenceDate"_s, text(dataColumns.referenceDate)},
+                       {u"companyCode"_s, text(dataColumns.companyCode)},
+                       {u"companyAbbreviation"_s, text(dataColumns.companyAbbreviation)},
+                       {u"quantityPrefix"_s, text(dataColumns.quantityPrefix)},
+                       {u"legs"_s, std::move(legs)}})});
+    }
     // Absent options keep the text of the definitions written before they existed.
     if (csv != ReportCsvOptions())
         root.append({u"csv"_s, objectOf({{u"linhaPorServico"_s, flag(csv.linhaPorServico)},

@@ -103,6 +103,24 @@ struct ReportClassGroups
     bool operator==(const ReportClassGroups&) const = default;
 };
 
+// The dataset's columns that the engine reads beside the printed ones (JSON "dataColumns"):
+// the branch code and reference date the page header falls back to, the company code and
+// abbreviation a file per company is parted and named by, the prefix of the columns whose
+// texts are quantities (numbers in the workbook), and the leg values of a line per service in
+// the order of ReportServiceLine's. An empty name is a column the dataset does not have.
+struct ReportDataColumns
+{
+    QString branch;
+    QString referenceDate;
+    QString companyCode;
+    QString companyAbbreviation;
+    QString quantityPrefix;
+    QStringList legs; // none, or one per leg value of ReportServiceLine
+
+    bool isEmpty() const { return *this == ReportDataColumns(); }
+    bool operator==(const ReportDataColumns&) const = default;
+};
+
 // One report definition, as kept in reports/<report code>/<name>.json.
 struct ReportDefinition
 {
@@ -117,6 +135,7 @@ struct ReportDefinition
     QList<ReportColumn> columns;      // the fixed columns, in printed order
     QList<ReportColumn> classColumns; // the columns of every class group, in printed order
     ReportClassGroups classGroups;    // how the dataset lays out the class groups
+    ReportDataColumns dataColumns;    // the dataset's columns read beside the printed ones
     ReportCsvOptions csv;             // JSON "csv"; written only when an option is on
     // JSON "dados": the derived dataset the report prints, named as the report engine's
     // sources are registered (ReportEngine::setDerivedSource); empty = the plan itself.
@@ -126,8 +145,10 @@ struct ReportDefinition
 
     // Reads a definition. A malformed text, an unknown key or a wrong value is a HostError
     // naming `fileName` (and the line, for a syntax error). A definition without
-    // "classGroups" (written before it existed) takes `classGroups`.
+    // "classGroups" (written before it existed) takes `classGroups`, one without
+    // "dataColumns" takes `dataColumns`.
     static ReportDefinition fromJson(const QByteArray& json, const QString& fileName,
-                                     const ReportClassGroups& classGroups = {});
+                                     const ReportClassGroups& classGroups = {},
+                                     const ReportDataColumns& dataColumns = {});
     QByteArray toJson() const;
 };

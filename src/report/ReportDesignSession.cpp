@@ -60,6 +60,7 @@ bool ReportDesignSession::restoreDefault()
     // Read first: a broken shared definition leaves the user's copy in place.
     ReportCatalog sharedOnly(m_catalog.reportsDirectory(), m_catalog.reportCode(), QString());
     sharedOnly.setClassGroups(m_catalog.classGroups());
+    sharedOnly.setDataColumns(m_catalog.dataColumns());
     ReportDefinition shared = sharedOnly.load(m_name);
     m_catalog.removeUserCopy(m_name);
     m_definition = std::move(shared);

@@ -56,6 +56,7 @@ ReportCatalog ReportEngine::catalog() const
 {
     ReportCatalog c(reportsDirectory(), m_code, userReportsDirectory());
     c.setClassGroups(m_classGroups);
+    c.setDataColumns(m_dataColumns);
     return c;
 }
 
@@ -241,6 +242,23 @@ void ReportEngine::run(Action action)
     }
 }
 
+ReportDataColumns ReportEngine::planColumns(const ReportDefinition& definition) const
+{
+    if (!definition.dataColumns.companyCode.isEmpty())
+        return definition.dataColumns;
+    const ReportCatalog c = catalog();
+    for (const QString& name : c.names()) {
+        // A definition that cannot be read says nothing here; it fails when it is chosen.
+        try {
+            const ReportDefinition plan = c.load(name);
+            if (plan.dados.isEmpty() && !plan.dataColumns.companyCode.isEmpty())
+                return plan.dataColumns;
+        } catch (const HostError&) {
+        }
+    }
+    return definition.dataColumns;
+}
+
 QStringList ReportEngine::saveByCompany(const QString& path, const ReportDefinition& definition,
                                         const DerivedSource& source, const ClientDataset* whole,
                                         const ReportContext& context) const
@@ -249,7 +267,7 @@ QStringList ReportEngine::saveByCompany(const QString& path, const ReportDefinit
         ChosenCompanies ? ChosenCompanies() : QList<CompanySplit::Company>();
     // A derived report of the whole plan may name companies the plan no longer has (the
     // changes report's removed legs): they get their file too.
-    return CompanySplit(*m_data, context)
+    return CompanySplit(*m_data, context, planColumns(definition))
         .write(
             CompanySplit::withCompanyField(path), chosen,
             [&](const ClientDataset& part, const QString& file, QIODevice& out) {

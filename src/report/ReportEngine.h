@@ -73,6 +73,8 @@ public:
     QString reportCode() const;
     // The class groups of the dataset, for the definitions that do not say (see ReportCatalog).
     void setClassGroups(const ReportClassGroups& classGroups) { m_classGroups = classGroups; }
+    // The data columns of a definition that has no "dataColumns" (see ReportCatalog).
+    void setDataColumns(const ReportDataColumns& columns) { m_dataColumns = columns; }
     ReportCatalog catalog() const;
 
     void setDataSet(ClientDataset* data);
@@ -111,12 +113,16 @@ private:
     QStringList saveByCompany(const QString& path, const ReportDefinition& definition,
                               const DerivedSource& source, const ClientDataset* whole,
                               const ReportContext& context) const;
+    // The plan's data columns for a split: the definition's, else (a definition of a derived
+    // source that does not name them) those of the first definition that prints the plan.
+    ReportDataColumns planColumns(const ReportDefinition& definition) const;
     QString msg(const QString& key) const;
 
     QString m_directory;
     QString m_userDirectory;
     QString m_code;
     ReportClassGroups m_classGroups;
+    ReportDataColumns m_dataColumns;
     QString m_reportName;
     ClientDataset* m_data = nullptr;
     const TMessages* m_messages = nullptr;

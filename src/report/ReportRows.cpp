@@ -203,10 +203,13 @@ ReportContext ReportRows::completed(const ReportContext& context) const
     if (m_order.isEmpty())
         return out;
     const int first = m_order.first();
-    if (const int f = m_data.fieldIndex(u"CDFILIAL"_s);
-        f >= 0 && out.branchCode.trimmed().isEmpty())
+    const ReportDataColumns& columns = m_definition.dataColumns;
+    const auto indexOf = [this](const QString& field) {
+        return field.isEmpty() ? -1 : m_data.fieldIndex(field);
+    };
+    if (const int f = indexOf(columns.branch); f >= 0 && out.branchCode.trimmed().isEmpty())
         out.branchCode = m_data.valueAt(first, f).toString();
-    if (const int f = m_data.fieldIndex(u"DTREF"_s); f >= 0 && !out.referenceDate.isValid())
+    if (const int f = indexOf(columns.referenceDate); f >= 0 && !out.referenceDate.isValid())
         out.referenceDate = m_data.valueAt(first, f).toDate();
     return out;
 }

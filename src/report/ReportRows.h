@@ -47,7 +47,8 @@ public:
     // The row printed at `index` (0 <= index < size()), formatted now.
     ReportRow row(qsizetype index) const;
 
-    // The context with its blanks filled from the first printed row.
+    // The context with its blanks filled from the first printed row (the branch and date
+    // columns of the definition's ReportDataColumns).
     ReportContext completed(const ReportContext& context) const;
 
     static QList<ReportClassGroup> findClassGroups(const ReportDefinition& definition,

@@ -10,11 +10,6 @@ using namespace Qt::Literals::StringLiterals;
 
 namespace {
 
-// The leg's columns, in the order of ReportServiceLine's leg values.
-const QStringList legFields{u"SGCIA"_s,    u"NMCIA"_s,      u"NRVOO"_s,      u"CDTRECHO"_s,
-                            u"SGTRECHO"_s, u"HRDECOLVOO"_s, u"HRPOUSOVOO"_s, u"SGEQUIP"_s,
-                            u"QTTOTPAX"_s, u"DSPERIODO"_s,  u"DTPREV"_s};
-
 // The lines of a gathered service column, CR LF between them.
 QStringList linesOf(const QVariant& value)
 {
@@ -41,6 +36,11 @@ ReportServiceLines::ReportServiceLines(const ReportDefinition& definition,
                     .arg(definition.title, field));
         return index;
     };
+    const QStringList& legFields = definition.dataColumns.legs;
+    if (legFields.size() != legValueCount)
+        throw HostError(
+            u"O relatório '%1' por serviço precisa das colunas do trecho (\"dataColumns\")."_s.arg(
+                definition.title));
     for (const QString& f : legFields)
         m_legColumns << require(f);
     const ReportClassGroups& layout = definition.classGroups;
@@ -59,6 +59,9 @@ ReportServiceLines::ReportServiceLines(const ReportDefinition& definition,
 
 bool ReportServiceLines::applies(const ReportDefinition& definition, const ClientDataset& data)
 {
+    const QStringList& legFields = definition.dataColumns.legs;
+    if (legFields.size() != legValueCount)
+        return false;
     for (const QString& f : legFields)
         if (data.fieldIndex(f) < 0)
             return false;

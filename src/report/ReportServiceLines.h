@@ -18,8 +18,8 @@ class ClientDataset;
 // not the printed texts; the quantity is read back as a number where its text is one.
 struct ReportServiceLine
 {
-    QString companyCode; // SGCIA
-    QString companyName; // NMCIA
+    QString companyCode; // the abbreviation the plan shows
+    QString companyName;
     QString flight;
     QString leg;
     QString base;
@@ -27,8 +27,8 @@ struct ReportServiceLine
     QString landing;
     QString equipment;
     QVariant passengers; // a number, or null
-    QString dayName;     // DSPERIODO, e.g. "Diário"
-    QDate date;          // DTPREV
+    QString dayName;     // the days it flies, e.g. "Diário"
+    QDate date;          // the day of the leg
     QString classAbbreviation;
     QString serviceCode;
     QString description;
@@ -40,16 +40,19 @@ struct ReportServiceLine
 // The plan's services one line each, in the definition's print order: leg by leg (and day),
 // class group by class group in the dataset's order, service line by service line. A line
 // is made when asked for and kept by nobody, so a long plan costs one index entry per leg.
-// The dataset must hold the leg columns named here and the service columns of every class
-// group the definition's ReportClassGroups finds: one that lacks a column is a HostError
-// naming it (applies() tells beforehand).
+// The dataset must hold the leg columns of the definition's ReportDataColumns and the service
+// columns of every class group its ReportClassGroups finds: one that lacks a column is a
+// HostError naming it (applies() tells beforehand).
 class ReportServiceLines
 {
 public:
+    // The leg values of a line, as many as ReportDataColumns::legs names.
+    static constexpr qsizetype legValueCount = 11;
+
     ReportServiceLines(const ReportDefinition& definition, const ClientDataset& data);
 
-    // Whether `data` has the plan's layout: its leg columns and at least one class group of
-    // the definition's ReportClassGroups, with all its service columns.
+    // Whether `data` has the plan's layout: the definition's leg columns and at least one
+    // class group of its ReportClassGroups, with all its service columns.
     static bool applies(const ReportDefinition& definition, const ClientDataset& data);
     // The column captions, in the order of the values of a line.
     static QStringList captions();

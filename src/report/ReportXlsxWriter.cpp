@@ -22,14 +22,15 @@ namespace {
 const QDate excelEpoch(1899, 12, 30);
 constexpr qsizetype maxCellText = 32767; // Excel's limit for the text of one cell
 
-// The plan and the reports made from it carry their quantities as texts, in fields named
-// QT... (the quantity column of each class group; the old, new and difference of the changes
-// report):
+// The plan and the reports made from it carry their quantities as texts, in the fields whose
+// names start with the definition's quantity prefix (the quantity column of each class group;
+// the old, new and difference of the changes report):
 // in the workbook they are numbers, whichever decimal separator the texts were written with
 // (a kept plan of another locale), and a quantity text never has a thousands separator.
-bool holdsQuantities(const QString& field)
+bool holdsQuantities(const QString& field, const ReportDefinition& definition)
 {
-    return field.startsWith(u"QT"_s, Qt::CaseInsensitive);
+    const QString& prefix = definition.dataColumns.quantityPrefix;
+    return !prefix.isEmpty() && field.startsWith(prefix, Qt::CaseInsensitive);
 }
 
 std::optional<double> quantityOf(const QString& text)
@@ -222,7 +223,7 @@ void writePlan(Sheet& sheet, const Formats& f, const ReportDefinition& definitio
     QList<bool> quantityColumns;
     for (const ReportColumn& c : definition.classColumns) {
         numberColumns << (c.format == ReportFormat::Number);
-        quantityColumns << holdsQuantities(c.field);
+        quantityColumns << holdsQuantities(c.field, definition);
     }
 
     const bool grouped = !definition.group.field.isEmpty();
@@ -256,7 +257,7 @@ void writePlan(Sheet& sheet, const Formats& f, const ReportDefinition& definitio
                 sheet.time(c, value.toString());
                 break;
             default:
-                if (holdsQuantities(definition.columns[c].field))
+                if (holdsQuantities(definition.columns[c].field, definition))
                     sheet.quantity(c, row.fixed[c]);
                 else
                     sheet.text(c, row.fixed[c]);

@@ -80,6 +80,9 @@ TfrmPlanoAbast::TfrmPlanoAbast(PlanSettings settings, QWidget* parent)
     const ReportColumns::GroupNames groups = ReportColumns::namesOf(QString());
     rpddPadrao->setClassGroups(
         {groups.heading, groups.serviceCode, groups.description, groups.quantity, groups.cycle});
+    const ReportColumns::DataNames data = ReportColumns::dataNames();
+    rpddPadrao->setDataColumns({data.branch, data.referenceDate, data.companyCode,
+                                data.companyAbbreviation, data.quantityPrefix, data.legs});
     // The plan history: each plan printed or saved is recorded; "Alterações do Plano" compares.
     m_history = std::make_unique<PlanChangesSource>(*this, m_logic->cdsCompanhia,
                                                     m_logic->cdsTrabRelatorio, m_settings);

@@ -35,6 +35,7 @@ private Q_SLOTS:
     void checks();
     void reportChosenByName();
     void userCopyWithoutClassGroups();
+    void userCopyWithoutDataColumns();
     void desktopLocalDatabaseIsNotTheBatchs();
     void wrongCommandLine();
     void cancelDuringTheSecondOfFiveLegs();
@@ -392,6 +393,36 @@ void TestBatchRun::userCopyWithoutClassGroups()
     const QByteArray expected = csvOf(shipped.path());
     QVERIFY(expected.contains("Cód."));
     QCOMPARE(csvOf(copied.path()), expected);
+}
+
+void TestBatchRun::userCopyWithoutDataColumns()
+{
+    // A user's copy of the plan's definition saved before definitions named the plan's leg
+    // columns, asking for one line per service: it prints the lines as a copy that names them.
+    QFile standard(QStringLiteral(E2E_REPORTS_DIR "/Kiv330/Plano de Abastecimento Global.json"));
+    QVERIFY(standard.open(QIODevice::ReadOnly));
+    QJsonObject current = QJsonDocument::fromJson(standard.readAll()).object();
+    QVERIFY(current.contains(u"dataColumns"_s));
+    current.insert(u"csv"_s, QJsonObject{{u"linhaPorServico"_s, true}});
+    QJsonObject old = current;
+    old.remove(u"dataColumns"_s);
+    old.remove(u"classGroups"_s);
+    const auto csvOf = [this](const QString& home, const QJsonObject& definition) {
+        const QString folder = home + u"/.local/share/Kiv/kivhost/reports/Kiv330"_s;
+        QFile copy(folder + u"/Plano de Abastecimento Global.json"_s);
+        if (!QDir().mkpath(folder) || !copy.open(QIODevice::WriteOnly))
+            return QByteArray();
+        copy.write(QJsonDocument(definition).toJson());
+        copy.close();
+        const QString csv = home + u"/plano.csv"_s;
+        const BatchResult run = runBatchIn(home, plan({u"--saida"_s, csv}));
+        QFile out(csv);
+        return run.exitCode == 0 && out.open(QIODevice::ReadOnly) ? out.readAll() : QByteArray();
+    };
+    QTemporaryDir named, unnamed;
+    const QByteArray expected = csvOf(named.path(), current);
+    QVERIFY(expected.contains("Equipamento"));
+    QCOMPARE(csvOf(unnamed.path(), old), expected);
 }
 
 void TestBatchRun::desktopLocalDatabaseIsNotTheBatchs()

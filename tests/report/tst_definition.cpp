@@ -72,6 +72,27 @@ private Q_SLOTS:
         QCOMPARE(catalog.load(u"Plano"_s), shipped);
     }
 
+    // A user's copy saved before definitions named the plan's other columns (branch, date,
+    // company, quantities, the legs) reads those its catalog is given.
+    void copyWithoutDataColumns()
+    {
+        const ReportDefinition shipped = fixture::shippedPlan();
+        QVERIFY(!shipped.dataColumns.legs.isEmpty());
+        QFile source(
+            QStringLiteral(KIV_SOURCE_DIR "/reports/Kiv330/Plano de Abastecimento Global.json"));
+        QVERIFY(source.open(QIODevice::ReadOnly));
+        QByteArray old;
+        for (const QByteArray& line : source.readAll().split('\n'))
+            if (!line.contains("\"dataColumns\"") && !line.contains("\"legs\""))
+                old += line + '\n';
+        QTemporaryDir tmp;
+        write(tmp.filePath(u"user/Kiv330/Plano.json"_s), old);
+        ReportCatalog catalog(tmp.filePath(u"reports"_s), u"Kiv330"_s, tmp.filePath(u"user"_s));
+        QCOMPARE(catalog.load(u"Plano"_s).dataColumns, ReportDataColumns());
+        catalog.setDataColumns(shipped.dataColumns);
+        QCOMPARE(catalog.load(u"Plano"_s), shipped);
+    }
+
     void missingDirectoryHasNoNames()
     {
         QTemporaryDir tmp;
@@ -102,6 +123,12 @@ private Q_SLOTS:
         QTest::newRow("class groups lacking a column")
             << QByteArray("{ \"classGroups\": {\n \"heading\": \"SG\", \"code\": \"CD\" } }")
             << QStringList{u"linha 1: falta \"description\""_s, u"\"cycle\""_s};
+        QTest::newRow("data columns with an unknown key")
+            << QByteArray("{ \"dataColumns\": {\n \"branch\": \"B\",\n \"filial\": \"F\" } }")
+            << QStringList{u"linha 3"_s, u"\"filial\""_s, u"\"dataColumns\""_s};
+        QTest::newRow("leg columns not a list")
+            << QByteArray("{ \"dataColumns\": { \"legs\": \"A\" } }")
+            << QStringList{u"\"legs\""_s, u"lista"_s};
         QTest::newRow("unknown page size")
             << QByteArray("{ \"page\": { \"size\": \"B99\" } }") << QStringList{u"B99"_s};
         QTest::newRow("not an object") << QByteArray("[1, 2]") << QStringList{u"objeto"_s};
