@@ -423,14 +423,13 @@ QByteArray ReportDefinition::toJson() const
         JsonValue legs = JsonValue::array();
         for (const QString& leg : dataColumns.legs)
             legs.append(text(leg));
-        root.append(
-            {u"dataColumns"_s,
-             objectOf({{u"branch"_s, text(dataColumns.branch)},
-                       {u"referenceDate"_s, text(dataColumns.referenceDate)},
-                       {u"companyCode"_s, text(dataColumns.companyCode)},
-                       {u"companyAbbreviation"_s, text(dataColumns.companyAbbreviation)},
-                       {u"quantityPrefix"_s, text(dataColumns.quantityPrefix)},
-                       {u"legs"_s, std::move(legs)}})});
+        root.append({u"dataColumns"_s,
+                     objectOf({{u"branch"_s, text(dataColumns.branch)},
+                               {u"referenceDate"_s, text(dataColumns.referenceDate)},
+                               {u"companyCode"_s, text(dataColumns.companyCode)},
+                               {u"companyAbbreviation"_s, text(dataColumns.companyAbbreviation)},
+                               {u"quantityPrefix"_s, text(dataColumns.quantityPrefix)},
+                               {u"legs"_s, std::move(legs)}})});
     }
     // Absent options keep the text of the definitions written before they existed.
     if (csv != ReportCsvOptions())
