@@ -226,11 +226,10 @@ void ConnectionDispatcher::acceptAll()
             }
             return;
         }
-        if ((full || m_connections->untrusted() >= m_limits.maxUntrusted) &&
-            !m_connections->makeRoom()) {
-            ::close(fd); // every untrusted connection is with a worker
-            continue;
-        }
+        // At the strangers' share the oldest of them goes; when none can go yet (each with a
+        // worker or within its grace) the share is passed for now, never a new client refused.
+        if (full || m_connections->untrusted() >= m_limits.maxUntrusted)
+            m_connections->makeRoom();
         const int on = 1;
         ::setsockopt(fd, IPPROTO_TCP, TCP_NODELAY, &on, sizeof on);
         m_connections->accept(fd, m_streams(fd, m_limits.ioTimeoutMs), peerAddress(peer),

@@ -182,10 +182,14 @@ void WatchedConnections::countTrust(Connection* c)
 
 WatchedConnections::Connection* WatchedConnections::oldestUntrusted() const
 {
+    // A connection younger than the grace is not yet one that sends nothing useful: a client
+    // sends its first head at once, but the watcher may not have read it while a flood of new
+    // connections is being accepted (a slow, loaded server reads heads late).
+    const Clock::time_point youngest = Clock::now() - untrustedGrace;
     const Connection* oldest = nullptr;
     for (const auto* list : {&m_heads, &m_idle}) {
         for (const Connection& c : *list) {
-            if (!c.counted && (!oldest || c.opened < oldest->opened))
+            if (!c.counted && c.opened <= youngest && (!oldest || c.opened < oldest->opened))
                 oldest = &c;
         }
     }
@@ -194,15 +198,7 @@ WatchedConnections::Connection* WatchedConnections::oldestUntrusted() const
 
 bool WatchedConnections::canMakeRoom() const
 {
-    if (!m_closing.empty())
-        return true;
-    for (const auto* list : {&m_heads, &m_idle}) {
-        for (const Connection& c : *list) {
-            if (!c.counted)
-                return true;
-        }
-    }
-    return false;
+    return !m_closing.empty() || oldestUntrusted() != nullptr;
 }
 
 bool WatchedConnections::makeRoom()

@@ -78,9 +78,12 @@ public:
     int untrusted() const { return m_untrusted; }
     // Whether makeRoom() would close one.
     bool canMakeRoom() const;
+    // How long a new connection has to show it is a client's before makeRoom() may close it.
+    static constexpr std::chrono::milliseconds untrustedGrace{1000};
     // Closes the connection least likely to be a client's, in favour of a new one: one being
-    // refused, else the untrusted one no worker holds that was opened longest ago. False when
-    // there is none (every connection trusted or with a worker).
+    // refused, else the untrusted one no worker holds that was opened longest ago (and at least
+    // untrustedGrace ago). False when there is none (every connection trusted, with a worker
+    // or still within its grace).
     bool makeRoom();
     void closeExpired(Clock::time_point now);
     // On stop: every connection no worker holds closed at once.

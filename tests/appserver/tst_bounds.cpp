@@ -3,6 +3,7 @@
 // per client address and strangers' connections the first closed, a shutdown that does not wait on
 // slow senders, one server per port.
 #include "ServedFixture.h"
+#include "appserver/WatchedConnections.h"
 
 #include "rpc/TNetConnection.h"
 
@@ -243,6 +244,8 @@ private Q_SLOTS:
             pollfd p{fd, POLLIN, 0};
             return ::poll(&p, 1, 0) == 0;
         };
+        // Past their grace (WatchedConnections::untrustedGrace), the silent ones may go.
+        QTest::qWait(int(WatchedConnections::untrustedGrace.count()) + 200);
         const int planner = connectFrom("127.0.0.6", fx.port());
         const QByteArray sent = request();
         for (int round = 0; round < 2; ++round) {
