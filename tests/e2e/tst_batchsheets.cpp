@@ -108,6 +108,16 @@ class TestBatchSheets : public QObject
 {
     Q_OBJECT
 
+    // The fixture's plan saved as the workbook `book`, its dataset as `data`, in `locale`.
+    BatchResult writeWorkbook(const QString& book, const QString& data, const QString& locale)
+    {
+        return runBatch({u"--banco-servidor"_s, m_dir.filePath(u"servidor.sqlite"_s), u"--filial"_s,
+                         u"0001"_s, u"--data"_s, u"06/03/2024"_s, u"--relatorio"_s,
+                         u"Plano de Abastecimento Global"_s, u"--saida"_s, book, u"--dados"_s,
+                         data},
+                        locale);
+    }
+
 private Q_SLOTS:
     void initTestCase()
     {
@@ -134,11 +144,7 @@ private Q_SLOTS:
         const QString tag = QString::fromLatin1(QTest::currentDataTag());
         const QString book = m_dir.filePath(tag + u".xlsx"_s);
         const QString data = m_dir.filePath(tag + u".json"_s);
-        const BatchResult run =
-            runBatch({u"--banco-servidor"_s, m_dir.filePath(u"servidor.sqlite"_s), u"--filial"_s,
-                      u"0001"_s, u"--data"_s, u"06/03/2024"_s, u"--relatorio"_s,
-                      u"Plano de Abastecimento Global"_s, u"--saida"_s, book, u"--dados"_s, data},
-                     locale);
+        const BatchResult run = writeWorkbook(book, data, locale);
         QVERIFY(!run.crashed);
         QCOMPARE(run.stderrLines, QStringList());
         QCOMPARE(run.exitCode, 0);
@@ -211,11 +217,7 @@ private Q_SLOTS:
         QTemporaryDir dir;
         const QString book = dir.filePath(u"plano.xlsx"_s);
         const QString data = dir.filePath(u"plano.json"_s);
-        const BatchResult run =
-            runBatch({u"--banco-servidor"_s, m_dir.filePath(u"servidor.sqlite"_s), u"--filial"_s,
-                      u"0001"_s, u"--data"_s, u"06/03/2024"_s, u"--relatorio"_s,
-                      u"Plano de Abastecimento Global"_s, u"--saida"_s, book, u"--dados"_s, data},
-                     locale);
+        const BatchResult run = writeWorkbook(book, data, locale);
         QVERIFY(!run.crashed);
         QCOMPARE(run.stderrLines, QStringList());
         QCOMPARE(run.exitCode, 0);
