@@ -6,6 +6,7 @@
 #include "RawHttp.h"
 #include "ServerProcess.h"
 #include "TestPostgres.h"
+#include "WorkCodes.h"
 
 #include <QProcess>
 #include <QRegularExpression>
@@ -14,15 +15,12 @@
 #include <QTest>
 
 #include <atomic>
-#include <mutex>
 #include <thread>
 #include <vector>
 
 using namespace Qt::Literals::StringLiterals;
 
 namespace {
-
-const QByteArray nextCode = R"({"jsonrpc":"2.0","id":1,"method":"PrxCodigo","params":["OS"]})";
 
 bool cluster(const QString& command, const QString& stateDir, QString* why)
 {
@@ -78,24 +76,14 @@ private Q_SLOTS:
         constexpr int connections = 5;
         constexpr int calls = 10; // per connection
         std::atomic<int> running = planners;
-        std::mutex mutex;
-        QList<qint64> codes;
-        QStringList failures;
+        WorkCodes tally;
         std::vector<std::thread> threads;
         for (int p = 0; p < planners; ++p)
             threads.emplace_back([&, p] {
-                static const QRegularExpression result(u"\"result\":\\{\"value\":(\\d+)\\}"_s);
                 for (int c = 0; c < connections; ++c) {
                     RawHttp http(servers[size_t((p + c) % 3)]->port());
-                    for (int i = 0; i < calls; ++i) {
-                        const RawHttp::Reply reply = http.post("/Kiv33000.rdmPlanoAbast", nextCode);
-                        const auto m = result.match(QString::fromUtf8(reply.body));
-                        const std::lock_guard lock(mutex);
-                        if (m.hasMatch())
-                            codes.append(m.captured(1).toLongLong());
-                        else
-                            failures.append(QString::fromUtf8(reply.body));
-                    }
+                    for (int i = 0; i < calls; ++i)
+                        tally.call(http);
                 }
                 --running;
             });
@@ -107,11 +95,12 @@ private Q_SLOTS:
         }
         for (std::thread& t : threads)
             t.join();
+        const QStringList failures = tally.failures();
         QVERIFY2(failures.isEmpty(),
                  qPrintable(u"%1 of %2 calls failed, first: %3"_s.arg(failures.size())
                                 .arg(planners * connections * calls)
                                 .arg(failures.value(0))));
-        std::sort(codes.begin(), codes.end());
+        const QList<qint64> codes = tally.sortedCodes();
         QList<qint64> expected;
         for (int i = 1; i <= planners * connections * calls; ++i)
             expected.append(i);

@@ -4,22 +4,19 @@
 #include "FixtureDatabase.h"
 #include "RawHttp.h"
 #include "ServerProcess.h"
+#include "WorkCodes.h"
 
 #include <QProcess>
-#include <QRegularExpression>
 #include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QTest>
 
-#include <mutex>
 #include <thread>
 #include <vector>
 
 using namespace Qt::Literals::StringLiterals;
 
 namespace {
-
-const QByteArray nextCode = R"({"jsonrpc":"2.0","id":1,"method":"PrxCodigo","params":["OS"]})";
 
 // Runs the sqlite3 shell on `file` with `command`; false with its words when it failed.
 bool shell(const QString& file, const QString& command, QString* why)
@@ -62,32 +59,23 @@ private Q_SLOTS:
         QString error;
         QVERIFY2(server.start(file, &error), qPrintable(error));
         // The first write, before any other program: the server holds the file from here on.
-        QCOMPARE(RawHttp(server.port()).post("/Kiv33000.rdmPlanoAbast", nextCode).status, 200);
+        QCOMPARE(RawHttp(server.port()).post("/Kiv33000.rdmPlanoAbast", WorkCodes::request).status,
+                 200);
 
         // Rounds of writes by several planners at once, the other program running once in each
         // round beside them, and so also between the rounds' writes.
         constexpr int planners = 4;
         constexpr int rounds = 6;
         constexpr int calls = 10; // per planner and round
-        std::mutex mutex;
-        QList<qint64> codes{1};
-        QStringList failures;
+        WorkCodes tally({1});
         QString otherFailure;
         for (int round = 0; round < rounds && otherFailure.isEmpty(); ++round) {
             std::vector<std::thread> threads;
             for (int p = 0; p < planners; ++p)
                 threads.emplace_back([&, port = server.port()] {
                     RawHttp http(port);
-                    static const QRegularExpression result(u"\"result\":\\{\"value\":(\\d+)\\}"_s);
-                    for (int i = 0; i < calls; ++i) {
-                        const RawHttp::Reply reply = http.post("/Kiv33000.rdmPlanoAbast", nextCode);
-                        const auto m = result.match(QString::fromUtf8(reply.body));
-                        const std::lock_guard lock(mutex);
-                        if (m.hasMatch())
-                            codes.append(m.captured(1).toLongLong());
-                        else
-                            failures.append(QString::fromUtf8(reply.body));
-                    }
+                    for (int i = 0; i < calls; ++i)
+                        tally.call(http);
                 });
             if (other == u"select") {
                 shell(file, u"select count(*) from CONTADOR"_s, &otherFailure);
@@ -102,11 +90,12 @@ private Q_SLOTS:
                 t.join();
         }
         QVERIFY2(otherFailure.isEmpty(), qPrintable(otherFailure));
+        const QStringList failures = tally.failures();
         QVERIFY2(failures.isEmpty(),
                  qPrintable(u"%1 of %2 writes failed, first: %3"_s.arg(failures.size())
                                 .arg(planners * calls * rounds)
                                 .arg(failures.value(0))));
-        std::sort(codes.begin(), codes.end());
+        const QList<qint64> codes = tally.sortedCodes();
         QList<qint64> expected;
         for (int i = 1; i <= planners * calls * rounds + 1; ++i)
             expected.append(i);
