@@ -14,6 +14,8 @@
 #include "widgets/BusyCursor.h"
 #include "widgets/HelpService.h"
 #include "widgets/QtMessageBoxService.h"
+#include "widgets/UserStateFile.h"
+#include "widgets/WindowPlacement.h"
 
 #include <QApplication>
 #include <QDir>
@@ -130,8 +132,7 @@ int desktopMain(int argc, char* argv[])
     }
 
     QApplication app(argc, argv);
-    QApplication::setApplicationDisplayName(u"Kiv"_s);
-    QApplication::setWindowIcon(hostIcon());
+    setUpDesktopApplication();
     QtTranslations::install();
 
     // The host's services: message boxes, the default failure handling (a box for an
@@ -150,6 +151,8 @@ int desktopMain(int argc, char* argv[])
     if (!settings)
         return 2;
     settings->apply();
+    // The windows' sizes and the last folders are kept beside the settings the user has.
+    UserStateFile::setPath(settings->userFile);
 
     HostMainWindow window(settings->moduleDirectory);
     window.show();
@@ -159,6 +162,13 @@ int desktopMain(int argc, char* argv[])
     if (embedded)
         stopEmbeddedAppServer();
     return status;
+}
+
+void setUpDesktopApplication()
+{
+    QApplication::setApplicationDisplayName(programName);
+    QApplication::setWindowIcon(hostIcon());
+    WindowPlacement::installForApplication();
 }
 
 bool startDesktopServer(const HostSettings& settings)

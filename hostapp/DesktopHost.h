@@ -23,6 +23,14 @@ std::optional<HostSettings> prepareDesktop(const QString& userFile, const QStrin
                                            const QList<std::pair<QString, QString>>& overrides,
                                            ModuleLoader& module);
 
+// The program's name as every window's title shows it once: the window system adds it to the
+// titles ("Comissaria — Kiv", "Salvar relatório — Kiv"), and the message boxes bear it alone.
+inline const QString programName = QStringLiteral("Kiv");
+
+// What the desktop's application gets before its first window: the program's name, its icon,
+// and every window and dialog kept inside the screen's free area (WindowPlacement).
+void setUpDesktopApplication();
+
 // Starts the embedded application server on the settings' database (BancoServidor, else the
 // user's demo, made when missing). A database that is not ours is refused, told in a message
 // box (the current MessageService), and nothing is started; true when the server runs.

@@ -3,6 +3,9 @@
 #include "host/UncaughtFailure.h"
 #include "widgets/HelpService.h"
 #include "widgets/HostWindow.h"
+#include "widgets/WindowPlacement.h"
+
+#include "hostapp/BuildCommit.h"
 
 #include <QAction>
 #include <QApplication>
@@ -21,8 +24,11 @@ HostMainWindow::HostMainWindow(const QString& moduleDirectory, QWidget* parent)
     : QMainWindow(parent), m_planoModule(u"Pkg_Kiv33000"_s)
 {
     setObjectName(u"HostMainWindow"_s);
-    setWindowTitle(u"Kiv - Comissaria"_s);
+    // The window system adds the program's name (the application's display name, "Kiv"):
+    // "Comissaria — Kiv".
+    setWindowTitle(u"Comissaria"_s);
     resize(1024, 720);
+    WindowPlacement::remember(this, objectName());
     m_planoModule.setSearchDirectories(ModuleLoader::defaultSearchDirectories(moduleDirectory));
 
     m_area = new QMdiArea(this);
@@ -32,30 +38,34 @@ HostMainWindow::HostMainWindow(const QString& moduleDirectory, QWidget* parent)
     setCentralWidget(m_area);
 
     QMenu* reports = menuBar()->addMenu(u"&Relatórios"_s);
-    m_planoAbast = reports->addAction(u"Plano de Abastecimento Global"_s);
+    m_planoAbast = reports->addAction(u"&Plano de Abastecimento Global"_s);
     m_planoAbast->setObjectName(u"actPlanoAbast"_s);
     connect(m_planoAbast, &QAction::triggered, this, &HostMainWindow::openPlanoAbast);
     reports->addSeparator();
     m_quit = reports->addAction(u"&Sair"_s, QKeySequence::Quit, this, &QWidget::close);
 
-    QMenu* windows = menuBar()->addMenu(u"Ja&nela"_s);
+    QMenu* windows = menuBar()->addMenu(u"&Janela"_s);
     windows->addAction(u"&Cascata"_s, m_area, &QMdiArea::cascadeSubWindows);
     windows->addAction(u"&Lado a lado"_s, m_area, &QMdiArea::tileSubWindows);
     windows->addAction(u"&Fechar todas"_s, m_area, &QMdiArea::closeAllSubWindows);
 
-    QMenu* help = menuBar()->addMenu(u"A&juda"_s);
+    QMenu* help = menuBar()->addMenu(u"&Ajuda"_s);
     help->addAction(u"&Plano de Abastecimento Global"_s, this, [] {
         guarded([] { HelpService::current().showHelp(u"Kivhelp.hlp"_s, 10133000); });
     });
-    help->addAction(u"&Sobre"_s, this, [this] {
-        QMessageBox::about(this, u"Sobre"_s,
-                           u"Kiv - retaguarda de comissaria aérea.\nMódulo KIV33000: Plano de "
-                           u"Abastecimento Global."_s);
-    });
+    help->addAction(u"&Sobre"_s, this,
+                    [this] { QMessageBox::about(this, u"Sobre"_s, aboutText()); });
     statusBar();
 
     HostWindow::setMainWindow(this);
     HostWindow::setMdiArea(m_area);
+}
+
+QString HostMainWindow::aboutText()
+{
+    return u"Kiv - retaguarda de comissaria aérea.\nMódulo KIV33000: Plano de Abastecimento "
+           u"Global.\n\nVersão %1 (commit %2)."_s.arg(QStringLiteral(KIV_VERSION),
+                                                      QStringLiteral(KIV_BUILD_COMMIT));
 }
 
 HostMainWindow::~HostMainWindow()

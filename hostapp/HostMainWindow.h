@@ -9,7 +9,8 @@ class QMdiArea;
 
 // The host application's main window: the multiple-document area where the modules' screens
 // open as child windows, and the menu entries that load a module and call its entry.
-// It registers itself and its area with HostWindow while it lives.
+// It registers itself and its area with HostWindow while it lives, and opens at the size the
+// user last gave it. Each menu and entry has its own Alt key (Alt+R, Alt+J, Alt+A).
 class HostMainWindow : public QMainWindow
 {
     Q_OBJECT
@@ -24,6 +25,8 @@ public:
     ModuleLoader& planModule() { return m_planoModule; }
     // "Sair": closes the host as its window's close button does.
     QAction* quitAction() const { return m_quit; }
+    // The About box's text: what the program is, its version and the commit it was built from.
+    static QString aboutText();
 
 protected:
     // The screens are closed first, so each runs its close handling; one that refuses keeps

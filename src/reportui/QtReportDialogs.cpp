@@ -3,12 +3,13 @@
 #include "host/UncaughtFailure.h"
 #include "report/ReportOutput.h"
 #include "reportui/ReportDesignerForm.h"
+#include "widgets/FileDialogService.h"
+#include "widgets/RecentFolder.h"
 
-#include <QCheckBox>
-#include <QFileDialog>
+#include <QDir>
 #include <QFileInfo>
-#include <QGridLayout>
 #include <QInputDialog>
+#include <QLineEdit>
 #include <QPrintDialog>
 #include <QPrintPreviewDialog>
 #include <QPrinter>
@@ -19,16 +20,9 @@ namespace {
 const QString pdfFilter = u"Documento PDF (*.pdf)"_s;
 const QString csvFilter = u"Planilha CSV (*.csv)"_s;
 const QString xlsxFilter = u"Pasta de trabalho do Excel (*.xlsx)"_s;
+// Reports saved and printed to a file start in the folder one of them was last written to.
+const QString reportFolder = u"Relatorios"_s;
 
-// The suffix a filter writes.
-QString suffixOf(const QString& filter)
-{
-    if (filter == csvFilter)
-        return u"csv"_s;
-    if (filter == xlsxFilter)
-        return u"xlsx"_s;
-    return u"pdf"_s;
-}
 } // namespace
 
 QtReportDialogs::QtReportDialogs(QWidget* parent) : m_parent(parent) {}
@@ -39,7 +33,18 @@ bool QtReportDialogs::setupPrinter(QPrinter& printer)
     dialog.setWindowTitle(u"Imprimir"_s);
     dialog.setOption(QAbstractPrintDialog::PrintPageRange, true);
     dialog.setOption(QAbstractPrintDialog::PrintToFile, true);
-    return dialog.exec() == QDialog::Accepted;
+    // "Imprimir em arquivo" proposes the same folder as "Salvar como" (Qt's dialog would
+    // take the working directory, or the home folder), and a file printed to is remembered
+    // as a saved one is.
+    if (auto* file = dialog.findChild<QLineEdit*>(u"filename"_s);
+        file && printer.outputFileName().isEmpty())
+        file->setText(QDir(RecentFolder::startFolder(reportFolder))
+                          .filePath(QFileInfo(file->text()).fileName()));
+    if (dialog.exec() != QDialog::Accepted)
+        return false;
+    if (printer.outputFormat() == QPrinter::PdfFormat)
+        RecentFolder::remember(reportFolder, printer.outputFileName());
+    return true;
 }
 
 void QtReportDialogs::showPreview(const ReportOutput& output)
@@ -59,33 +64,22 @@ void QtReportDialogs::showPreview(const ReportOutput& output)
 
 QString QtReportDialogs::askSaveFileName(const QString& suggestedName)
 {
-    QFileDialog dialog(m_parent, u"Salvar relatório"_s);
-    dialog.setObjectName(u"svdSaveReport"_s);
-    dialog.setAcceptMode(QFileDialog::AcceptSave);
-    dialog.setNameFilters({pdfFilter, csvFilter, xlsxFilter});
-    dialog.setDefaultSuffix(u"pdf"_s);
-    dialog.selectFile(suggestedName);
-    // "Um arquivo por companhia" sits in the dialog itself, on a row of its own under Qt's
-    // file dialog (a native one takes no extra control).
-    dialog.setOption(QFileDialog::DontUseNativeDialog, true);
-    auto* perCompany = new QCheckBox(u"Um arquivo por companhia"_s, &dialog);
-    perCompany->setToolTip(u"Grava um arquivo para cada companhia com trechos no plano, com a "
-                           u"sigla da companhia no nome (ou onde o nome tiver {cia})."_s);
-    if (auto* grid = qobject_cast<QGridLayout*>(dialog.layout()))
-        grid->addWidget(perCompany, grid->rowCount(), 0, 1, grid->columnCount());
+    SaveFileRequest request;
+    request.objectName = u"svdSaveReport"_s;
+    request.title = u"Salvar relatório"_s;
+    request.filters = {{pdfFilter, u"pdf"_s}, {csvFilter, u"csv"_s}, {xlsxFilter, u"xlsx"_s}};
+    request.startPath = QDir(RecentFolder::startFolder(reportFolder)).filePath(suggestedName);
+    request.optionText = u"Um arquivo por companhia"_s;
+    request.optionToolTip = u"Grava um arquivo para cada companhia com trechos no plano, com a "
+                            u"sigla da companhia no nome (ou onde o nome tiver {cia})."_s;
     m_perCompany = false;
-    QObject::connect(
-        &dialog, &QFileDialog::filterSelected, &dialog,
-        [&dialog](const QString& filter) { dialog.setDefaultSuffix(suffixOf(filter)); });
-    if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
+    const std::optional<SaveFileAnswer> answer =
+        FileDialogService::current().askSaveFile(m_parent, request);
+    if (!answer)
         return {};
-    m_perCompany = perCompany->isChecked();
-    QString path = dialog.selectedFiles().first();
-    // The chosen filter decides the format when the name carries another suffix.
-    const QString suffix = QFileInfo(path).suffix().toLower();
-    if (suffix != u"pdf" && suffix != u"csv" && suffix != u"xlsx")
-        path += u'.' + suffixOf(dialog.selectedNameFilter());
-    return path;
+    m_perCompany = answer->option;
+    RecentFolder::remember(reportFolder, answer->path);
+    return answer->path;
 }
 
 std::optional<QString> QtReportDialogs::askTitle(const QString& caption, const QString& prompt,

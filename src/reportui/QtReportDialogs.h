@@ -7,9 +7,10 @@
 class QWidget;
 
 // The desktop's report dialogs: QPrintDialog, QPrintPreviewDialog (zoom, page navigation,
-// print), QFileDialog with the PDF, CSV and XLSX filters (svdSaveReport) with the check box
-// "Um arquivo por companhia", QInputDialog for a new title, and the report designer
-// (ReportDesignerForm). `parent` is the screen that owns them.
+// print), the save dialog of the FileDialogService with the PDF, CSV and XLSX filters
+// (svdSaveReport) and the check box "Um arquivo por companhia", QInputDialog for a new title,
+// and the report designer (ReportDesignerForm). `parent` is the screen that owns them. Saving
+// and printing to a file start in the folder a report was last written to (RecentFolder).
 class QtReportDialogs : public ReportDialogs
 {
 public:

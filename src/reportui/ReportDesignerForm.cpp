@@ -3,6 +3,7 @@
 #include "host/UncaughtFailure.h"
 #include "report/ReportDesignSession.h"
 #include "reportui/ReportColumnsModel.h"
+#include "widgets/WindowPlacement.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -14,6 +15,7 @@
 #include <QPrintPreviewWidget>
 #include <QPrinter>
 #include <QPushButton>
+#include <QScrollArea>
 #include <QSplitter>
 #include <QTableView>
 #include <QVBoxLayout>
@@ -49,7 +51,7 @@ ReportDesignerForm::ReportDesignerForm(ReportDesignSession& session, QWidget* pa
 {
     setObjectName(u"frmReportDesigner"_s);
     setWindowTitle(u"Editor de relatório"_s);
-    auto* splitter = new QSplitter(this);
+    auto* splitter = new QSplitter;
     auto* controls = new QWidget(splitter);
     auto* form = new QVBoxLayout(controls);
 
@@ -120,16 +122,15 @@ ReportDesignerForm::ReportDesignerForm(ReportDesignSession& session, QWidget* pa
     form->addLayout(order);
 
     auto* actions = new QHBoxLayout;
-    QPushButton* save = button(u"sbtSalvar"_s, u"Salvar"_s, controls);
+    QPushButton* save = button(u"sbtSalvar"_s, u"Salvar"_s, this);
     save->setToolTip(u"Grava a sua cópia do relatório; a definição compartilhada não muda"_s);
-    m_restore = button(u"sbtRestaurar"_s, u"Restaurar padrão"_s, controls);
+    m_restore = button(u"sbtRestaurar"_s, u"Restaurar padrão"_s, this);
     m_restore->setToolTip(u"Descarta a sua cópia e volta à definição compartilhada"_s);
-    QPushButton* make = button(u"sbtNovo"_s, u"Novo"_s, controls);
-    QPushButton* close = button(u"sbtFechar"_s, u"Fechar"_s, controls);
+    QPushButton* make = button(u"sbtNovo"_s, u"Novo"_s, this);
+    QPushButton* close = button(u"sbtFechar"_s, u"Fechar"_s, this);
     actions->addStretch();
     for (QPushButton* b : {save, m_restore, make, close})
         actions->addWidget(b);
-    form->addLayout(actions);
 
     m_printer = new QPrinter(QPrinter::ScreenResolution);
     m_preview = new QPrintPreviewWidget(m_printer, splitter);
@@ -139,9 +140,19 @@ ReportDesignerForm::ReportDesignerForm(ReportDesignSession& session, QWidget* pa
     splitter->addWidget(controls);
     splitter->addWidget(m_preview);
     splitter->setStretchFactor(1, 1);
+    // On a small screen, or at a large scale factor, the editing controls and the preview
+    // scroll while the actions stay in sight under them: the window can be made as small as
+    // the free area of the screen and "Salvar" and "Fechar" are still there.
+    auto* scroll = new QScrollArea(this);
+    scroll->setObjectName(u"scbDesigner"_s);
+    scroll->setWidgetResizable(true);
+    scroll->setFrameShape(QFrame::NoFrame);
+    scroll->setWidget(splitter);
     auto* outer = new QVBoxLayout(this);
-    outer->addWidget(splitter);
+    outer->addWidget(scroll, 1);
+    outer->addLayout(actions);
     resize(1200, 720);
+    WindowPlacement::remember(this, objectName());
 
     connect(m_title, &QLineEdit::textEdited, this, [this] { edited(); });
     connect(m_orientation, &QComboBox::currentIndexChanged, this, [this] { edited(); });

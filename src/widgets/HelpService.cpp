@@ -1,9 +1,12 @@
 #include "widgets/HelpService.h"
 
+#include "widgets/WindowPlacement.h"
+
 #include <QCoreApplication>
 #include <QDir>
 #include <QFileInfo>
 #include <QPointer>
+#include <QShortcut>
 #include <QTextBrowser>
 #include <QUrl>
 
@@ -86,8 +89,14 @@ void HelpWindowService::showHelp(const QString& helpFile, int context)
         m_window = std::make_unique<Window>();
     if (!m_window->browser) {
         auto* browser = new QTextBrowser;
+        browser->setObjectName(u"frmAjuda"_s);
         browser->setOpenExternalLinks(false);
         browser->resize(640, 560);
+        WindowPlacement::remember(browser, browser->objectName());
+        // Esc closes it, as it closes a dialog.
+        auto* close = new QShortcut(QKeySequence(Qt::Key_Escape), browser);
+        close->setContext(Qt::WindowShortcut);
+        QObject::connect(close, &QShortcut::activated, browser, &QWidget::close);
         m_window->browser = browser;
     }
     QTextBrowser* browser = m_window->browser;

@@ -30,7 +30,8 @@ public:
 };
 
 // Shows the page of a context in one help window (a text browser), reused between calls.
-// A context without a page shows a short notice naming the help file and context.
+// A context without a page shows a short notice naming the help file and context. Esc
+// closes the window; it opens at the size the user last gave it.
 class HelpWindowService : public HelpService
 {
 public:

@@ -2,6 +2,7 @@
 
 #include "dataset/ClientDataset.h"
 #include "widgets/TDataSource.h"
+#include "widgets/WindowPlacement.h"
 
 #include <QHeaderView>
 #include <QKeyEvent>
@@ -42,6 +43,7 @@ PesquisaDialog::PesquisaDialog(ClientDataset* dataSet, const QString& title,
     layout->setContentsMargins(4, 4, 4, 4);
     layout->addWidget(m_view);
     resize(qMax(360, m_view->horizontalHeader()->length() + 40), 300);
+    WindowPlacement::remember(this, objectName());
 
     const int start = qMax(0, m_model->currentRow());
     if (m_model->rowCount() > 0)

@@ -63,7 +63,8 @@ private Q_SLOTS:
         QCOMPARE(HostWindow::mdiArea(), window.mdiArea());
         window.show();
         QVERIFY(QTest::qWaitForWindowExposed(&window));
-        QCOMPARE(window.planAction()->text(), u"Plano de Abastecimento Global"_s);
+        // The entry as shown (its Alt key's mark left out).
+        QCOMPARE(window.planAction()->text().remove(u'&'), u"Plano de Abastecimento Global"_s);
 
         // Without the plan module in its places the entry reports the failure.
         window.planModule().setSearchDirectories({u"/nonexistent"_s});
