@@ -1,6 +1,7 @@
 #include "reportui/QtReportDialogs.h"
 
 #include "host/UncaughtFailure.h"
+#include "report/ReportCatalog.h"
 #include "report/ReportOutput.h"
 #include "reportui/ReportDesignerForm.h"
 #include "widgets/FileDialogService.h"
@@ -39,7 +40,7 @@ bool QtReportDialogs::setupPrinter(QPrinter& printer)
     if (auto* file = dialog.findChild<QLineEdit*>(u"filename"_s);
         file && printer.outputFileName().isEmpty())
         file->setText(QDir(RecentFolder::startFolder(reportFolder))
-                          .filePath(QFileInfo(file->text()).fileName()));
+                          .filePath(ReportCatalog::safeFileName(printer.docName()) + u".pdf"_s));
     if (dialog.exec() != QDialog::Accepted)
         return false;
     if (printer.outputFormat() == QPrinter::PdfFormat)

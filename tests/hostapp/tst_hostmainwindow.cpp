@@ -1,6 +1,8 @@
 #include "hostapp/HostIcon.h"
 #include "hostapp/HostMainWindow.h"
 
+#include "hostapp/BuildCommit.h"
+
 #include "host/MessageService.h"
 #include "reportscreen/TfrmDadosGerRel.h"
 #include "widgets/HelpService.h"
@@ -9,9 +11,12 @@
 #include <QApplication>
 #include <QCloseEvent>
 #include <QDialog>
+#include <QFileInfo>
 #include <QMenu>
 #include <QMenuBar>
+#include <QMessageBox>
 #include <QPrintPreviewDialog>
+#include <QRegularExpression>
 #include <QShortcut>
 #include <QTest>
 #include <QTimer>
@@ -85,7 +90,6 @@ private Q_SLOTS:
         QVERIFY(!anyOtherWindowVisible(nullptr));
     }
 
-    // Alt+letter reaches one menu, and one entry within each menu.
     // The windows' icon: the theme's when installed, else the one built into the program.
     void windowIconIsTheApplications()
     {
@@ -94,22 +98,76 @@ private Q_SLOTS:
         QVERIFY(!icon.pixmap(32, 32).isNull());
     }
 
-    void mnemonicsAreUnique()
+    // Every menu of the menu bar, and every entry of each menu and sub-menu, has its Alt key,
+    // none twice in one menu.
+    void everyMenuHasItsOwnMnemonic()
     {
         QList<const QWidget*> menus{window->menuBar()};
-        for (QAction* action : entries(*window->menuBar()))
-            menus << action->menu();
-        for (const QWidget* menu : std::as_const(menus)) {
+        for (qsizetype i = 0; i < menus.size(); ++i) {
             QStringList seen;
-            for (QAction* action : entries(*menu)) {
+            for (QAction* action : entries(*menus.at(i))) {
                 const QKeySequence mnemonic = QKeySequence::mnemonic(action->text());
-                if (mnemonic.isEmpty())
-                    continue;
+                QVERIFY2(!mnemonic.isEmpty(), qPrintable(action->text()));
                 const QString key = mnemonic.toString();
                 QVERIFY2(!seen.contains(key), qPrintable(key + u" in "_s + action->text()));
                 seen << key;
+                if (action->menu())
+                    menus << action->menu();
             }
         }
+        QVERIFY(menus.size() >= 4);
+    }
+
+    // Alt and the letter open the menu, as a planner opens it from the keyboard.
+    void altOpensTheMenu_data()
+    {
+        QTest::addColumn<int>("key");
+        QTest::addColumn<QString>("menu");
+        QTest::newRow("Alt+R") << int(Qt::Key_R) << u"Relatórios"_s;
+        QTest::newRow("Alt+J") << int(Qt::Key_J) << u"Janela"_s;
+        QTest::newRow("Alt+A") << int(Qt::Key_A) << u"Ajuda"_s;
+    }
+
+    void altOpensTheMenu()
+    {
+        QFETCH(int, key);
+        QFETCH(QString, menu);
+        QMenu* opened = nullptr;
+        for (QAction* action : entries(*window->menuBar()))
+            if (action->text().remove(u'&') == menu)
+                opened = action->menu();
+        QVERIFY(opened);
+        QTest::keyClick(window, Qt::Key(key), Qt::AltModifier);
+        QTRY_VERIFY(opened->isVisible());
+        QTest::keyClick(opened, Qt::Key_Escape);
+        QTRY_VERIFY(!opened->isVisible());
+    }
+
+    // "Sobre" names the program's version and the commit it was built from.
+    void aboutBoxShowsVersionAndCommit()
+    {
+        QAction* about = nullptr;
+        for (QAction* top : entries(*window->menuBar()))
+            for (QAction* action : entries(*top->menu()))
+                if (action->text() == u"&Sobre")
+                    about = action;
+        QVERIFY(about);
+        QString text;
+        QTimer::singleShot(0, window, [&text] {
+            if (auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget())) {
+                text = box->text();
+                box->close();
+            }
+        });
+        about->trigger();
+        QVERIFY2(text.contains(u"Versão " KIV_VERSION), qPrintable(text));
+        const QString commit = QStringLiteral(KIV_BUILD_COMMIT);
+        QVERIFY2(text.contains(u"commit "_s + commit), qPrintable(text));
+        // Built from a git checkout (the suite's and the CI's are), the commit is the one
+        // checked out when the build was configured: a hexadecimal abbreviation.
+        if (QFileInfo::exists(QStringLiteral(KIV_SOURCE_DIR "/.git")))
+            QVERIFY2(QRegularExpression(u"^[0-9a-f]{7,}$"_s).match(commit).hasMatch(),
+                     qPrintable(commit));
     }
 
     // The report screens' keys are free in the main window's menus.
