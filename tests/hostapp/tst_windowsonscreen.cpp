@@ -7,6 +7,7 @@
 #include "report/ReportCatalog.h"
 #include "report/ReportDesignSession.h"
 #include "report/ReportDialogs.h"
+#include "report/ReportOutput.h"
 #include "reportui/QtReportDialogs.h"
 #include "reportui/ReportDesignerForm.h"
 #include "tests/report/support/ReportFixture.h"
@@ -207,6 +208,16 @@ private Q_SLOTS:
         QVERIFY2(m_problem.isEmpty(), qPrintable(m_problem));
     }
 
+    // "Visualizar": the report's preview.
+    void preview()
+    {
+        QtReportDialogs dialogs;
+        const ReportOutput output(m_catalog->load(u"Plano de Abastecimento Global"_s), *m_data,
+                                  ReportContext());
+        modal([&] { dialogs.showPreview(output); });
+        QVERIFY2(m_problem.isEmpty(), qPrintable(m_problem));
+    }
+
     void saveDialog()
     {
         QtReportDialogs dialogs;
@@ -282,7 +293,7 @@ private Q_SLOTS:
         const QByteArray output = run.readAll();
         QVERIFY2(run.exitStatus() == QProcess::NormalExit && run.exitCode() == 0,
                  output.constData());
-        QVERIFY2(output.contains("Totals: 11 passed, 0 failed"), output.constData());
+        QVERIFY2(output.contains("Totals: 12 passed, 0 failed"), output.constData());
     }
 };
 
