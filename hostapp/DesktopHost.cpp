@@ -133,7 +133,6 @@ int desktopMain(int argc, char* argv[])
 
     QApplication app(argc, argv);
     setUpDesktopApplication();
-    QtTranslations::install();
 
     // The host's services: message boxes, the default failure handling (a box for an
     // ordinary failure, nothing for a silent stop or a failure already shown), the real
@@ -168,6 +167,7 @@ void setUpDesktopApplication()
 {
     QApplication::setApplicationDisplayName(programName);
     QApplication::setWindowIcon(hostIcon());
+    QtTranslations::install();
     WindowPlacement::installForApplication();
 }
 

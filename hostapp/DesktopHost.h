@@ -28,7 +28,8 @@ std::optional<HostSettings> prepareDesktop(const QString& userFile, const QStrin
 inline const QString programName = QStringLiteral("Kiv");
 
 // What the desktop's application gets before its first window: the program's name, its icon,
-// and every window and dialog kept inside the screen's free area (WindowPlacement).
+// Qt's dialogs in the user's language, and every window and dialog kept inside the screen's
+// free area (WindowPlacement).
 void setUpDesktopApplication();
 
 // Starts the embedded application server on the settings' database (BancoServidor, else the

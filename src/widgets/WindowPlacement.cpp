@@ -16,8 +16,9 @@ namespace {
 const QString group = u"Janelas"_s;
 
 // Before the window system has framed a window (X11 reports the frame only once the window
-// is mapped) and with no other window to learn from: a title bar and a thin border.
-const QMargins assumedFrame(8, 32, 8, 8);
+// is mapped) and with no other window to learn from: a title bar and a border, as much as Qt
+// itself allows for when it centres a dialog knowing nothing of the frame.
+const QMargins assumedFrame(10, 40, 10, 10);
 
 // Moves `frame` (a window's outer rectangle) the least that puts it inside `area`.
 QPoint keptInside(QRect frame, const QRect& area)
