@@ -170,6 +170,20 @@ private Q_SLOTS:
                      qPrintable(commit));
     }
 
+    // Resized and closed, the main window opens at that size the next time.
+    void remembersItsSize()
+    {
+        // Another size than the one it opened at (the test's home keeps it between runs).
+        const QSize chosen = window->size() == QSize(700, 500) ? QSize(720, 520) : QSize(700, 500);
+        window->resize(chosen);
+        window->close();
+        delete window;
+        window = new HostMainWindow;
+        window->show();
+        QVERIFY(QTest::qWaitForWindowExposed(window));
+        QCOMPARE(window->size(), chosen);
+    }
+
     // The report screens' keys are free in the main window's menus.
     void reportKeysDoNotClashWithTheMenus()
     {

@@ -92,6 +92,27 @@ private Q_SLOTS:
                               QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
     }
 
+    // Resized and closed with "Fechar", the designer opens at that size the next time.
+    void remembersItsSize()
+    {
+        auto s = session();
+        QSize chosen;
+        {
+            ReportDesignerForm form(*s);
+            form.show();
+            QVERIFY(QTest::qWaitForWindowExposed(&form));
+            // Another size than the one it opened at (the test's home keeps it between runs).
+            chosen = form.size() == QSize(700, 500) ? QSize(720, 520) : QSize(700, 500);
+            form.resize(chosen);
+            QTest::mouseClick(child<QPushButton>(form, u"sbtFechar"_s), Qt::LeftButton);
+            QVERIFY(!form.isVisible());
+        }
+        ReportDesignerForm again(*s);
+        again.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&again));
+        QCOMPARE(again.size(), chosen);
+    }
+
     void editsReachDefinitionAndFile()
     {
         auto s = session();
