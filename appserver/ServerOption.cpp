@@ -277,8 +277,18 @@ QString serverUsage()
         out += help.split(u'\n').join(u'\n' + indent) + u'\n';
     }
     out += u"\nEstado de saída:\n"_s;
-    for (const ServerExitStatusRow& row : serverExitStatusTable())
-        out += u"  %1  %2\n"_s.arg(exitCode(row.status)).arg(row.meaning);
+    // Each meaning wrapped within 92 columns, its further lines under its first word.
+    for (const ServerExitStatusRow& row : serverExitStatusTable()) {
+        QString line = u"  %1 "_s.arg(exitCode(row.status));
+        for (const QString& word : row.meaning.split(u' ')) {
+            if (line.size() + 1 + word.size() > 92) {
+                out += line + u'\n';
+                line = u"    "_s;
+            }
+            line += u' ' + word;
+        }
+        out += line + u'\n';
+    }
     out.chop(1);
     return out;
 }

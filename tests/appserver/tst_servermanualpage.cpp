@@ -129,11 +129,16 @@ private Q_SLOTS:
         const QString text = usage();
         const qsizetype start = text.indexOf(u"Estado de saída:\n"_s);
         QVERIFY(start >= 0);
-        static const QRegularExpression line(u"^  (\\d+)  (.+)$"_s,
-                                             QRegularExpression::MultilineOption);
+        // "  N  meaning", its further lines indented by five blanks.
+        static const QRegularExpression entry(u"^  (\\d+)  (.+(?:\\n     .+)*)"_s,
+                                              QRegularExpression::MultilineOption);
         QMap<int, QString> program;
-        for (const QRegularExpressionMatch& m : line.globalMatch(text.mid(start)))
-            program.insert(m.captured(1).toInt(), m.captured(2));
+        for (const QRegularExpressionMatch& m : entry.globalMatch(text.mid(start)))
+            program.insert(m.captured(1).toInt(),
+                           m.captured(2)
+                               .split(u'\n')
+                               .replaceInStrings(QRegularExpression(u"^\\s+"_s), QString())
+                               .join(u' '));
         QCOMPARE(program.keys(), (QList<int>{0, 1, 2}));
         QCOMPARE(readPage().statuses, program);
     }
