@@ -120,15 +120,6 @@ void record(const CallLog& log, const CallOutcome& out, const QElapsedTimer& clo
                                    out.code != JsonRpc::MethodNotFound);
 }
 
-// The database connection a call holds, counted while it does.
-struct DatabaseInUse
-{
-    DatabaseInUse() { ServerMetrics::instance().databaseInUse(1); }
-    ~DatabaseInUse() { ServerMetrics::instance().databaseInUse(-1); }
-    DatabaseInUse(const DatabaseInUse&) = delete;
-    DatabaseInUse& operator=(const DatabaseInUse&) = delete;
-};
-
 CallLog callLog(const httplib::Request& req, bool failures, bool access)
 {
     return CallLog(failures, access,
@@ -403,7 +394,7 @@ QByteArray HttpRpcServer::call(const QString& databaseFile, const JsonValue& doc
     }
     try {
         const QSqlDatabase db = ServerDatabase::connection(databaseFile);
-        const DatabaseInUse inUse;
+        const ServerMetrics::DatabaseInUse inUse;
         const QVariant value = RdmPlanoAbast(db).call(request.method, request.params);
         out->method = request.method;
         if (request.id.isNotification())

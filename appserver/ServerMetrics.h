@@ -44,6 +44,14 @@ public:
     void connectionClosed() { m_open.fetch_sub(1, std::memory_order_relaxed); }
     // A call holds a database connection from the first to the second.
     void databaseInUse(int delta) { m_databaseInUse.fetch_add(delta, std::memory_order_relaxed); }
+    // The database connection a call holds, counted for as long as this lives.
+    struct DatabaseInUse
+    {
+        DatabaseInUse() { instance().databaseInUse(1); }
+        ~DatabaseInUse() { instance().databaseInUse(-1); }
+        DatabaseInUse(const DatabaseInUse&) = delete;
+        DatabaseInUse& operator=(const DatabaseInUse&) = delete;
+    };
     void scratchRowsSwept(qint64 rows);
     void setVersion(const QString& version) { m_version = version; } // before any scrape
 

@@ -110,6 +110,8 @@ private Q_SLOTS:
                      .status,
                  431);
         // Three connections kept open: the fourth from the same address is closed at once.
+        // The refused ones above count until the server has seen their clients close them.
+        QTRY_COMPARE(sampleOf(scrape(), "kiv_connections_open"), 0.0);
         std::vector<std::unique_ptr<RawHttp>> held;
         for (int i = 0; i < 3; ++i) {
             held.push_back(std::make_unique<RawHttp>(m_fx.port()));
@@ -117,7 +119,7 @@ private Q_SLOTS:
                 held.back()->post("/Kiv33000.rdmPlanoAbast", call("GetCountClasse"), bearer).status,
                 200);
         }
-        QCOMPARE(sampleOf(scrape(), "kiv_connections_open"), 3.0);
+        QTRY_COMPARE(sampleOf(scrape(), "kiv_connections_open"), 3.0);
         QCOMPARE(RawHttp(m_fx.port())
                      .post("/Kiv33000.rdmPlanoAbast", call("GetCountClasse"), bearer)
                      .status,
