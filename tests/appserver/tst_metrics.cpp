@@ -1,11 +1,11 @@
 // kiv33000-server --metricas on the real program: the counts at /metrics are the calls and
 // refusals a client made, in a text Prometheus' own checker takes (in the planners' locale
 // too: no decimal comma), and the port beyond loopback is the token's holders' only.
-#include "FreePort.h"
 #include "HttpGet.h"
 #include "RawHttp.h"
 #include "ServedFixture.h"
 
+#include <QElapsedTimer>
 #include <QFile>
 #include <QProcess>
 #include <QRegularExpression>
@@ -39,6 +39,21 @@ double sampleOf(const QByteArray& page, const QByteArray& series)
     return -1;
 }
 
+// The metrics port a server took for --metricas ADDRESS:0, from its line after the first.
+int metricsPortOf(ServerProcess& server)
+{
+    static const QRegularExpression said(u"métricas em http://\\S+:(\\d+)/metrics"_s);
+    QElapsedTimer clock;
+    clock.start();
+    while (clock.elapsed() < 20000) {
+        const QRegularExpressionMatch m = said.match(QString::fromUtf8(server.output()));
+        if (m.hasMatch())
+            return m.captured(1).toInt();
+        QTest::qWait(20);
+    }
+    return -1;
+}
+
 } // namespace
 
 class TestMetrics : public QObject
@@ -53,13 +68,13 @@ private Q_SLOTS:
         token.write(secret + '\n');
         token.close();
         token.setPermissions(QFile::ReadOwner | QFile::WriteOwner);
-        m_metricsPort = freePort();
         QString error;
         QVERIFY2(m_fx.start(&error,
                             {u"--token-arquivo"_s, token.fileName(), u"--conexoes-por-endereco"_s,
-                             u"3"_s, u"--metricas"_s, u"127.0.0.1:%1"_s.arg(m_metricsPort)}),
+                             u"3"_s, u"--metricas"_s, u"127.0.0.1:0"_s}),
                  qPrintable(error));
-        QTRY_VERIFY(m_fx.server().output().contains("métricas em http://127.0.0.1:"));
+        m_metricsPort = metricsPortOf(m_fx.server());
+        QVERIFY(m_metricsPort > 0);
     }
 
     void countsAreTheCallsMade()
@@ -159,20 +174,20 @@ private Q_SLOTS:
         QProcess refused;
         refused.setProcessChannelMode(QProcess::MergedChannels);
         refused.start(ServerProcess::binary(), {u"--porta"_s, u"0"_s, u"--banco"_s, m_fx.file(),
-                                                u"--metricas"_s, u"0.0.0.0:%1"_s.arg(freePort())});
+                                                u"--metricas"_s, u"0.0.0.0:0"_s});
         QVERIFY(refused.waitForFinished(20000));
         QCOMPARE(refused.exitCode(), 2);
         QVERIFY2(refused.readAll().contains("0.0.0.0 não é um endereço local"),
                  "the refusal names the metrics' address");
 
-        const int port = freePort();
         ServerProcess server;
         QString error;
         QVERIFY2(server.start(m_fx.file(), &error, 0,
                               {u"--token-arquivo"_s, m_dir.filePath(u"token"_s), u"--metricas"_s,
-                               u"0.0.0.0:%1"_s.arg(port)}),
+                               u"0.0.0.0:0"_s}),
                  qPrintable(error));
-        QTRY_VERIFY(server.output().contains("métricas em"));
+        const int port = metricsPortOf(server);
+        QVERIFY(port > 0);
         QCOMPARE(HttpGet::fetch(port, "/metrics").status, 401);
         QCOMPARE(HttpGet::fetch(port, "/metrics", "Authorization: Bearer outro\r\n").status, 401);
         const HttpGet good = HttpGet::fetch(port, "/metrics", bearer);

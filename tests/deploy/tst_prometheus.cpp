@@ -89,12 +89,14 @@ private Q_SLOTS:
         QProcess demo;
         demo.start(ServerProcess::binary(), {u"--gerar-demo"_s, database, u"--trechos"_s, u"5"_s});
         QVERIFY(demo.waitForFinished(60000) && demo.exitCode() == 0);
-        const int metricsPort = freePort();
         ServerProcess server;
         QString error;
-        QVERIFY2(server.start(database, &error, 0,
-                              {u"--metricas"_s, u"127.0.0.1:%1"_s.arg(metricsPort)}),
+        QVERIFY2(server.start(database, &error, 0, {u"--metricas"_s, u"127.0.0.1:0"_s}),
                  qPrintable(error));
+        // The port it took, from its line after the first.
+        static const QRegularExpression said(u"métricas em http://\\S+:(\\d+)/metrics"_s);
+        QTRY_VERIFY(said.match(QString::fromUtf8(server.output())).hasMatch());
+        const int metricsPort = said.match(QString::fromUtf8(server.output())).captured(1).toInt();
 
         QFile config(dir.filePath(u"prometheus.yml"_s));
         QVERIFY(config.open(QIODevice::WriteOnly));
