@@ -46,6 +46,12 @@ int ConnectionBudget::limit() const
     return m_limit;
 }
 
+int ConnectionBudget::waiting() const
+{
+    const std::lock_guard lock(m_mutex);
+    return m_waiting;
+}
+
 bool ConnectionBudget::resume(const QString& name)
 {
     const std::lock_guard lock(m_mutex);

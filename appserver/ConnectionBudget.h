@@ -37,6 +37,8 @@ public:
     // waiting, no sweep: SQLite, the embedded server). Give 0 before the program ends.
     void setLimit(int connections);
     int limit() const;
+    // Calls waiting for a connection now (the server's metrics).
+    int waiting() const;
 
     // Before a call on the open connection `name`: false when it was closed while idle (then
     // open() it again).

@@ -70,7 +70,7 @@ ConnectionDispatcher::ConnectionDispatcher(Limits limits, RequestHandler handler
     m_connections = std::make_unique<WatchedConnections>(
         WatchedConnections::Bounds{m_limits.keepAliveMs, m_limits.ioTimeoutMs, m_limits.headMs,
                                    m_limits.closingMs, m_limits.maxHeaderFields,
-                                   m_limits.maxPerAddress},
+                                   m_limits.maxPerAddress, m_limits.metrics},
         m_epoll, m_plainStreams, std::move(headRefusal), std::move(log), std::move(refusals));
 }
 

@@ -68,6 +68,7 @@ public:
         int maxPerAddress = 64; // open at once from one client address
         int lingerMs = 20;      // how long an answering worker waits for the next call
         int maxUntrusted = 0;   // open at once before a client is trusted; 0: half of them
+        ServerMetrics* metrics = nullptr; // told of the connections (WatchedConnections)
     };
 
     // What a connection is to do after a request: wait for the next, be closed (failed, or

@@ -2,9 +2,11 @@
 
 #include "appserver/CallLog.h"
 #include "appserver/ConnectionDispatcher.h"
+#include "appserver/DatabaseHealth.h"
 #include "appserver/RdmPlanoAbast.h"
 #include "appserver/RequestGate.h"
 #include "appserver/ServerDatabase.h"
+#include "appserver/ServerMetrics.h"
 #include "appserver/ServerTlsContext.h"
 #include "base/SecretFile.h"
 #include "wire/HttpSocketStream.h"
@@ -110,6 +112,14 @@ void giveBackMemory()
 #endif
 }
 
+// A call said to the log and counted in the metrics.
+void record(const CallLog& log, const CallOutcome& out, const QElapsedTimer& clock)
+{
+    log.call(out.method, clock.elapsed(), out.code, out.message);
+    ServerMetrics::instance().call(out.method, clock.nsecsElapsed(), out.code == 0,
+                                   out.code != JsonRpc::MethodNotFound);
+}
+
 CallLog callLog(const httplib::Request& req, bool failures, bool access)
 {
     return CallLog(failures, access,
@@ -154,7 +164,8 @@ int HttpRpcServer::defaultWorkers()
 }
 
 HttpRpcServer::HttpRpcServer(Options options)
-    : m_options(std::move(options)), m_reader(std::make_unique<RequestReader>())
+    : m_options(std::move(options)), m_reader(std::make_unique<RequestReader>()),
+      m_health(std::make_unique<DatabaseHealth>(m_options.databaseFile))
 {
     // Only for the Keep-Alive header of the replies: the dispatcher closes idle connections.
     m_reader->set_keep_alive_max_count(std::numeric_limits<int>::max());
@@ -168,8 +179,16 @@ HttpRpcServer::HttpRpcServer(Options options)
     m_options.token.clear();
     // Before any of the body is read: a refused request is answered and its connection closed
     // once its input is thrown away (ConnectionDispatcher).
+    DatabaseHealth* health = m_health.get();
     m_reader->set_pre_routing_handler(
-        [log, access, gate](const httplib::Request& req, httplib::Response& res) {
+        [log, access, gate, health](const httplib::Request& req, httplib::Response& res) {
+            // The balancer's check needs no token and learns nothing but the status.
+            if (req.method == "GET" && req.path == "/saude" &&
+                RequestGate::framingFault(req).isEmpty()) {
+                res.status = health->check(DatabaseHealth::answerWithin) ? 200 : 503;
+                t_trusted = !gate.hasToken();
+                return httplib::Server::HandlerResponse::Handled;
+            }
             if (!gate.admit(req, res, callLog(req, log, access))) {
                 t_then = ConnectionDispatcher::Then::Drain;
                 return httplib::Server::HandlerResponse::Handled;
@@ -179,8 +198,10 @@ HttpRpcServer::HttpRpcServer(Options options)
         });
     // A head cpp-httplib itself cannot read (HTTP 400): what follows it is no request either.
     m_reader->set_logger([](const httplib::Request&, const httplib::Response& res) {
-        if (res.status == 400 || res.status == 413 || res.status == 414)
+        if (res.status == 400 || res.status == 413 || res.status == 414) {
             t_then = ConnectionDispatcher::Then::Drain;
+            ServerMetrics::instance().refused(ServerMetrics::Refusal::Malformed);
+        }
     });
     m_reader->Post(R"(/.*)", [file, log, access](const httplib::Request& req,
                                                  httplib::Response& res,
@@ -204,6 +225,7 @@ HttpRpcServer::HttpRpcServer(Options options)
         const CallLog calls = callLog(req, log, access);
         if (!whole) {
             // The client closed, or stalled, before the end its head promised: nothing runs.
+            ServerMetrics::instance().refused(ServerMetrics::Refusal::Stalled);
             RequestGate::refuse(res, calls, 400, u"Corpo do pedido incompleto."_s,
                                 u"corpo incompleto"_s);
             t_then = ConnectionDispatcher::Then::Drain;
@@ -233,6 +255,7 @@ HttpRpcServer::HttpRpcServer(Options options)
     limits.maxHeaderFields = maxHeaderFields;
     limits.maxPerAddress = m_options.maxPerAddress;
     limits.maxUntrusted = m_options.maxUntrusted;
+    limits.metrics = &ServerMetrics::instance();
     RequestReader* reader = m_reader.get();
     ConnectionDispatcher::StreamFactory streams;
     if (const std::shared_ptr<ServerTlsContext> tls = m_options.tls)
@@ -304,7 +327,7 @@ QByteArray HttpRpcServer::handle(const QString& databaseFile, const QString& pat
     clock.start();
     CallOutcome out;
     const auto logged = [&](QByteArray reply) {
-        log.call(out.method, clock.elapsed(), out.code, out.message);
+        record(log, out, clock);
         return reply;
     };
     if (path != u'/' + RdmPlanoAbast::serverName()) {
@@ -357,7 +380,7 @@ QByteArray HttpRpcServer::serve(const QString& databaseFile, const JsonValue& do
     clock.start();
     CallOutcome out;
     const QByteArray reply = call(databaseFile, doc, &out);
-    log.call(out.method, clock.elapsed(), out.code, out.message);
+    record(log, out, clock);
     return reply;
 }
 
@@ -370,8 +393,9 @@ QByteArray HttpRpcServer::call(const QString& databaseFile, const JsonValue& doc
         return failure(out, f.id, QString(), f.code, f.message);
     }
     try {
-        const QVariant value = RdmPlanoAbast(ServerDatabase::connection(databaseFile))
-                                   .call(request.method, request.params);
+        const QSqlDatabase db = ServerDatabase::connection(databaseFile);
+        const ServerMetrics::DatabaseInUse inUse;
+        const QVariant value = RdmPlanoAbast(db).call(request.method, request.params);
         out->method = request.method;
         if (request.id.isNotification())
             return QByteArray();

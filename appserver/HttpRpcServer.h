@@ -6,6 +6,7 @@
 
 class CallLog;
 class ConnectionDispatcher;
+class DatabaseHealth;
 struct CallOutcome;
 class ServerTlsContext;
 class JsonValue;
@@ -13,6 +14,8 @@ class JsonValue;
 // The application server on the network: JSON-RPC 2.0 over HTTP/1.1 (docs/protocol.md),
 // served by a pool of worker threads, each with its own database connection. Workers serve
 // requests, not connections: an idle keep-alive connection holds none (ConnectionDispatcher).
+// `GET /saude` answers, without a token and with no body, 200 while the database answers a
+// trivial query within DatabaseHealth::answerWithin and 503 otherwise (a balancer's check).
 class HttpRpcServer
 {
 public:
@@ -76,5 +79,6 @@ private:
 
     Options m_options;
     std::unique_ptr<RequestReader> m_reader;
+    std::unique_ptr<DatabaseHealth> m_health; // GET /saude
     std::unique_ptr<ConnectionDispatcher> m_dispatcher;
 };

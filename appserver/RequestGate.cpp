@@ -2,6 +2,7 @@
 
 #include "appserver/CallLog.h"
 #include "appserver/HttpRpcServer.h"
+#include "appserver/ServerMetrics.h"
 #include "base/SecretFile.h"
 #include "wire/JsonRpc.h"
 
@@ -34,12 +35,15 @@ bool RequestGate::admit(const httplib::Request& request, httplib::Response& resp
                         const CallLog& calls) const
 {
     if (const QString fault = framingFault(request); !fault.isEmpty()) {
+        ServerMetrics::instance().refused(ServerMetrics::Refusal::Malformed);
         refuse(response, calls, 400, u"Pedido HTTP malformado: %1."_s.arg(fault), fault);
     } else if (request.method != "POST") {
         // The others would have their bodies read into memory whole, to no use.
+        ServerMetrics::instance().refused(ServerMetrics::Refusal::MethodNotAllowed);
         refuse(response, calls, 405, u"Só o método POST é atendido."_s,
                u"método %1"_s.arg(CallLog::oneLine(QString::fromStdString(request.method))));
     } else if (hasToken() && !carriesToken(request.get_header_value("Authorization"))) {
+        ServerMetrics::instance().refused(ServerMetrics::Refusal::Unauthorized);
         refuse(response, calls, 401, u"Não autorizado."_s,
                request.has_header("Authorization") ? u"token errado"_s : u"sem token"_s);
         response.set_header("WWW-Authenticate", "Bearer");

@@ -35,9 +35,9 @@ public:
                        const QString& message, const QString& why);
     // Why the head of `request` does not frame its body (HTTP 400), or empty.
     static QString framingFault(const httplib::Request& request);
-
-private:
+    // Whether an Authorization header's value is "Bearer" and the server's token.
     bool carriesToken(const std::string& header) const;
 
+private:
     QByteArray m_digest;
 };

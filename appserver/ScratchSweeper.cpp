@@ -2,6 +2,7 @@
 
 #include "appserver/PlanScratch.h"
 #include "appserver/ServerDatabase.h"
+#include "appserver/ServerMetrics.h"
 #include "base/HostError.h"
 
 #include <cstdio>
@@ -29,7 +30,7 @@ void ScratchSweeper::run()
         QSqlDatabase db;
         try {
             db = ServerDatabase::connection(m_name);
-            PlanScratch(db).removeStale();
+            ServerMetrics::instance().scratchRowsSwept(PlanScratch(db).removeStale());
         } catch (const HostError& e) {
             // Tried again at the next round; a connection the engine dropped is reopened then.
             if (db.isValid())

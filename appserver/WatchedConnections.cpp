@@ -1,5 +1,7 @@
 #include "appserver/WatchedConnections.h"
 
+#include "appserver/ServerMetrics.h"
+
 #include <cerrno>
 #include <netinet/in.h>
 #include <sys/epoll.h>
@@ -31,8 +33,11 @@ WatchedConnections::WatchedConnections(Bounds bounds, int epoll, bool plainStrea
 WatchedConnections::~WatchedConnections()
 {
     for (auto* list : {&m_idle, &m_heads, &m_closing, &m_busy}) {
-        for (Connection& c : *list)
+        for (Connection& c : *list) {
             ::close(c.fd);
+            if (m_bounds.metrics)
+                m_bounds.metrics->connectionClosed();
+        }
     }
 }
 
@@ -42,6 +47,8 @@ WatchedConnections::Connection* WatchedConnections::accept(int fd,
 {
     if (!m_addresses.admit(address)) {
         ::close(fd);
+        if (m_bounds.metrics)
+            m_bounds.metrics->refused(ServerMetrics::Refusal::AddressCap);
         if (m_log && m_addresses.shouldWarn(address, "connections", Clock::now()))
             m_log(address + " tem " + std::to_string(m_addresses.maxPerAddress()) +
                   " conexões abertas; as novas são fechadas (aviso repetido no máximo a "
@@ -58,6 +65,8 @@ WatchedConnections::Connection* WatchedConnections::accept(int fd,
     c.deadline = c.opened + std::chrono::milliseconds(m_bounds.keepAliveMs);
     ++m_open;
     ++m_untrusted;
+    if (m_bounds.metrics)
+        m_bounds.metrics->connectionOpened();
     epoll_event ev{};
     ev.events = EPOLLIN | EPOLLONESHOT;
     ev.data.ptr = &c;
@@ -114,6 +123,8 @@ bool WatchedConnections::readHead(Connection* c)
     const bool late =
         c->home == &m_heads && now - c->headStart >= std::chrono::milliseconds(m_bounds.headMs);
     if (!open || late) {
+        if (late && m_bounds.metrics)
+            m_bounds.metrics->refused(ServerMetrics::Refusal::Stalled);
         close(c);
         return false;
     }
@@ -149,6 +160,8 @@ void WatchedConnections::refuse(Connection* c)
     if (m_plainStreams) // over TLS the refusal would have to be encrypted: only closed
         ::send(c->fd, m_headRefusal.data(), m_headRefusal.size(), MSG_DONTWAIT | MSG_NOSIGNAL);
     closeAfterInput(c);
+    if (m_bounds.metrics)
+        m_bounds.metrics->refused(ServerMetrics::Refusal::HeadTooLarge);
     if (m_refusals)
         m_refusals(c->address + ':' + std::to_string(peerPort(c->fd)));
     else if (m_log && m_addresses.shouldWarn(c->address, "head", Clock::now()))
@@ -211,6 +224,8 @@ bool WatchedConnections::makeRoom()
               " de " + std::to_string(m_open) +
               " abertas); as mais antigas são fechadas para dar lugar às novas (aviso repetido "
               "no máximo a cada minuto)");
+    if (m_bounds.metrics && c->home != &m_closing) // one refused already is counted so
+        m_bounds.metrics->refused(ServerMetrics::Refusal::Untrusted);
     close(c);
     return true;
 }
@@ -239,13 +254,19 @@ void WatchedConnections::close(Connection* c)
         --m_untrusted;
     c->home->erase(c->self);
     --m_open;
+    if (m_bounds.metrics)
+        m_bounds.metrics->connectionClosed();
 }
 
 void WatchedConnections::closeExpired(Clock::time_point now)
 {
     for (auto* list : {&m_idle, &m_heads, &m_closing}) {
-        while (!list->empty() && list->front().deadline <= now)
+        while (!list->empty() && list->front().deadline <= now) {
+            // A head begun and left unfinished: a stalled client (a slow-sending attack).
+            if (list == &m_heads && m_bounds.metrics)
+                m_bounds.metrics->refused(ServerMetrics::Refusal::Stalled);
             close(&list->front());
+        }
     }
 }
 

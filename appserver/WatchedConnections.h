@@ -13,6 +13,8 @@
 // their request heads as the bytes come, refuses a head over the bounds, throws a refused
 // connection's input away, and closes a connection past its deadline. The watcher's alone (not
 // thread-safe); ConnectionDispatcher lends the connections whose head is whole to its workers.
+class ServerMetrics;
+
 class WatchedConnections
 {
 public:
@@ -25,7 +27,8 @@ public:
         int headMs = 30000;     // a request's head whole within this, from its first byte
         int closingMs = 2000;   // a refused connection's input thrown away this long
         int maxHeaderFields = 100;
-        int maxPerAddress = 64; // open at once from one client address
+        int maxPerAddress = 64;           // open at once from one client address
+        ServerMetrics* metrics = nullptr; // told of opened, closed and refused connections
     };
 
     struct Connection

@@ -1,10 +1,11 @@
 // kiv33000-server: the application server Kiv33000.rdmPlanoAbast as its own program.
 //
 //   kiv33000-server [--endereco 127.0.0.1] [--porta 8089] [--banco FILE|URL] [--trabalhadores N]
-//                   [--token-arquivo FILE | --sem-autenticacao]
+//                   [--token-arquivo FILE | --sem-autenticacao] [--metricas [ADDRESS:]PORT]
 //   kiv33000-server --gerar-demo FILE|URL [--trechos N]
 //   kiv33000-server --criar-banco FILE|URL
 //   kiv33000-server --ajuda | --versao
+// Its options are the rows of ServerOption.cpp; its exit statuses those of ServerExitStatus.h.
 
 #include "appserver/ConnectionBudget.h"
 #include "appserver/DatabaseAllowance.h"
@@ -13,15 +14,19 @@
 #include "appserver/DemoDatabase.h"
 #include "appserver/EmbeddedAppServer.h"
 #include "appserver/HttpRpcServer.h"
+#include "appserver/MetricsServer.h"
 #include "appserver/SchemaMigrator.h"
 #include "appserver/ScratchSweeper.h"
 #include "appserver/ServerDatabase.h"
+#include "appserver/ServerExitStatus.h"
+#include "appserver/ServerMetrics.h"
+#include "appserver/ServerOption.h"
 #include "appserver/ServerTlsContext.h"
+#include "appserver/SystemdNotifier.h"
 #include "base/HostError.h"
 #include "base/LocalTimeZone.h"
 #include "base/SecretFile.h"
 
-#include <QCommandLineParser>
 #include <QCoreApplication>
 #include <QFileInfo>
 #include <QStringList>
@@ -30,6 +35,7 @@
 #include <csignal>
 #include <cstdio>
 #include <malloc.h>
+#include <memory>
 #include <optional>
 #include <pthread.h>
 #include <thread>
@@ -45,80 +51,12 @@ void say(FILE* to, const QString& text)
     std::fflush(to);
 }
 
-QString usage()
-{
-    return u"uso: kiv33000-server [--endereco 127.0.0.1] [--porta 8089] [--banco BANCO]\n"
-           u"                       [--trabalhadores N] [--token-arquivo ARQUIVO | "
-           u"--sem-autenticacao]\n"
-           u"     kiv33000-server --gerar-demo BANCO [--trechos N]\n"
-           u"     kiv33000-server --criar-banco BANCO\n\n"
-           u"  BANCO é um arquivo SQLite ou postgresql://usuário@máquina:porta/banco (PostgreSQL;\n"
-           u"  a senha vem de PGPASSWORD ou ~/.pgpass, nunca da linha de comando)\n\n"
-           u"  --endereco ENDEREÇO   endereço em que escuta (padrão: 127.0.0.1)\n"
-           u"  --porta N             porta em que escuta (padrão: 8089; 0: uma livre)\n"
-           u"  --banco BANCO         banco do servidor, que precisa existir e ter filiais e\n"
-           u"                        companhias (padrão: o banco de demonstração do usuário,\n"
-           u"                        criado no primeiro uso)\n"
-           u"  --trabalhadores N     chamadas atendidas ao mesmo tempo (padrão: %1)\n"
-           u"  --conexoes-por-endereco N  conexões abertas de um mesmo endereço (padrão: 64;\n"
-           u"                        mais atrás de um balanceador)\n"
-           u"  --conexoes-anonimas N  conexões abertas de clientes ainda sem token (ou, sem\n"
-           u"                        token, sem pedido atendido); além delas, as mais antigas\n"
-           u"                        são fechadas (padrão: metade de %2)\n"
-           u"  --certificado ARQUIVO  atende só por HTTPS (TLS 1.2 ou mais novo) com este\n"
-           u"                        certificado PEM (a cadeia, se houver); exige --chave\n"
-           u"  --chave ARQUIVO       a chave privada PEM do certificado\n"
-           u"  --token-arquivo ARQUIVO  segredo (32 bytes ou mais, o arquivo só legível pelo\n"
-           u"                        dono) que todo pedido deve trazer (Authorization: Bearer);\n"
-           u"                        vazio: nenhum. Exigido fora do endereço local\n"
-           u"  --sem-autenticacao    escuta fora do endereço local sem token (rede já protegida)\n"
-           u"  --log-acessos         uma linha por chamada e por pedido recusado no stderr\n"
-           u"                        (hora, cliente, método, milissegundos, resultado)\n"
-           u"  --gerar-demo BANCO    grava um banco de demonstração e termina (um arquivo é\n"
-           u"                        substituído; um banco PostgreSQL precisa estar vazio)\n"
-           u"  --trechos N           trechos do banco de demonstração (padrão: 150)\n"
-           u"  --criar-banco BANCO   cria um banco novo só com as tabelas, vazias, e termina\n"
-           u"                        (nunca substitui um arquivo; o servidor só o serve depois\n"
-           u"                        de preenchidas as filiais e as companhias)\n"
-           u"  --ajuda, --help, -h   mostra este texto\n"
-           u"  --versao, --version   mostra a versão do programa"_s
-               .arg(HttpRpcServer::Options().workers)
-               .arg(HttpRpcServer::maxConnections);
-}
-
 // A wrong command line: one line saying what is wrong, and where the usage is.
 int refuse(const QString& why)
 {
     say(stderr,
         u"kiv33000-server: %1\nUse \"kiv33000-server --ajuda\" para ver as opções."_s.arg(why));
-    return 2;
-}
-
-// The parser refused the command line: names the first argument at fault (the parser's own
-// text is neither Portuguese nor in the words of the other programs).
-QString whyRefused(const QStringList& arguments, const QStringList& valueOptions)
-{
-    static const QStringList flags = {u"ajuda"_s,  u"help"_s,    u"h"_s,
-                                      u"versao"_s, u"version"_s, u"sem-autenticacao"_s};
-    for (int i = 1; i < arguments.size(); ++i) {
-        const QString& argument = arguments.at(i);
-        if (!argument.startsWith(u'-'))
-            continue;
-        const qsizetype eq = argument.indexOf(u'=');
-        const QString option = eq < 0 ? argument : argument.left(eq);
-        const QString name = option.mid(option.startsWith(u"--"_s) ? 2 : 1);
-        if (valueOptions.contains(name)) {
-            if (eq < 0 && i + 1 >= arguments.size())
-                return u"a opção %1 exige um valor"_s.arg(option);
-            if (eq < 0)
-                ++i;
-        } else if (!flags.contains(name)) {
-            return u"opção desconhecida: %1"_s.arg(option);
-        } else if (eq >= 0) {
-            return u"a opção %1 não recebe valor"_s.arg(option);
-        }
-    }
-    return u"linha de comando inválida"_s;
+    return exitCode(ServerExitStatus::Configuration);
 }
 
 // Addresses only this machine reaches: 127.0.0.0/8, ::1 and the name localhost.
@@ -133,10 +71,6 @@ bool isLoopback(const QString& address)
     in6_addr v6{};
     return inet_pton(AF_INET6, text.constData(), &v6) == 1 && IN6_IS_ADDR_LOOPBACK(&v6);
 }
-
-// Each worker may hold a database connection; on PostgreSQL ConnectionBudget keeps them within
-// what the database allows.
-constexpr int maxWorkers = 1024;
 
 } // namespace
 
@@ -165,96 +99,40 @@ int main(int argc, char** argv)
     QCoreApplication app(argc, argv);
     QCoreApplication::setApplicationName(u"kiv33000"_s);
 
-    QCommandLineParser parser;
-    parser.setSingleDashWordOptionMode(QCommandLineParser::ParseAsLongOptions);
-    const QStringList valueOptions = {u"endereco"_s,
-                                      u"porta"_s,
-                                      u"banco"_s,
-                                      u"gerar-demo"_s,
-                                      u"trechos"_s,
-                                      u"trabalhadores"_s,
-                                      u"certificado"_s,
-                                      u"chave"_s,
-                                      u"token-arquivo"_s,
-                                      u"conexoes-por-endereco"_s,
-                                      u"conexoes-anonimas"_s};
-    for (const QString& name : valueOptions)
-        parser.addOption(QCommandLineOption(name, QString(), u"valor"_s));
-    parser.addOption(QCommandLineOption(u"criar-banco"_s, QString(), u"valor"_s));
-    parser.addOption(QCommandLineOption(QStringList{u"ajuda"_s, u"help"_s, u"h"_s}));
-    parser.addOption(QCommandLineOption(QStringList{u"versao"_s, u"version"_s}));
-    parser.addOption(QCommandLineOption(u"sem-autenticacao"_s));
-    parser.addOption(QCommandLineOption(u"log-acessos"_s));
-    const QStringList args = app.arguments();
-    if (!parser.parse(args))
-        return refuse(whyRefused(args, valueOptions + QStringList{u"criar-banco"_s}));
-    if (parser.isSet(u"ajuda"_s)) {
-        say(stdout, usage());
-        return 0;
+    ServerOptions given;
+    {
+        QString why;
+        if (!parseServerCommandLine(app.arguments(), &given, &why))
+            return refuse(why);
     }
-    if (parser.isSet(u"versao"_s)) {
+    if (given.help) {
+        say(stdout, serverUsage());
+        return exitCode(ServerExitStatus::Done);
+    }
+    if (given.version) {
         say(stdout, u"kiv33000-server " KIV_VERSION ""_s);
-        return 0;
+        return exitCode(ServerExitStatus::Done);
     }
-    if (!parser.positionalArguments().isEmpty())
-        return refuse(u"argumento inesperado: \"%1\""_s.arg(parser.positionalArguments().first()));
+    ServerMetrics::instance().setVersion(u"" KIV_VERSION ""_s);
 
-    HttpRpcServer::Options options;
-    QString demoFile = parser.value(u"gerar-demo"_s);
-    const QString newFile = parser.value(u"criar-banco"_s);
-    int legs = 150;
-    bool ok = true;
-    options.logAccess = parser.isSet(u"log-acessos"_s);
-    if (parser.isSet(u"endereco"_s))
-        options.address = parser.value(u"endereco"_s);
-    if (parser.isSet(u"banco"_s))
-        options.databaseFile = parser.value(u"banco"_s);
-    if (parser.isSet(u"porta"_s)) {
-        options.port = parser.value(u"porta"_s).toInt(&ok);
-        if (!ok || options.port < 0 || options.port > 65535)
-            return refuse(u"--porta espera um número de 0 a 65535, recebeu \"%1\""_s.arg(
-                parser.value(u"porta"_s)));
-    }
-    if (parser.isSet(u"conexoes-anonimas"_s)) {
-        options.maxUntrusted = parser.value(u"conexoes-anonimas"_s).toInt(&ok);
-        if (!ok || options.maxUntrusted < 1)
-            return refuse(u"--conexoes-anonimas espera um número (1 ou mais), recebeu \"%1\""_s.arg(
-                parser.value(u"conexoes-anonimas"_s)));
-    }
-    if (parser.isSet(u"conexoes-por-endereco"_s)) {
-        options.maxPerAddress = parser.value(u"conexoes-por-endereco"_s).toInt(&ok);
-        if (!ok || options.maxPerAddress < 1)
-            return refuse(
-                u"--conexoes-por-endereco espera um número (1 ou mais), recebeu \"%1\""_s.arg(
-                    parser.value(u"conexoes-por-endereco"_s)));
-    }
-    if (parser.isSet(u"trabalhadores"_s)) {
-        options.workers = parser.value(u"trabalhadores"_s).toInt(&ok);
-        if (!ok || options.workers < 1 || options.workers > maxWorkers)
-            return refuse(u"--trabalhadores espera um número de 1 a %1, recebeu \"%2\""_s.arg(
-                QString::number(maxWorkers), parser.value(u"trabalhadores"_s)));
-    }
-    if (parser.isSet(u"trechos"_s)) {
-        legs = parser.value(u"trechos"_s).toInt(&ok);
-        if (!ok || legs < 0)
-            return refuse(u"--trechos espera um número (0 ou mais), recebeu \"%1\""_s.arg(
-                parser.value(u"trechos"_s)));
-    }
+    HttpRpcServer::Options& options = given.server;
+    const QString& demoFile = given.demoFile;
+    const QString& newFile = given.newFile;
+    const bool creating = given.isSet(u"--criar-banco"_s);
 
     // Each names a database of its own: which one the others would mean is a guess.
-    if (parser.isSet(u"criar-banco"_s) &&
-        (parser.isSet(u"gerar-demo"_s) || parser.isSet(u"banco"_s)))
+    if (creating && (given.isSet(u"--gerar-demo"_s) || given.isSet(u"--banco"_s)))
         return refuse(u"--criar-banco não se combina com --gerar-demo nem com --banco"_s);
 
-    if (parser.isSet(u"certificado"_s) != parser.isSet(u"chave"_s))
-        return refuse(parser.isSet(u"certificado"_s) ? u"--certificado exige --chave"_s
-                                                     : u"--chave exige --certificado"_s);
+    if (given.isSet(u"--certificado"_s) != given.isSet(u"--chave"_s))
+        return refuse(given.isSet(u"--certificado"_s) ? u"--certificado exige --chave"_s
+                                                      : u"--chave exige --certificado"_s);
 
     // A bad database name is a wrong command line, told before anything is opened.
     QString shownDatabase;
     std::optional<DatabaseAllowance> allowance;
     try {
-        if (parser.isSet(u"criar-banco"_s))
+        if (creating)
             shownDatabase = DatabaseLocation::parse(newFile).displayName();
         else if (!demoFile.isEmpty())
             shownDatabase = DatabaseLocation::parse(demoFile).displayName();
@@ -265,10 +143,11 @@ int main(int argc, char** argv)
     }
 
     // Who may call: the holders of the token, or (told at every start) anyone who reaches
-    // the port. Beyond this machine the second is only on request.
-    const QString tokenFile = parser.value(u"token-arquivo"_s);
-    const bool open = parser.isSet(u"sem-autenticacao"_s);
-    if (demoFile.isEmpty()) {
+    // the port. Beyond this machine the second is only on request. The metrics port the same.
+    const QString& tokenFile = given.tokenFile;
+    const bool open = given.open;
+    const bool metrics = given.metricsPort >= 0;
+    if (demoFile.isEmpty() && !creating) {
         if (open && !tokenFile.isEmpty())
             return refuse(u"--sem-autenticacao e --token-arquivo se excluem"_s);
         if (!tokenFile.isEmpty()) {
@@ -276,40 +155,47 @@ int main(int argc, char** argv)
                 options.token = SecretFile::read(tokenFile);
             } catch (const HostError& e) {
                 say(stderr, u"kiv33000-server: %1"_s.arg(e.message()));
-                return 1;
+                return exitCode(ServerExitStatus::Configuration);
             }
         } else if (open) {
             say(stderr,
                 u"kiv33000-server: aviso: sem autenticação (--sem-autenticacao): quem "
                 u"alcançar %1 pode chamar o servidor; restrinja o acesso à porta na rede."_s.arg(
                     options.address));
-        } else if (!isLoopback(options.address)) {
-            say(stderr,
-                u"kiv33000-server: %1 não é um endereço local e nenhum token foi dado: "
-                u"qualquer um que alcance a porta poderia ler e alterar os planos. Use "
-                u"--token-arquivo ARQUIVO (segredo de 32 bytes ou mais, legível só pelo "
-                u"dono) ou, numa rede já protegida, --sem-autenticacao."_s.arg(options.address));
-            return 1;
+        } else if (!isLoopback(options.address) || (metrics && !isLoopback(given.metricsAddress))) {
+            say(stderr, u"kiv33000-server: %1 não é um endereço local e nenhum token foi dado: "
+                        u"qualquer um que alcance a porta poderia ler e alterar os planos. Use "
+                        u"--token-arquivo ARQUIVO (segredo de 32 bytes ou mais, legível só pelo "
+                        u"dono) ou, numa rede já protegida, --sem-autenticacao."_s.arg(
+                            isLoopback(options.address) ? given.metricsAddress : options.address));
+            return exitCode(ServerExitStatus::Configuration);
         }
     }
 
+    // What the operator can mend in the configuration (a file that is missing, empty or
+    // another program's, TLS files that do not load) is told apart from a database that does
+    // not answer now, which a later start may find up.
     try {
-        if (parser.isSet(u"certificado"_s))
-            options.tls =
-                ServerTlsContext::load(parser.value(u"certificado"_s), parser.value(u"chave"_s));
+        if (given.isSet(u"--certificado"_s))
+            options.tls = ServerTlsContext::load(given.certificate, given.key);
+    } catch (const HostError& e) {
+        say(stderr, u"kiv33000-server: %1"_s.arg(e.message()));
+        return exitCode(ServerExitStatus::Configuration);
+    }
+    try {
         if (!demoFile.isEmpty()) {
-            generateDemoDatabase(demoFile, legs);
+            generateDemoDatabase(demoFile, given.legs);
             say(stdout, u"Banco de demonstração gravado em %1 com %2 trechos."_s.arg(shownDatabase)
-                            .arg(legs));
-            return 0;
+                            .arg(given.legs));
+            return exitCode(ServerExitStatus::Done);
         }
-        if (parser.isSet(u"criar-banco"_s)) {
+        if (creating) {
             DatabaseSetup::createEmpty(newFile);
             ServerDatabase::closeConnection(newFile);
             say(stdout, u"Banco vazio criado em %1 (esquema versão %2). O servidor só o serve "
                         u"depois de preenchidas as tabelas FILIAL e COMPANHIA."_s.arg(shownDatabase)
                             .arg(SchemaMigrator::latestVersion()));
-            return 0;
+            return exitCode(ServerExitStatus::Done);
         }
         if (options.databaseFile.isEmpty()) {
             // No database named: the user's demo, made on first use as on the desktop, and
@@ -326,38 +212,70 @@ int main(int argc, char** argv)
                 allowance = DatabaseAllowance::read(options.databaseFile, options.workers);
         }
         ServerDatabase::closeConnection(options.databaseFile);
+    } catch (const DBEngineError& e) {
+        say(stderr, u"kiv33000-server: %1"_s.arg(e.message()));
+        return exitCode(ServerExitStatus::Failure);
     } catch (const HostError& e) {
         say(stderr, u"kiv33000-server: %1"_s.arg(e.message()));
-        return 1;
+        return exitCode(ServerExitStatus::Configuration);
     }
 
     const ScratchSweeper sweeper(options.databaseFile);
+    std::unique_ptr<MetricsServer> metricsServer;
+    if (metrics) {
+        MetricsServer::Options m;
+        m.address = given.metricsAddress;
+        m.port = given.metricsPort;
+        if (!isLoopback(m.address))
+            m.token = options.token; // beyond this machine, only for the token's holders
+        m.tls = options.tls;
+        metricsServer = std::make_unique<MetricsServer>(std::move(m));
+    }
     HttpRpcServer server(options);
     const int port = server.bind();
     if (port < 0) {
         say(stderr, u"kiv33000-server: erro: %1"_s.arg(server.bindFailure()));
-        return 1;
+        return exitCode(ServerExitStatus::Failure);
+    }
+    const int metricsPort = metricsServer ? metricsServer->bind() : -1;
+    if (metricsServer && metricsPort < 0) {
+        say(stderr, u"kiv33000-server: erro: %1"_s.arg(metricsServer->bindFailure()));
+        return exitCode(ServerExitStatus::Failure);
     }
 
-    std::thread stopper([&server, &stopSignals] {
+    SystemdNotifier systemd;
+    std::thread stopper([&server, &stopSignals, &systemd] {
         int signal = 0;
         sigwait(&stopSignals, &signal);
+        systemd.stopping();
         server.stop();
     });
-    say(stdout, u"kiv33000-server: escutando em %1:%2%3 (banco %4)"_s.arg(options.address)
-                    .arg(port)
-                    .arg(options.tls ? u" com TLS"_s : QString())
-                    .arg(shownDatabase));
+    const QString listening = u"escutando em %1:%2%3 (banco %4)"_s.arg(options.address)
+                                  .arg(port)
+                                  .arg(options.tls ? u" com TLS"_s : QString())
+                                  .arg(shownDatabase);
+    say(stdout, u"kiv33000-server: "_s + listening);
     // Never more connections than the database has free: a call waits for one instead.
     if (allowance) {
         say(stdout, allowance->line(options.workers));
         ConnectionBudget::instance().setLimit(allowance->connections);
     }
+    if (metricsServer) {
+        say(stdout, u"kiv33000-server: métricas em %1://%2:%3/metrics"_s
+                        .arg(options.tls ? u"https"_s : u"http"_s, given.metricsAddress)
+                        .arg(metricsPort));
+        metricsServer->start();
+    }
+    // The port is bound (connections wait in its backlog until serve() takes them) and the
+    // database opened: systemd may start what depends on the server.
+    systemd.ready(listening);
     server.serve();
+    if (metricsServer)
+        metricsServer->stop();
     ConnectionBudget::instance().setLimit(0);
     // serve() may also end without a signal; wake the waiting thread so it can be joined.
     pthread_kill(stopper.native_handle(), SIGTERM);
     stopper.join();
     say(stdout, u"kiv33000-server: encerrado."_s);
-    return 0;
+    return exitCode(ServerExitStatus::Done);
 }

@@ -180,7 +180,8 @@ private Q_SLOTS:
                      QStringList{u"--porta"_s, u"0"_s, u"--banco"_s, m_fx.file()} + arguments);
         QVERIFY(server.waitForFinished(20000));
         const QString err = QString::fromUtf8(server.readAllStandardError());
-        QCOMPARE(server.exitCode(), 1);
+        // A configuration no restart mends: systemd's unit stops on status 2.
+        QCOMPARE(server.exitCode(), 2);
         QVERIFY2(err.contains(message), qPrintable(err));
         if (!content.isEmpty())
             QVERIFY2(!err.contains(QString::fromLatin1(content)), qPrintable(err));

@@ -143,7 +143,7 @@ private Q_SLOTS:
         const QByteArray bytes = digest(name);
         const bool existed = QFileInfo::exists(name);
         const Run run = server({u"--porta"_s, u"0"_s, u"--banco"_s, name});
-        QCOMPARE(run.status, 1);
+        QCOMPARE(run.status, 2); // the configuration's fault: no restart mends it
         const QString first = run.err.section(u'\n', 0, 0);
         QVERIFY2(first.startsWith(u"kiv33000-server: "_s + message), qPrintable(run.err));
         QVERIFY2(!run.out.contains(u"escutando"_s), qPrintable(run.out));
@@ -165,7 +165,7 @@ private Q_SLOTS:
         QCOMPARE(countRows(name, u"VERSAOESQUEMA"_s), 1);
 
         const Run again = server({u"--criar-banco"_s, name});
-        QCOMPARE(again.status, 1);
+        QCOMPARE(again.status, 2);
         QVERIFY2(again.err.contains(u"já tem as tabelas do servidor"_s) ||
                      again.err.contains(u"%1 já existe"_s.arg(name)),
                  qPrintable(again.err));
@@ -185,7 +185,7 @@ private Q_SLOTS:
         QTest::addColumn<QString>("message");
         const QString d = m_dir.path();
         QTest::newRow("missing folder")
-            << QStringList{u"--criar-banco"_s, d + u"/nao/ha/novo.sqlite"_s} << 1
+            << QStringList{u"--criar-banco"_s, d + u"/nao/ha/novo.sqlite"_s} << 2
             << u"kiv33000-server: A pasta %1/nao/ha não existe; crie-a antes do banco."_s.arg(d);
         QTest::newRow("with --banco")
             << QStringList{u"--criar-banco"_s, d + u"/a.sqlite"_s, u"--banco"_s, d + u"/b"_s} << 2

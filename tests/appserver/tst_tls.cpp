@@ -226,13 +226,13 @@ private Q_SLOTS:
         QTest::newRow("no certificate")
             << QStringList{u"--chave"_s, u"local.key"_s} << 2 << u"--chave exige --certificado"_s;
         QTest::newRow("missing certificate")
-            << QStringList{u"--certificado"_s, u"nada.pem"_s, u"--chave"_s, u"local.key"_s} << 1
+            << QStringList{u"--certificado"_s, u"nada.pem"_s, u"--chave"_s, u"local.key"_s} << 2
             << u"nada.pem"_s;
         QTest::newRow("key of another certificate")
-            << QStringList{u"--certificado"_s, u"local.pem"_s, u"--chave"_s, u"other.key"_s} << 1
+            << QStringList{u"--certificado"_s, u"local.pem"_s, u"--chave"_s, u"other.key"_s} << 2
             << u"other.key"_s;
         QTest::newRow("not a certificate")
-            << QStringList{u"--certificado"_s, u"ca.cnf"_s, u"--chave"_s, u"local.key"_s} << 1
+            << QStringList{u"--certificado"_s, u"ca.cnf"_s, u"--chave"_s, u"local.key"_s} << 2
             << u"ca.cnf"_s;
     }
     void serverRefusesBadFiles()
