@@ -117,7 +117,10 @@ set(CPACK_DEBIAN_KIV33000-SERVER_PACKAGE_SECTION net)
 set(CPACK_DEBIAN_KIV33000-SERVER_PACKAGE_DEPENDS "libqt6sql6-sqlite")
 # Qt's PostgreSQL driver, for a database named postgresql://... (docs/deploy.md).
 set(CPACK_DEBIAN_KIV33000-SERVER_PACKAGE_RECOMMENDS "libqt6sql6-psql")
-set(CPACK_DEBIAN_KIV33000-SERVER_PACKAGE_CONTROL_EXTRA ${pkg}/conffiles)
+# The maintainer scripts manage the service as dh_installsystemd's do: enabled on install
+# but not started, restarted on upgrade, stopped on removal.
+set(CPACK_DEBIAN_KIV33000-SERVER_PACKAGE_CONTROL_EXTRA ${pkg}/conffiles ${pkg}/postinst
+    ${pkg}/prerm ${pkg}/postrm)
 # Control files get the modes Debian wants (0644) whatever the umask of the checkout.
 set(CPACK_DEBIAN_PACKAGE_CONTROL_STRICT_PERMISSION TRUE)
 set(CPACK_COMPONENT_KIV33000-SERVER_DESCRIPTION "plano de abastecimento de voos - servidor de aplicação
