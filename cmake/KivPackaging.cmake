@@ -141,3 +141,14 @@ include(CPack)
 # test; it runs cpack in the build tree).
 add_test(NAME packaging.debian COMMAND ${CMAKE_SOURCE_DIR}/packaging/check-packages ${CMAKE_BINARY_DIR})
 set_tests_properties(packaging.debian PROPERTIES TIMEOUT 300 RUN_SERIAL ON)
+# The service package's life on a fresh Debian 12 root from the mirror: install, upgrade,
+# remove, purge (skipped without root or debootstrap).
+add_test(NAME packaging.install-root
+         COMMAND ${CMAKE_SOURCE_DIR}/packaging/check-install-root ${CMAKE_BINARY_DIR})
+set_tests_properties(packaging.install-root PROPERTIES TIMEOUT 600 RUN_SERIAL ON
+                     SKIP_RETURN_CODE 77)
+# The desktop entry as Debian 12's desktop-file-validate reads it: no error, no warning.
+add_test(NAME packaging.desktop-entry
+         COMMAND sh -c "command -v desktop-file-validate >/dev/null || { echo 'SKIP: desktop-file-validate (desktop-file-utils) is not installed'; exit 77; }; out=$(desktop-file-validate \"$1\" 2>&1); [ -z \"$out\" ] || { echo \"$out\"; exit 1; }; echo \"$1: valid\""
+                 sh ${pkg}/kivhost.desktop)
+set_tests_properties(packaging.desktop-entry PROPERTIES SKIP_RETURN_CODE 77)
