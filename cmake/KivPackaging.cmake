@@ -147,6 +147,13 @@ add_test(NAME packaging.install-root
          COMMAND ${CMAKE_SOURCE_DIR}/packaging/check-install-root ${CMAKE_BINARY_DIR})
 set_tests_properties(packaging.install-root PROPERTIES TIMEOUT 600 RUN_SERIAL ON
                      SKIP_RETURN_CODE 77)
+# The service as shipped, under a real systemd (systemd-nspawn) in a Debian 12 root: SQLite,
+# HTTPS with credentials, PostgreSQL over TCP and its socket, each serving a batch's plan
+# (skipped without root, debootstrap or systemd-container).
+add_test(NAME packaging.service-sandbox
+         COMMAND ${CMAKE_SOURCE_DIR}/packaging/check-service-sandbox ${CMAKE_BINARY_DIR})
+set_tests_properties(packaging.service-sandbox PROPERTIES TIMEOUT 600 RUN_SERIAL ON
+                     SKIP_RETURN_CODE 77)
 # The desktop entry as Debian 12's desktop-file-validate reads it: no error, no warning.
 add_test(NAME packaging.desktop-entry
          COMMAND sh -c "command -v desktop-file-validate >/dev/null || { echo 'SKIP: desktop-file-validate (desktop-file-utils) is not installed'; exit 77; }; out=$(desktop-file-validate \"$1\" 2>&1); [ -z \"$out\" ] || { echo \"$out\"; exit 1; }; echo \"$1: valid\""
