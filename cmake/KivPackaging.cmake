@@ -57,18 +57,25 @@ endif()
 # Manual pages and changelogs, compressed as Debian wants them.
 find_program(KIV_GZIP gzip REQUIRED)
 function(kiv_gzip source output)
+    get_filename_component(folder ${output} DIRECTORY)
     add_custom_command(OUTPUT ${output}
-        COMMAND ${CMAKE_COMMAND} -E make_directory ${gen}
+        COMMAND ${CMAKE_COMMAND} -E make_directory ${folder}
         COMMAND ${KIV_GZIP} -9nc ${source} > ${output}
         DEPENDS ${source} VERBATIM)
 endfunction()
+# kivhost(1) in English where man looks for every user, and in Portuguese where it looks
+# first for a pt_BR user (/usr/share/man/pt_BR), as Debian ships translated pages.
 kiv_gzip(${pkg}/kivhost.1 ${gen}/kivhost.1.gz)
+kiv_gzip(${pkg}/pt_BR/kivhost.1 ${gen}/pt_BR/kivhost.1.gz)
 kiv_gzip(${pkg}/kiv33000-server.8 ${gen}/kiv33000-server.8.gz)
 configure_file(${pkg}/changelog.in ${gen}/changelog @ONLY)
 kiv_gzip(${gen}/changelog ${gen}/changelog.gz)
-list(APPEND kiv_generated ${gen}/kivhost.1.gz ${gen}/kiv33000-server.8.gz ${gen}/changelog.gz)
+list(APPEND kiv_generated ${gen}/kivhost.1.gz ${gen}/pt_BR/kivhost.1.gz ${gen}/kiv33000-server.8.gz
+     ${gen}/changelog.gz)
 add_custom_target(kiv_packaging_files ALL DEPENDS ${kiv_generated})
 install(FILES ${gen}/kivhost.1.gz DESTINATION ${CMAKE_INSTALL_MANDIR}/man1 COMPONENT ${KIV_DESKTOP})
+install(FILES ${gen}/pt_BR/kivhost.1.gz DESTINATION ${CMAKE_INSTALL_MANDIR}/pt_BR/man1
+        COMPONENT ${KIV_DESKTOP})
 install(FILES ${gen}/kiv33000-server.8.gz DESTINATION ${CMAKE_INSTALL_MANDIR}/man8
         COMPONENT ${KIV_SERVER})
 foreach(component ${KIV_DESKTOP} ${KIV_SERVER} ${KIV_COMMON})
@@ -125,8 +132,9 @@ set(CPACK_DEBIAN_KIV33000-SERVER_PACKAGE_CONTROL_EXTRA ${pkg}/conffiles ${pkg}/p
 set(CPACK_DEBIAN_PACKAGE_CONTROL_STRICT_PERMISSION TRUE)
 set(CPACK_COMPONENT_KIV33000-SERVER_DESCRIPTION "plano de abastecimento de voos - servidor de aplicação
 O kiv33000-server atende as estações kivhost da rede a partir de um
-banco SQLite ou PostgreSQL. Traz o serviço do systemd kiv33000-server.service, com
-usuário de sistema próprio, configurado em /etc/kiv33000/servidor.conf.")
+banco SQLite ou PostgreSQL. Traz o serviço do systemd kiv33000-server.service,
+com usuário de sistema próprio, configurado em /etc/kiv33000/servidor.conf; a
+instalação o habilita, mas não o inicia antes de o administrador configurá-lo.")
 set(CPACK_COMPONENT_KIV33000-SERVER_DEPENDS ${KIV_COMMON})
 
 set(CPACK_DEBIAN_KIV-COMUM_PACKAGE_NAME ${KIV_COMMON})
