@@ -57,18 +57,25 @@ endif()
 # Manual pages and changelogs, compressed as Debian wants them.
 find_program(KIV_GZIP gzip REQUIRED)
 function(kiv_gzip source output)
+    get_filename_component(folder ${output} DIRECTORY)
     add_custom_command(OUTPUT ${output}
-        COMMAND ${CMAKE_COMMAND} -E make_directory ${gen}
+        COMMAND ${CMAKE_COMMAND} -E make_directory ${folder}
         COMMAND ${KIV_GZIP} -9nc ${source} > ${output}
         DEPENDS ${source} VERBATIM)
 endfunction()
+# kivhost(1) in English where man looks for every user, and in Portuguese where it looks
+# first for a pt_BR user (/usr/share/man/pt_BR), as Debian ships translated pages.
 kiv_gzip(${pkg}/kivhost.1 ${gen}/kivhost.1.gz)
+kiv_gzip(${pkg}/pt_BR/kivhost.1 ${gen}/pt_BR/kivhost.1.gz)
 kiv_gzip(${pkg}/kiv33000-server.8 ${gen}/kiv33000-server.8.gz)
 configure_file(${pkg}/changelog.in ${gen}/changelog @ONLY)
 kiv_gzip(${gen}/changelog ${gen}/changelog.gz)
-list(APPEND kiv_generated ${gen}/kivhost.1.gz ${gen}/kiv33000-server.8.gz ${gen}/changelog.gz)
+list(APPEND kiv_generated ${gen}/kivhost.1.gz ${gen}/pt_BR/kivhost.1.gz ${gen}/kiv33000-server.8.gz
+     ${gen}/changelog.gz)
 add_custom_target(kiv_packaging_files ALL DEPENDS ${kiv_generated})
 install(FILES ${gen}/kivhost.1.gz DESTINATION ${CMAKE_INSTALL_MANDIR}/man1 COMPONENT ${KIV_DESKTOP})
+install(FILES ${gen}/pt_BR/kivhost.1.gz DESTINATION ${CMAKE_INSTALL_MANDIR}/pt_BR/man1
+        COMPONENT ${KIV_DESKTOP})
 install(FILES ${gen}/kiv33000-server.8.gz DESTINATION ${CMAKE_INSTALL_MANDIR}/man8
         COMPONENT ${KIV_SERVER})
 foreach(component ${KIV_DESKTOP} ${KIV_SERVER} ${KIV_COMMON})
@@ -117,13 +124,17 @@ set(CPACK_DEBIAN_KIV33000-SERVER_PACKAGE_SECTION net)
 set(CPACK_DEBIAN_KIV33000-SERVER_PACKAGE_DEPENDS "libqt6sql6-sqlite")
 # Qt's PostgreSQL driver, for a database named postgresql://... (docs/deploy.md).
 set(CPACK_DEBIAN_KIV33000-SERVER_PACKAGE_RECOMMENDS "libqt6sql6-psql")
-set(CPACK_DEBIAN_KIV33000-SERVER_PACKAGE_CONTROL_EXTRA ${pkg}/conffiles)
+# The maintainer scripts manage the service as dh_installsystemd's do: enabled on install
+# but not started, restarted on upgrade, stopped on removal.
+set(CPACK_DEBIAN_KIV33000-SERVER_PACKAGE_CONTROL_EXTRA ${pkg}/conffiles ${pkg}/postinst
+    ${pkg}/prerm ${pkg}/postrm)
 # Control files get the modes Debian wants (0644) whatever the umask of the checkout.
 set(CPACK_DEBIAN_PACKAGE_CONTROL_STRICT_PERMISSION TRUE)
 set(CPACK_COMPONENT_KIV33000-SERVER_DESCRIPTION "plano de abastecimento de voos - servidor de aplicação
 O kiv33000-server atende as estações kivhost da rede a partir de um
-banco SQLite ou PostgreSQL. Traz o serviço do systemd kiv33000-server.service, com
-usuário de sistema próprio, configurado em /etc/kiv33000/servidor.conf.")
+banco SQLite ou PostgreSQL. Traz o serviço do systemd kiv33000-server.service,
+com usuário de sistema próprio, configurado em /etc/kiv33000/servidor.conf; a
+instalação o habilita, mas não o inicia antes de o administrador configurá-lo.")
 set(CPACK_COMPONENT_KIV33000-SERVER_DEPENDS ${KIV_COMMON})
 
 set(CPACK_DEBIAN_KIV-COMUM_PACKAGE_NAME ${KIV_COMMON})
@@ -138,3 +149,21 @@ include(CPack)
 # test; it runs cpack in the build tree).
 add_test(NAME packaging.debian COMMAND ${CMAKE_SOURCE_DIR}/packaging/check-packages ${CMAKE_BINARY_DIR})
 set_tests_properties(packaging.debian PROPERTIES TIMEOUT 300 RUN_SERIAL ON)
+# The service package's life on a fresh Debian 12 root from the mirror: install, upgrade,
+# remove, purge (skipped without root or debootstrap).
+add_test(NAME packaging.install-root
+         COMMAND ${CMAKE_SOURCE_DIR}/packaging/check-install-root ${CMAKE_BINARY_DIR})
+set_tests_properties(packaging.install-root PROPERTIES TIMEOUT 600 RUN_SERIAL ON
+                     SKIP_RETURN_CODE 77)
+# The service as shipped, under a real systemd (systemd-nspawn) in a Debian 12 root: SQLite,
+# HTTPS with credentials, PostgreSQL over TCP and its socket, each serving a batch's plan
+# (skipped without root, debootstrap or systemd-container).
+add_test(NAME packaging.service-sandbox
+         COMMAND ${CMAKE_SOURCE_DIR}/packaging/check-service-sandbox ${CMAKE_BINARY_DIR})
+set_tests_properties(packaging.service-sandbox PROPERTIES TIMEOUT 600 RUN_SERIAL ON
+                     SKIP_RETURN_CODE 77)
+# The desktop entry as Debian 12's desktop-file-validate reads it: no error, no warning.
+add_test(NAME packaging.desktop-entry
+         COMMAND sh -c "command -v desktop-file-validate >/dev/null || { echo 'SKIP: desktop-file-validate (desktop-file-utils) is not installed'; exit 77; }; out=$(desktop-file-validate \"$1\" 2>&1); [ -z \"$out\" ] || { echo \"$out\"; exit 1; }; echo \"$1: valid\""
+                 sh ${pkg}/kivhost.desktop)
+set_tests_properties(packaging.desktop-entry PROPERTIES SKIP_RETURN_CODE 77)

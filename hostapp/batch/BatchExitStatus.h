@@ -1,5 +1,8 @@
 #pragma once
 
+#include <QList>
+#include <QString>
+
 #include <exception>
 
 // Exit status of `kivhost batch`; scripts and schedulers test these numbers.
@@ -9,6 +12,15 @@ enum class BatchExitStatus {
     Usage = 2,     // a wrong command line
     Cancelled = 3, // the run ended with the silent stop of a cancel
 };
+
+// What each status means, in the words of --ajuda and the manual page, in the order of the
+// numbers; every status is in it.
+struct BatchExitMeaning
+{
+    BatchExitStatus status;
+    QString text; // "ação concluída"
+};
+const QList<BatchExitMeaning>& batchExitMeanings();
 
 // The status for the failure that ended the action; null means the action completed.
 BatchExitStatus exitStatusFor(std::exception_ptr failure);

@@ -1,5 +1,6 @@
 #include "batch/BatchOptions.h"
 
+#include "batch/BatchExitStatus.h"
 #include "batch/BatchFiles.h"
 #include "batch/BatchOption.h"
 
@@ -181,6 +182,29 @@ std::optional<BatchOptions> BatchOptions::parse(const QStringList& arguments, QS
     return options;
 }
 
+namespace {
+// "Código de saída: 0 ação concluída; 1 ...", from the table, in lines of at most 90 columns.
+QString exitStatusLines()
+{
+    constexpr qsizetype width = 90;
+    QString text = u"Código de saída:"_s;
+    qsizetype lineStart = 0;
+    const QList<BatchExitMeaning>& rows = batchExitMeanings();
+    for (qsizetype i = 0; i < rows.size(); ++i) {
+        const QString item = QString::number(exitCode(rows.at(i).status)) + u' ' + rows.at(i).text +
+                             (i + 1 < rows.size() ? u";"_s : u"."_s);
+        if (text.size() - lineStart + 1 + item.size() > width) {
+            text += u'\n';
+            lineStart = text.size();
+        } else {
+            text += u' ';
+        }
+        text += item;
+    }
+    return text;
+}
+} // namespace
+
 QString BatchOptions::usage()
 {
     using Group = BatchOption::Group;
@@ -203,10 +227,7 @@ gravação, saída que não é arquivo comum (dispositivo, FIFO) e --comparar-co
 512 MiB terminam com status 1.
 Outras opções
 )"_s + batchOptionLines(Group::Other) +
-           uR"(
-Código de saída: 0 ação concluída; 1 ação terminada por falha; 2 linha de comando errada;
-3 execução cancelada.
-)"_s;
+           u'\n' + exitStatusLines() + u'\n';
 }
 
 QString BatchOptions::usageHint()
