@@ -18,6 +18,6 @@ struct ImportProblem
         QString where = file + u':' + QString::number(line);
         if (column > 0)
             where += u':' + QString::number(column);
-        return where + u": " + reason;
+        return where + QStringLiteral(": ") + reason;
     }
 };
