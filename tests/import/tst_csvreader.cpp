@@ -3,6 +3,7 @@
 // where they are, and the writer's rows read back as written.
 #include "import/CsvReader.h"
 #include "import/CsvWriter.h"
+#include "support/TableRows.h"
 
 #include <QBuffer>
 #include <QTemporaryDir>
@@ -10,27 +11,7 @@
 
 using namespace Qt::Literals::StringLiterals;
 
-namespace {
-
-// "LINE:cell|cell" per row, the header first as "h:...".
-QString readAll(CsvReader& reader, QString* problem)
-{
-    QStringList out;
-    if (reader.open()) {
-        out << u"h:"_s + reader.header().join(u'|');
-        TableRow row;
-        while (reader.next(row)) {
-            QStringList cells;
-            for (const QVariant& cell : row.cells)
-                cells << cell.toString();
-            out << QString::number(row.line) + u':' + cells.join(u'|');
-        }
-    }
-    *problem = reader.problems().isEmpty() ? QString() : reader.problems().first().text();
-    return out.join(u'\n');
-}
-
-} // namespace
+using TableRows::readAll;
 
 class TestCsvReader : public QObject
 {
