@@ -231,6 +231,10 @@ bool XlsxReader::readCell(TableRow& row)
                 value += m_xml.text();
             else if (where == InlineText)
                 inlined += m_xml.text();
+            if (value.size() + inlined.size() > maxCellChars) {
+                fail(m_row, column, u"a célula passa de %1 caracteres"_s.arg(maxCellChars));
+                return false;
+            }
         }
     }
 

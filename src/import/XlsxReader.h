@@ -32,6 +32,9 @@ public:
     QStringList sheetNames() const { return m_workbook.sheetNames(); }
 
     static constexpr int maxColumns = 16384; // XFD, the last column a workbook has
+    // Far past the 32,767 characters a spreadsheet holds in a cell: a longer text is a
+    // damaged or hostile file, not held.
+    static constexpr qsizetype maxCellChars = 1 << 20;
 
 private:
     bool readRow(TableRow& row);

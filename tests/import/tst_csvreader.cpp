@@ -124,21 +124,26 @@ void TestCsvReader::readsAcrossBlocks()
 void TestCsvReader::streamsAFileOfAnySize()
 {
     QTemporaryDir dir;
-    QFile file(dir.filePath(u"grande.csv"_s));
-    QVERIFY(file.open(QIODevice::WriteOnly));
-    file.write("A;B\n1;\"");
-    const QByteArray block(1024 * 1024, 'x');
-    for (int i = 0; i < 8; ++i)
-        file.write(block);
-    file.close();
-    CsvReader reader(file.fileName());
-    QVERIFY(reader.open());
-    TableRow row;
-    QVERIFY(!reader.next(row));
-    QCOMPARE(reader.problems().size(), 1);
-    QCOMPARE(reader.problems().first().line, 2);
-    QVERIFY2(reader.bytesRead() < 2 * CsvReader::maxRecordBytes,
-             qPrintable(QString::number(reader.bytesRead())));
+    // An unclosed quote; a line of nothing but delimiters; one of nothing but doubled quotes.
+    const std::pair<QByteArray, QByteArray> lines[] = {
+        {"A;B\n1;\"", "x"}, {"A;B\n1", ";"}, {"A;B\n1;\"x", "\"\""}};
+    for (const auto& [start, run] : lines) {
+        QFile file(dir.filePath(u"grande.csv"_s));
+        QVERIFY(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        file.write(start);
+        const QByteArray block = run.repeated(1024 * 1024 / run.size());
+        for (int i = 0; i < 8; ++i)
+            file.write(block);
+        file.close();
+        CsvReader reader(file.fileName());
+        QVERIFY(reader.open());
+        TableRow row;
+        QVERIFY(!reader.next(row));
+        QCOMPARE(reader.problems().size(), 1);
+        QCOMPARE(reader.problems().first().line, 2);
+        QVERIFY2(reader.bytesRead() < 2 * CsvReader::maxRecordBytes,
+                 qPrintable(QString::number(reader.bytesRead())));
+    }
 }
 
 void TestCsvReader::writerRoundTrip_data()

@@ -172,6 +172,11 @@ void TestXlsxReader::handmade_data()
         << header + "<row r=\"2\"><c r=\"XFE2\"><v>1</v></c></row>"_ba << QByteArray()
         << u"h:CDFILIAL|NMFILIAL|QT"_s
         << u"f.xlsx:2: a célula \"XFE2\" não tem uma coluna que exista"_s;
+    QTest::newRow("a text too long for a cell")
+        << header + "<row r=\"2\"><c r=\"B2\" t=\"inlineStr\"><is><t>"_ba +
+               QByteArray(XlsxReader::maxCellChars + 1, 'x') + "</t></is></c></row>"
+        << QByteArray() << u"h:CDFILIAL|NMFILIAL|QT"_s
+        << u"f.xlsx:2:2: a célula passa de 1048576 caracteres"_s;
     QTest::newRow("damaged XML in the sheet")
         << header + "<row r=\"2\"><c r=\"A2\"><v>1</c></row>"_ba << QByteArray()
         << u"h:CDFILIAL|NMFILIAL|QT"_s
