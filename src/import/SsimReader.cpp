@@ -72,13 +72,14 @@ bool SsimReader::nextRecord(QByteArray& record)
     m_bytesRead += record.size();
     QByteArray end = record.right(2);
     m_length = record.size();
+    char rest[4096];
     while (!end.endsWith('\n') && !m_device->atEnd()) {
-        const QByteArray rest = m_device->readLine(64 * 1024);
-        if (rest.isEmpty())
+        const qint64 got = m_device->readLine(rest, sizeof rest);
+        if (got <= 0)
             break;
-        m_bytesRead += rest.size();
-        m_length += rest.size();
-        end = (end + rest).right(2);
+        m_bytesRead += got;
+        m_length += got;
+        end = (end + QByteArray(rest, got)).right(2);
     }
     const qsizetype lineEnd = end == "\r\n" ? 2 : end.endsWith('\n') ? 1 : 0;
     m_length -= lineEnd;
