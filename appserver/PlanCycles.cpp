@@ -186,6 +186,20 @@ bool PlanCycles::next(QByteArray& line)
     return true;
 }
 
+bool PlanCycles::interrupt(QByteArray& line)
+{
+    if (m_done)
+        return false;
+    m_done = true;
+    if (m_commitModeSet)
+        setCommitMode(false);
+    const QString message = u"O servidor de aplicação foi encerrado durante os ciclos do plano."_s;
+    line = JsonRpc::encodeError(m_id, JsonRpc::ServerFailure, message) + '\n';
+    m_log.call(methodName(), QDateTime::currentMSecsSinceEpoch() - m_startMs,
+               JsonRpc::ServerFailure, message);
+    return true;
+}
+
 void PlanCycles::abandon()
 {
     if (m_done)

@@ -40,6 +40,9 @@ public:
     bool next(QByteArray& line);
     // Ends the run before its last leg-day (the client went away); its own reply is not sent.
     void abandon();
+    // Ends the run before its next leg-day (the server stops): `line` is the run's reply, a
+    // failure; false once the run's reply was given.
+    bool interrupt(QByteArray& line);
 
     int legDaysRun() const { return m_at; }
 

@@ -142,9 +142,17 @@ private Q_SLOTS:
     }
 
     // The server killed while it streams the leg-days: one line naming it, status 1, and the
-    // previous plan file as it was.
-    void serverKilledMidStream()
+    // previous plan file as it was. Told to stop (SIGTERM), it ends the run after the leg-day
+    // under way with a failure the plan reports, and exits 0 without waiting for the rest.
+    void serverGoneMidStream_data()
     {
+        QTest::addColumn<bool>("killed");
+        QTest::newRow("killed") << true;
+        QTest::newRow("stopped") << false;
+    }
+    void serverGoneMidStream()
+    {
+        QFETCH(bool, killed);
         QTemporaryDir dir;
         const QString database = newDatabase(dir, u"grande"_s);
         QVERIFY(!database.isEmpty());
@@ -175,17 +183,28 @@ private Q_SLOTS:
         };
         while (made() < 20 && waited.elapsed() < 60000)
             QTest::qWait(2);
-        server.kill();
+        if (killed)
+            server.kill();
+        else
+            QCOMPARE(server.stop(), 0);
         QVERIFY(batch.waitForFinished(120000));
         QFile logFile(log);
         QVERIFY(logFile.open(QIODevice::ReadOnly));
-        QVERIFY2(!logFile.readAll().contains(" CiclosPlano "), "the run ended before the kill");
+        const QByteArray logged = logFile.readAll();
+        if (killed)
+            QVERIFY2(!logged.contains(" CiclosPlano "), "the run ended before the kill");
+        else
+            QVERIFY2(logged.contains(" CiclosPlano ") && logged.contains(" erro -32000 O servidor "
+                                                                         "de aplicação foi "
+                                                                         "encerrado"),
+                     logged.right(300).constData());
         QCOMPARE(batch.exitStatus(), QProcess::NormalExit);
         QCOMPARE(batch.exitCode(), 1);
         const QStringList lines = errorLines(batch.readAllStandardError());
         QCOMPARE(lines.size(), 1);
-        QVERIFY2(lines[0].startsWith(u"erro: "_s) && lines[0].contains(server.address()),
-                 qPrintable(lines[0]));
+        QVERIFY2(lines[0].startsWith(u"erro: "_s), qPrintable(lines[0]));
+        if (killed)
+            QVERIFY2(lines[0].contains(server.address()), qPrintable(lines[0]));
         QFile written(out);
         QVERIFY(written.open(QIODevice::ReadOnly));
         QCOMPARE(written.readAll(), QByteArray("plano de ontem"));
