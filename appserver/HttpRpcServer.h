@@ -2,6 +2,7 @@
 
 #include <QByteArray>
 #include <QString>
+#include <atomic>
 #include <memory>
 
 class CallLog;
@@ -33,6 +34,8 @@ public:
         // The shared secret every request must carry (Authorization: Bearer); empty: none.
         QByteArray token;
         std::shared_ptr<ServerTlsContext> tls; // set: HTTPS only
+        // Plans' leg-day cycles run on request (CiclosPlano); false: -32601, as before.
+        bool serverCycles = true;
     };
 
     // The calls run at once. A call mostly waits on the database (a lock of the SQLite
@@ -81,4 +84,6 @@ private:
     std::unique_ptr<RequestReader> m_reader;
     std::unique_ptr<DatabaseHealth> m_health; // GET /saude
     std::unique_ptr<ConnectionDispatcher> m_dispatcher;
+    // Set by stop(): a server-side run under way ends after its leg-day (CycleStreamReply).
+    std::shared_ptr<std::atomic<bool>> m_stopping = std::make_shared<std::atomic<bool>>(false);
 };

@@ -108,6 +108,12 @@ bool setAccessLog(ServerOptions& o, const QString&, QString*)
     return true;
 }
 
+bool setNoServerCycles(ServerOptions& o, const QString&, QString*)
+{
+    o.server.serverCycles = false;
+    return true;
+}
+
 bool setHelp(ServerOptions& o, const QString&, QString*)
 {
     o.help = true;
@@ -157,6 +163,14 @@ const QList<ServerOption>& serverOptionTable()
         {{u"--metricas"_s}, u"[ENDEREÇO:]PORTA"_s,
          u"métricas do Prometheus em http://ENDEREÇO:PORTA/metrics\n(padrão do endereço: "
          u"127.0.0.1; fora dele, com o token)"_s, setMetrics},
+        {{u"--sem-ciclos-no-servidor"_s}, {},
+         u"não executa os ciclos dos trechos de um plano\n(CiclosPlano): os clientes chamam trecho "
+         u"a trecho"_s, setNoServerCycles},
+        {{u"--falhar-chamada"_s}, u"MÉTODO:N"_s, u"diagnóstico: a N-ésima chamada de MÉTODO falha"_s,
+         setText<&O::failCall>},
+        {{u"--registro-chamadas"_s}, u"ARQUIVO"_s,
+         u"diagnóstico: cada chamada com seus argumentos,\numa linha JSON por chamada, em ARQUIVO"_s,
+         setText<&O::callRecord>},
         {{u"--gerar-demo"_s}, u"BANCO"_s,
          u"grava um banco de demonstração e termina (um arquivo é\nsubstituído; um banco "
          u"PostgreSQL precisa estar vazio)"_s, setText<&O::demoFile>},

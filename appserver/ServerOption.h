@@ -20,6 +20,8 @@ struct ServerOptions
     QString key;
     QString metricsAddress = QStringLiteral("127.0.0.1");
     int metricsPort = -1; // --metricas; -1: none
+    QString failCall;     // --falhar-chamada METHOD:N, a diagnostic for the tests
+    QString callRecord;   // --registro-chamadas FILE, every call with its arguments
     bool help = false;
     bool version = false;
     QSet<QString> given; // the first names of the options given

@@ -7,6 +7,7 @@
 //   kiv33000-server --ajuda | --versao
 // Its options are the rows of ServerOption.cpp; its exit statuses those of ServerExitStatus.h.
 
+#include "appserver/CallDiagnostics.h"
 #include "appserver/ConnectionBudget.h"
 #include "appserver/DatabaseAllowance.h"
 #include "appserver/DatabaseLocation.h"
@@ -116,6 +117,11 @@ int main(int argc, char** argv)
     ServerMetrics::instance().setVersion(u"" KIV_VERSION ""_s);
 
     HttpRpcServer::Options& options = given.server;
+    if (given.isSet(u"--falhar-chamada"_s) && !CallDiagnostics::armFailure(given.failCall))
+        return refuse(u"--falhar-chamada espera MÉTODO:N (N a partir de 1), recebeu \"%1\""_s.arg(
+            given.failCall));
+    if (given.isSet(u"--registro-chamadas"_s) && !CallDiagnostics::recordTo(given.callRecord))
+        return refuse(u"--registro-chamadas: não foi possível gravar em %1"_s.arg(given.callRecord));
     const QString& demoFile = given.demoFile;
     const QString& newFile = given.newFile;
     const bool creating = given.isSet(u"--criar-banco"_s);
