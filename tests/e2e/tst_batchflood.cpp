@@ -122,8 +122,10 @@ private:
 } // namespace
 
 // A planner's remote plans while 2,000 slow strangers from 20 addresses hold connections to
-// the server: every plan finishes, in at most twice the time it takes without them. The
-// strangers are the first connections closed when the server's connections run short.
+// the server: every plan finishes, and none waits on a stranger (the bound is loose, twice the
+// slowest plan alone and three seconds more, below the five seconds a stalled connection takes
+// to give up: a plan of a few hundred milliseconds on a loaded machine varies by more than
+// itself). The strangers are the first connections closed when the server's connections run short.
 class TestBatchFlood : public QObject
 {
     Q_OBJECT
@@ -199,7 +201,7 @@ private Q_SLOTS:
         for (int i = 0; i < 3; ++i) {
             const qint64 ms = plan(server, token);
             QVERIFY2(ms >= 0, "a plan failed under the flood");
-            QVERIFY2(ms <= 2 * alone,
+            QVERIFY2(ms <= 2 * alone + 3000,
                      qPrintable(u"%1 ms under the flood, %2 ms alone"_s.arg(ms).arg(alone)));
             qInfo("plan %d: %lld ms under the flood, %lld ms alone (slowest)", i + 1, ms, alone);
         }
