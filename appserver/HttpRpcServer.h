@@ -8,7 +8,6 @@
 class CallLog;
 class ConnectionDispatcher;
 class DatabaseHealth;
-struct CallOutcome;
 class ServerTlsContext;
 class JsonValue;
 
@@ -74,10 +73,6 @@ public:
                              const CallLog& log);
 
 private:
-    // The reply to one request read from the body (the body itself, or an element of a batch).
-    static QByteArray serve(const QString& databaseFile, const JsonValue& doc, const CallLog& log);
-    static QByteArray call(const QString& databaseFile, const JsonValue& doc, CallOutcome* out);
-
     class RequestReader; // cpp-httplib's reading of one request, with its reply in one send
 
     Options m_options;
