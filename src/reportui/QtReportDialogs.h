@@ -6,10 +6,10 @@
 
 class QWidget;
 
-// The desktop's report dialogs: QPrintDialog, QPrintPreviewDialog (zoom, page navigation,
-// print), QFileDialog with the PDF, CSV and XLSX filters (svdSaveReport) with the check box
-// "Um arquivo por companhia", QInputDialog for a new title, and the report designer
-// (ReportDesignerForm). `parent` is the screen that owns them.
+// The desktop's report dialogs: QPrintDialog, QPageSetupDialog, the preview
+// ReportPreviewDialog (page by page, zoom, page navigation, print), QFileDialog with the PDF, CSV
+// and XLSX filters (svdSaveReport) with the check box "Um arquivo por companhia", QInputDialog for
+// a new title, and the report designer (ReportDesignerForm). `parent` is the screen that owns them.
 class QtReportDialogs : public ReportDialogs
 {
 public:
@@ -17,6 +17,7 @@ public:
     void setParent(QWidget* parent) { m_parent = parent; }
 
     bool setupPrinter(QPrinter& printer) override;
+    bool setupPage(QPrinter& printer) override;
     void showPreview(const ReportOutput& output) override;
     QString askSaveFileName(const QString& suggestedName) override;
     bool perCompany() const override { return m_perCompany; }

@@ -1,0 +1,151 @@
+#include "PreviewBenchChild.h"
+
+#include "appserver/EmbeddedAppServer.h"
+#include "companies/CompanyList.h"
+#include "dataset/dtmDBGeral.h"
+#include "host/MessageService.h"
+#include "host/Zelkor.h"
+#include "report/ReportDialogs.h"
+#include "report/ReportPageFeed.h"
+#include "reportui/ReportPreviewDialog.h"
+#include "reportscreen/TfrmDadosGerRel.h"
+#include "screen/ScreenLifecycle.h"
+#include "screen/TfrmPlanoAbast.h"
+#include "widgets/HostWindow.h"
+#include "widgets/TButtonFlat.h"
+
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QMainWindow>
+#include <QMdiArea>
+#include <QMdiSubWindow>
+#include <QTemporaryDir>
+#include <QTimer>
+
+#include <cstdio>
+
+using namespace Qt::Literals::StringLiterals;
+
+namespace {
+
+TfrmPlanoAbast* openScreen(const QDate& day)
+{
+    auto* mainWindow = new QMainWindow;
+    auto* mdiArea = new QMdiArea(mainWindow);
+    mainWindow->setCentralWidget(mdiArea);
+    mainWindow->resize(1280, 900);
+    HostWindow::setMainWindow(mainWindow);
+    HostWindow::setMdiArea(mdiArea);
+    mainWindow->show();
+    TfrmPlanoAbast::setToday([day] { return day; });
+    CriaPlanoAbast();
+    TfrmPlanoAbast* screen = frmPlanoAbast;
+    if (!screen)
+        return nullptr;
+    QElapsedTimer waited;
+    waited.start();
+    while (mdiArea->activeSubWindow() != screen->subWindow() && waited.elapsed() < 5000)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
+    QCoreApplication::processEvents();
+    boTodos = false; // the select-all picks every company
+    screen->logic().companies.clickTitle(u"IDCHECK"_s);
+    return screen->logic().cdsCompanhia.recordCount() > 0 ? screen : nullptr;
+}
+
+// Sees the preview open and its first page reach the window's surface; then lets the layout
+// run to its end (the count known), as a planner who waits for "Página 1 de N", and closes.
+class FirstPageWatch : public QObject
+{
+public:
+    QElapsedTimer clock;
+    double seconds = -1;
+    int pages = 0;
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        auto* dialog = qobject_cast<ReportPreviewDialog*>(watched);
+        if (event->type() == QEvent::Show && dialog) {
+            QObject::connect(dialog, &ReportPreviewDialog::pageDrawn, dialog, [this](int page) {
+                if (page == 0 && seconds < 0)
+                    seconds = clock.nsecsElapsed() / 1e9;
+            });
+            auto* poll = new QTimer(dialog);
+            QObject::connect(poll, &QTimer::timeout, dialog, [this, dialog] {
+                if (seconds >= 0 && dialog->feed().count() >= 0) {
+                    pages = dialog->feed().count();
+                    dialog->reject();
+                }
+            });
+            poll->start(10);
+        }
+        return false;
+    }
+};
+
+// Pages of a PDF written by Qt: its page objects.
+int pdfPages(const QString& file)
+{
+    QFile in(file);
+    const QByteArray pdf = in.open(QIODevice::ReadOnly) ? in.readAll() : QByteArray();
+    int pages = 0;
+    for (qsizetype at = pdf.indexOf("/Type /Page"); at >= 0;
+         at = pdf.indexOf("/Type /Page", at + 1))
+        if (pdf.mid(at + 11, 1) != "s")
+            ++pages;
+    return pages;
+}
+
+} // namespace
+
+int runPreviewBenchChild(int argc, char** argv)
+{
+    if (argc < 5)
+        return 2;
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
+    const QString mode = QString::fromLocal8Bit(argv[2]);
+    const QString database = QString::fromLocal8Bit(argv[3]);
+    const QDate day = QDate::fromString(QString::fromLocal8Bit(argv[4]), u"dd/MM/yyyy"_s);
+    MessageService::install(std::make_shared<RecordingMessageService>());
+    QTemporaryDir dir;
+    const QString pdf = dir.filePath(u"plano.pdf"_s);
+    if (mode == u"pdf")
+        TfrmDadosGerRel::setDialogsFactory([pdf](QWidget*) {
+            auto dialogs = std::make_shared<HeadlessReportDialogs>();
+            dialogs->setOutputFile(pdf);
+            return dialogs;
+        });
+
+    startEmbeddedAppServer(database);
+    dtmDBGeral::useSqliteFile(database);
+    Zelkor::environment().filiProc = u"0001"_s;
+    Zelkor::environment().moduFili = false;
+    TfrmPlanoAbast* screen = openScreen(day);
+    if (!screen) {
+        std::fprintf(stderr, "the plan screen did not open\n");
+        return 1;
+    }
+
+    FirstPageWatch watch;
+    app.installEventFilter(&watch);
+    watch.clock.start();
+    TButtonFlat* button = mode == u"pdf" ? screen->sbtSalvarComo : screen->sbtPreview;
+    button->OnClick(button);
+    const double seconds = mode == u"pdf" ? watch.clock.nsecsElapsed() / 1e9 : watch.seconds;
+    app.removeEventFilter(&watch);
+    screen->Close();
+    QCoreApplication::processEvents();
+    stopEmbeddedAppServer();
+    if (seconds < 0) {
+        std::fprintf(stderr, "no page was drawn\n");
+        return 1;
+    }
+    if (mode == u"pdf")
+        watch.pages = pdfPages(pdf);
+    // The child runs in the planners' locale: the figure goes out with a point.
+    std::printf("resultado %s %d\n", qPrintable(QString::number(seconds, 'f', 4)), watch.pages);
+    return 0;
+}
