@@ -7,8 +7,8 @@
 #include "host/Zelkor.h"
 #include "report/ReportDialogs.h"
 #include "report/ReportPageFeed.h"
-#include "reportui/ReportPreviewDialog.h"
 #include "reportscreen/TfrmDadosGerRel.h"
+#include "reportui/ReportPreviewDialog.h"
 #include "screen/ScreenLifecycle.h"
 #include "screen/TfrmPlanoAbast.h"
 #include "widgets/HostWindow.h"
@@ -60,6 +60,7 @@ class FirstPageWatch : public QObject
 public:
     QElapsedTimer clock;
     double seconds = -1;
+    double planReady = -1; // the plan made: the preview up, or the PDF begun
     int pages = 0;
 
 protected:
@@ -67,6 +68,7 @@ protected:
     {
         auto* dialog = qobject_cast<ReportPreviewDialog*>(watched);
         if (event->type() == QEvent::Show && dialog) {
+            planReady = clock.nsecsElapsed() / 1e9;
             QObject::connect(dialog, &ReportPreviewDialog::pageDrawn, dialog, [this](int page) {
                 if (page == 0 && seconds < 0)
                     seconds = clock.nsecsElapsed() / 1e9;
@@ -82,6 +84,24 @@ protected:
         }
         return false;
     }
+};
+
+// "Salvar como" to the PDF without a dialog, noting when the plan is ready for it.
+class PdfDialogs : public HeadlessReportDialogs
+{
+public:
+    PdfDialogs(const QElapsedTimer& clock, double& planReady) : m_clock(clock), m_ready(planReady)
+    {
+    }
+    QString askSaveFileName(const QString& suggestedName) override
+    {
+        m_ready = m_clock.nsecsElapsed() / 1e9;
+        return HeadlessReportDialogs::askSaveFileName(suggestedName);
+    }
+
+private:
+    const QElapsedTimer& m_clock;
+    double& m_ready;
 };
 
 // Pages of a PDF written by Qt: its page objects.
@@ -112,9 +132,10 @@ int runPreviewBenchChild(int argc, char** argv)
     MessageService::install(std::make_shared<RecordingMessageService>());
     QTemporaryDir dir;
     const QString pdf = dir.filePath(u"plano.pdf"_s);
+    FirstPageWatch watch;
     if (mode == u"pdf")
-        TfrmDadosGerRel::setDialogsFactory([pdf](QWidget*) {
-            auto dialogs = std::make_shared<HeadlessReportDialogs>();
+        TfrmDadosGerRel::setDialogsFactory([pdf, &watch](QWidget*) {
+            auto dialogs = std::make_shared<PdfDialogs>(watch.clock, watch.planReady);
             dialogs->setOutputFile(pdf);
             return dialogs;
         });
@@ -129,7 +150,6 @@ int runPreviewBenchChild(int argc, char** argv)
         return 1;
     }
 
-    FirstPageWatch watch;
     app.installEventFilter(&watch);
     watch.clock.start();
     TButtonFlat* button = mode == u"pdf" ? screen->sbtSalvarComo : screen->sbtPreview;
@@ -146,6 +166,8 @@ int runPreviewBenchChild(int argc, char** argv)
     if (mode == u"pdf")
         watch.pages = pdfPages(pdf);
     // The child runs in the planners' locale: the figure goes out with a point.
+    if (watch.planReady >= 0)
+        std::printf("plano %s\n", qPrintable(QString::number(watch.planReady, 'f', 4)));
     std::printf("resultado %s %d\n", qPrintable(QString::number(seconds, 'f', 4)), watch.pages);
     return 0;
 }

@@ -12,6 +12,7 @@
 // KIV_BENCH_DATA the reference date (default today), KIV_BENCH_LIMITE_S one run's deadline.
 // Last lines:
 //   preview first page/pdf 500: first page drawn / whole PDF written, 500 legs (goal <= 0.5)
+//   preview first page/pdf 500 after the plan: the same from the plan made, for both
 //   preview first page 5000 s: the time to the first page at 5,000 legs
 //   preview peak MiB 5000: the preview's peak memory (goal <= the PDF run's peak + 40 MiB)
 #include "PreviewBenchChild.h"
@@ -36,6 +37,7 @@ namespace {
 struct Series
 {
     QList<double> seconds;
+    QList<double> afterPlan; // the same from the plan made (the window up, the PDF begun)
     QList<double> peakMiB;
     int pages = 0;
 };
@@ -74,10 +76,13 @@ bool runOnce(const QString& work, const QString& database, const QString& mode, 
         return false;
     }
     double seconds = -1;
+    double plan = -1;
     for (const QString& line : r.log.split(u'\n')) {
         const QStringList parts = line.split(u' ');
         if (parts.size() == 3 && parts.at(0) == u"resultado")
             seconds = parts.at(1).toDouble(), into.pages = parts.at(2).toInt();
+        if (parts.size() == 2 && parts.at(0) == u"plano")
+            plan = parts.at(1).toDouble();
     }
     if (seconds < 0) {
         std::fprintf(stderr, "%s run printed no result:\n%s\n", qPrintable(mode),
@@ -85,6 +90,7 @@ bool runOnce(const QString& work, const QString& database, const QString& mode, 
         return false;
     }
     into.seconds << seconds;
+    into.afterPlan << (plan >= 0 ? seconds - plan : seconds);
     into.peakMiB << r.peakMiB;
     return true;
 }
@@ -113,20 +119,26 @@ int main(int argc, char** argv)
                     return 1;
         const Series& pdf = figures[legs][u"pdf"_s];
         const Series& preview = figures[legs][u"preview"_s];
-        std::printf("%d legs, %d pages: pdf %s s, peak %s MiB; preview first page %s s, peak "
-                    "%s MiB\n",
-                    legs, pdf.pages, qPrintable(spread(pdf.seconds, "%.2f")),
+        std::printf("%d legs, %d pages: pdf %s s (%s after the plan), peak %s MiB; preview "
+                    "first page %s s (%s after the plan), peak %s MiB\n",
+                    legs, pdf.pages, qPrintable(spread(pdf.seconds, "%.3f")),
+                    qPrintable(spread(pdf.afterPlan, "%.3f")),
                     qPrintable(spread(pdf.peakMiB, "%.1f")),
-                    qPrintable(spread(preview.seconds, "%.2f")),
+                    qPrintable(spread(preview.seconds, "%.3f")),
+                    qPrintable(spread(preview.afterPlan, "%.3f")),
                     qPrintable(spread(preview.peakMiB, "%.1f")));
         std::fflush(stdout);
     }
     for (auto& [legs, modes] : figures) {
         const Series& pdf = modes[u"pdf"_s];
         const Series& preview = modes[u"preview"_s];
-        if (legs == 500)
+        if (legs == 500) {
             std::printf("preview first page/pdf 500: %.3f\n",
                         medianOf(preview.seconds) / medianOf(pdf.seconds));
+            // Both wait for the same plan; the report's own part of each.
+            std::printf("preview first page/pdf 500 after the plan: %.3f\n",
+                        medianOf(preview.afterPlan) / medianOf(pdf.afterPlan));
+        }
         if (legs == 5000) {
             std::printf("preview first page 5000 s: %.2f\n", medianOf(preview.seconds));
             std::printf("preview peak MiB 5000: %.1f (pdf %.1f)\n", maxOf(preview.peakMiB),

@@ -8,6 +8,7 @@
 #include <QWheelEvent>
 #include <algorithm>
 #include <cmath>
+#include <utility>
 
 namespace {
 constexpr int gap = 16;              // around and between the pages, in pixels
@@ -146,12 +147,15 @@ void ReportPreviewView::updateGeometry()
     const int rows = (pageCount() + cols - 1) / cols;
     const int contentWidth = cols * page.width() + (cols + 1) * gap;
     const int contentHeight = rows * (page.height() + gap) + gap;
+    // A range that shrinks moves the view, which does not make another page the current one.
+    const bool showing = std::exchange(m_showing, true);
     horizontalScrollBar()->setRange(0, std::max(0, contentWidth - viewport()->width()));
     horizontalScrollBar()->setPageStep(viewport()->width());
     horizontalScrollBar()->setSingleStep(40);
     verticalScrollBar()->setRange(0, std::max(0, contentHeight - viewport()->height()));
     verticalScrollBar()->setPageStep(viewport()->height());
     verticalScrollBar()->setSingleStep(40);
+    m_showing = showing;
 }
 
 void ReportPreviewView::applyZoom(int dpi, bool keepPage)
@@ -166,7 +170,9 @@ void ReportPreviewView::applyZoom(int dpi, bool keepPage)
     updateGeometry();
     if (keepPage) {
         const QRect after = pageRect(m_current);
+        const bool showing = std::exchange(m_showing, true);
         verticalScrollBar()->setValue(after.top() + int(within * (after.height() + gap)));
+        m_showing = showing;
     }
     viewport()->update();
     if (changed)
@@ -175,14 +181,19 @@ void ReportPreviewView::applyZoom(int dpi, bool keepPage)
 
 void ReportPreviewView::showPage(int index)
 {
+    updateGeometry(); // pages laid out since the last notice count too
     index = std::clamp(index, 0, pageCount() - 1);
     const bool changed = index != m_current;
     m_current = index;
+    // The page asked for is the current one even where the view cannot scroll it to the top
+    // (the last ones).
+    m_showing = true;
     verticalScrollBar()->setValue(pageRect(index).top() - gap);
     if (columns() > 1)
         horizontalScrollBar()->setValue(0);
     else
         horizontalScrollBar()->setValue(pageRect(index).left() - gap);
+    m_showing = false;
     viewport()->update();
     if (changed)
         Q_EMIT currentPageChanged(index);
@@ -293,7 +304,8 @@ void ReportPreviewView::resizeEvent(QResizeEvent* event)
 void ReportPreviewView::scrollContentsBy(int, int)
 {
     viewport()->update();
-    noteCurrentPage();
+    if (!m_showing)
+        noteCurrentPage();
 }
 
 void ReportPreviewView::wheelEvent(QWheelEvent* event)

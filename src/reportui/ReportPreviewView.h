@@ -76,6 +76,7 @@ private:
     Fit m_fit = Fit::Width;
     int m_dpi = 96;
     int m_current = 0;
+    bool m_showing = false; // showPage scrolls: the scroll does not choose the current page
     QList<int> m_onSurface;
     QTimer m_prefetch;
 };
