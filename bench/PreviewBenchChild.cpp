@@ -9,11 +9,13 @@
 #include "report/ReportPageFeed.h"
 #include "reportscreen/TfrmDadosGerRel.h"
 #include "reportui/ReportPreviewDialog.h"
+#include "reportui/ReportPreviewView.h"
 #include "screen/ScreenLifecycle.h"
 #include "screen/TfrmPlanoAbast.h"
 #include "widgets/HostWindow.h"
 #include "widgets/TButtonFlat.h"
 
+#include <QAction>
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QFile>
@@ -53,6 +55,20 @@ TfrmPlanoAbast* openScreen(const QDate& day)
     return screen->logic().cdsCompanhia.recordCount() > 0 ? screen : nullptr;
 }
 
+// The preview as the planner sees it: one page fitted, facing pages, every page.
+void capturePreview(ReportPreviewDialog& dialog, const QString& prefix)
+{
+    dialog.resize(1280, 860);
+    const QStringList arrangements{u"singlePage"_s, u"facingPages"_s, u"overview"_s};
+    for (qsizetype i = 0; i < arrangements.size(); ++i) {
+        if (auto* action = dialog.findChild<QAction*>(arrangements[i]))
+            action->trigger();
+        dialog.view()->viewport()->repaint();
+        QCoreApplication::processEvents();
+        dialog.grab().save(u"%1-%2.png"_s.arg(prefix).arg(i + 1));
+    }
+}
+
 // Sees the preview open and its first page reach the window's surface; then lets the layout
 // run to its end (the count known), as a planner who waits for "Página 1 de N", and closes.
 class FirstPageWatch : public QObject
@@ -62,6 +78,7 @@ public:
     double seconds = -1;
     double planReady = -1; // the plan made: the preview up, or the PDF begun
     int pages = 0;
+    QString capture; // a screenshot of the preview goes here (PREFIX-1.png, -2.png, -3.png)
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override
@@ -77,6 +94,8 @@ protected:
             QObject::connect(poll, &QTimer::timeout, dialog, [this, dialog] {
                 if (seconds >= 0 && dialog->feed().count() >= 0) {
                     pages = dialog->feed().count();
+                    if (!capture.isEmpty())
+                        capturePreview(*dialog, capture);
                     dialog->reject();
                 }
             });
@@ -126,7 +145,12 @@ int runPreviewBenchChild(int argc, char** argv)
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
-    const QString mode = QString::fromLocal8Bit(argv[2]);
+    QString mode = QString::fromLocal8Bit(argv[2]);
+    QString capture;
+    if (mode == u"captura" && argc >= 6) {
+        capture = QString::fromLocal8Bit(argv[5]);
+        mode = u"preview"_s;
+    }
     const QString database = QString::fromLocal8Bit(argv[3]);
     const QDate day = QDate::fromString(QString::fromLocal8Bit(argv[4]), u"dd/MM/yyyy"_s);
     MessageService::install(std::make_shared<RecordingMessageService>());
@@ -150,6 +174,7 @@ int runPreviewBenchChild(int argc, char** argv)
         return 1;
     }
 
+    watch.capture = capture;
     app.installEventFilter(&watch);
     watch.clock.start();
     TButtonFlat* button = mode == u"pdf" ? screen->sbtSalvarComo : screen->sbtPreview;

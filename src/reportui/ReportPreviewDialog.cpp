@@ -14,6 +14,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QScreen>
+#include <QStyle>
 #include <QThread>
 #include <QToolBar>
 #include <QVBoxLayout>
@@ -116,11 +117,14 @@ void ReportPreviewDialog::buildToolBar()
 {
     auto* bar = new QToolBar(this);
     bar->setObjectName(u"previewToolBar"_s);
-    bar->setToolButtonStyle(Qt::ToolButtonTextOnly);
+    // The arrows as the style draws them, the rest in words (tips name every button).
+    bar->setToolButtonStyle(Qt::ToolButtonIconOnly);
     m_first = addAction(u"firstPage"_s, u"Primeira página"_s, QKeySequence(Qt::Key_Home),
                         &ReportPreviewDialog::firstPage);
     m_previous = addAction(u"previousPage"_s, u"Página anterior"_s, QKeySequence(Qt::Key_PageUp),
                            &ReportPreviewDialog::previousPage);
+    m_first->setIcon(style()->standardIcon(QStyle::SP_MediaSkipBackward));
+    m_previous->setIcon(style()->standardIcon(QStyle::SP_MediaSeekBackward));
     bar->addAction(m_first);
     bar->addAction(m_previous);
     m_pageBox = new QLineEdit(bar);
@@ -140,6 +144,8 @@ void ReportPreviewDialog::buildToolBar()
                        &ReportPreviewDialog::nextPage);
     m_last = addAction(u"lastPage"_s, u"Última página"_s, QKeySequence(Qt::Key_End),
                        &ReportPreviewDialog::lastPage);
+    m_next->setIcon(style()->standardIcon(QStyle::SP_MediaSeekForward));
+    m_last->setIcon(style()->standardIcon(QStyle::SP_MediaSkipForward));
     bar->addAction(m_next);
     bar->addAction(m_last);
     bar->addSeparator();

@@ -30,7 +30,7 @@ class ReportPreviewDialog : public QDialog
 
 public:
     // What lays the pages out into the feed, on the layout's thread (default: the output's
-    // own layout).
+    // own layout). It ends soon after the feed is stopped: closing the window waits for it.
     using Layout = std::function<void(ReportPageFeed& feed)>;
 
     ReportPreviewDialog(const ReportOutput& output, ReportDialogs& dialogs,

@@ -170,6 +170,8 @@ private Q_SLOTS:
     {
         HeldLayout held(m_output);
         ReportPreviewDialog dialog(m_output, m_headless, nullptr, held.layout());
+        // A failed check still lets the layout end, so the window can close.
+        const auto releaseAll = qScopeGuard([&] { held.release.release(); });
         dialog.show();
         QVERIFY(QTest::qWaitForWindowExposed(&dialog));
         QTRY_VERIFY(dialog.view()->pagesOnSurface().contains(0));
@@ -407,9 +409,9 @@ private Q_SLOTS:
             QVERIFY(view->pagesOnSurface().contains(page));
         }
         QCOMPARE(view->currentPage(), 1999);
-        QVERIFY2(view->pagesKept() <= 6, qPrintable(QString::number(view->pagesKept())));
         const qint64 grownMiB = (residentKiB() - before) / 1024;
         QVERIFY2(grownMiB < 60, qPrintable(u"grew %1 MiB"_s.arg(grownMiB)));
+        QVERIFY2(view->pagesKept() <= 6, qPrintable(QString::number(view->pagesKept())));
         QVERIFY(dialog.feed().keptBytes() < 2000 * 16 * 1024);
     }
 };
