@@ -78,7 +78,8 @@ public:
     double seconds = -1;
     double planReady = -1; // the plan made: the preview up, or the PDF begun
     int pages = 0;
-    QString capture; // a screenshot of the preview goes here (PREFIX-1.png, -2.png, -3.png)
+    qint64 keptKiB = 0; // the laid-out pages the preview keeps, packed
+    QString capture;    // a screenshot of the preview goes here (PREFIX-1.png, -2.png, -3.png)
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override
@@ -94,6 +95,7 @@ protected:
             QObject::connect(poll, &QTimer::timeout, dialog, [this, dialog] {
                 if (seconds >= 0 && dialog->feed().count() >= 0) {
                     pages = dialog->feed().count();
+                    keptKiB = dialog->feed().keptBytes() / 1024;
                     if (!capture.isEmpty())
                         capturePreview(*dialog, capture);
                     dialog->reject();
@@ -191,6 +193,8 @@ int runPreviewBenchChild(int argc, char** argv)
     if (mode == u"pdf")
         watch.pages = pdfPages(pdf);
     // The child runs in the planners' locale: the figure goes out with a point.
+    if (watch.keptKiB > 0)
+        std::printf("paginas guardadas KiB %lld\n", watch.keptKiB);
     if (watch.planReady >= 0)
         std::printf("plano %s\n", qPrintable(QString::number(watch.planReady, 'f', 4)));
     std::printf("resultado %s %d\n", qPrintable(QString::number(seconds, 'f', 4)), watch.pages);

@@ -16,11 +16,12 @@ QSize ReportPageImages::pageSize(double dpi) const
                  std::max(1, int(std::lround(points.height() * dpi / 72.0))));
 }
 
-void ReportPageImages::setDpi(double dpi)
+void ReportPageImages::setDpi(double dpi, double ratio)
 {
-    if (dpi == m_dpi)
+    if (dpi == m_dpi && ratio == m_ratio)
         return;
     m_dpi = dpi;
+    m_ratio = ratio;
     m_images.clear();
 }
 
@@ -29,12 +30,13 @@ const QImage& ReportPageImages::image(int index)
     auto it = m_images.find(index);
     if (it != m_images.end())
         return it.value();
-    QImage sheet(pageSize(m_dpi), QImage::Format_RGB32);
+    QImage sheet(pageSize(m_dpi * m_ratio), QImage::Format_RGB32);
     // The sheet's resolution is the zoom: the painter scales points and fonts by it.
-    const int dotsPerMeter = int(std::lround(m_dpi / metersPerInch));
+    const int dotsPerMeter = int(std::lround(m_dpi * m_ratio / metersPerInch));
     sheet.setDotsPerMeterX(dotsPerMeter);
     sheet.setDotsPerMeterY(dotsPerMeter);
     ReportPainter::paintSheet(m_feed.pageSetup(), m_feed.page(index), sheet);
+    sheet.setDevicePixelRatio(m_ratio);
     return m_images.insert(index, std::move(sheet)).value();
 }
 

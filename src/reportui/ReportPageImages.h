@@ -16,9 +16,11 @@ class ReportPageImages
 public:
     explicit ReportPageImages(const ReportPageFeed& feed) : m_feed(feed) {}
 
-    // The size of a drawn page at `dpi`.
+    // The size of a drawn page at `dpi`, in the view's pixels.
     QSize pageSize(double dpi) const;
-    void setDpi(double dpi);
+    // `ratio`: device pixels per view pixel (2 on a high-density screen), which the sheets
+    // are drawn at so that their texts stay sharp.
+    void setDpi(double dpi, double ratio = 1);
     double dpi() const { return m_dpi; }
     void clear() { m_images.clear(); }
 
@@ -32,5 +34,6 @@ public:
 private:
     const ReportPageFeed& m_feed;
     double m_dpi = 96;
+    double m_ratio = 1;
     QMap<int, QImage> m_images;
 };

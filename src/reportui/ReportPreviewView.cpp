@@ -27,7 +27,7 @@ ReportPreviewView::ReportPreviewView(const ReportPageFeed& feed, QWidget* parent
     viewport()->setAutoFillBackground(false);
     setFocusPolicy(Qt::StrongFocus);
     m_dpi = logicalDpiX();
-    m_images.setDpi(m_dpi);
+    m_images.setDpi(m_dpi, devicePixelRatioF());
     m_prefetch.setSingleShot(true);
     m_prefetch.setInterval(0);
     connect(&m_prefetch, &QTimer::timeout, this, &ReportPreviewView::drawNeighbour);
@@ -166,7 +166,7 @@ void ReportPreviewView::applyZoom(int dpi, bool keepPage)
         double(verticalScrollBar()->value() - before.top()) / std::max(1, before.height() + gap);
     const bool changed = dpi != m_dpi;
     m_dpi = dpi;
-    m_images.setDpi(dpi);
+    m_images.setDpi(dpi, devicePixelRatioF());
     updateGeometry();
     if (keepPage) {
         const QRect after = pageRect(m_current);

@@ -190,6 +190,24 @@ private Q_SLOTS:
                             [](const ReportItem& i) { return i.text == u"Página 1 de 5"_s; }));
     }
 
+    // A layout that fails (a definition naming a column the plan lacks) says why and closes
+    // the window.
+    void layoutFailure()
+    {
+        auto shown = std::make_shared<RecordingMessageService>();
+        MessageService::install(shown);
+        ReportDefinition bad = definition();
+        bad.columns.first().field = u"NAOEXISTE"_s;
+        const ReportOutput output(bad, *m_data, {});
+        ReportPreviewDialog dialog(output, m_headless);
+        dialog.show();
+        QTRY_VERIFY(!dialog.isVisible());
+        QCOMPARE(dialog.result(), int(QDialog::Rejected));
+        QCOMPARE(shown->errors().size(), 1);
+        QVERIFY2(shown->errors().first().contains(u"NAOEXISTE"_s),
+                 qPrintable(shown->errors().first()));
+    }
+
     // Every way of moving through the pages, by key, by button and by the page box.
     void navigation_data()
     {
