@@ -119,6 +119,12 @@ void ReportPreviewDialog::buildToolBar()
     bar->setObjectName(u"previewToolBar"_s);
     // The arrows as the style draws them, the rest in words (tips name every button).
     bar->setToolButtonStyle(Qt::ToolButtonIconOnly);
+    // Printing first, where it stays in sight however narrow the window.
+    bar->addAction(
+        addAction(u"print"_s, u"Imprimir"_s, QKeySequence::Print, &ReportPreviewDialog::print));
+    bar->addAction(
+        addAction(u"pageSetup"_s, u"Configurar página"_s, {}, &ReportPreviewDialog::pageSetup));
+    bar->addSeparator();
     m_first = addAction(u"firstPage"_s, u"Primeira página"_s, QKeySequence(Qt::Key_Home),
                         &ReportPreviewDialog::firstPage);
     m_previous = addAction(u"previousPage"_s, u"Página anterior"_s, QKeySequence(Qt::Key_PageUp),
@@ -150,8 +156,11 @@ void ReportPreviewDialog::buildToolBar()
     bar->addAction(m_last);
     bar->addSeparator();
 
-    bar->addAction(addAction(u"zoomOut"_s, u"Reduzir"_s, QKeySequence::ZoomOut,
-                             &ReportPreviewDialog::zoomOut));
+    // Short words on the buttons; the tips say them whole.
+    QAction* zoomOut =
+        addAction(u"zoomOut"_s, u"Reduzir"_s, QKeySequence::ZoomOut, &ReportPreviewDialog::zoomOut);
+    zoomOut->setIconText(u"−"_s);
+    bar->addAction(zoomOut);
     m_zoomBox = new QComboBox(bar);
     m_zoomBox->setObjectName(u"zoomBox"_s);
     m_zoomBox->setEditable(true);
@@ -164,8 +173,10 @@ void ReportPreviewDialog::buildToolBar()
     connect(m_zoomBox, &QComboBox::activated, this,
             [this] { guarded([this] { zoomBoxEntered(); }); });
     bar->addWidget(m_zoomBox);
-    bar->addAction(
-        addAction(u"zoomIn"_s, u"Ampliar"_s, QKeySequence::ZoomIn, &ReportPreviewDialog::zoomIn));
+    QAction* zoomIn =
+        addAction(u"zoomIn"_s, u"Ampliar"_s, QKeySequence::ZoomIn, &ReportPreviewDialog::zoomIn);
+    zoomIn->setIconText(u"+"_s);
+    bar->addAction(zoomIn);
     m_fitWidth =
         addAction(u"fitWidth"_s, u"Ajustar à largura"_s, {}, &ReportPreviewDialog::fitWidth);
     m_fitPage = addAction(u"fitPage"_s, u"Ajustar à página"_s, {}, &ReportPreviewDialog::fitPage);
@@ -183,20 +194,14 @@ void ReportPreviewDialog::buildToolBar()
                          &ReportPreviewDialog::facingPages);
     m_overview =
         addAction(u"overview"_s, u"Todas as páginas"_s, {}, &ReportPreviewDialog::overview);
+    m_facing->setIconText(u"Lado a lado"_s);
+    m_overview->setIconText(u"Todas"_s);
     auto* arrangements = new QActionGroup(this);
     for (QAction* a : {m_single, m_facing, m_overview}) {
         a->setCheckable(true);
         arrangements->addAction(a);
         bar->addAction(a);
     }
-    bar->addSeparator();
-    bar->addAction(
-        addAction(u"pageSetup"_s, u"Configurar página"_s, {}, &ReportPreviewDialog::pageSetup));
-    bar->addAction(
-        addAction(u"print"_s, u"Imprimir"_s, QKeySequence::Print, &ReportPreviewDialog::print));
-    bar->addSeparator();
-    bar->addAction(
-        addAction(u"closePreview"_s, u"Fechar"_s, {}, &ReportPreviewDialog::closePreview));
 }
 
 QString ReportPreviewDialog::statusText() const
@@ -304,11 +309,6 @@ void ReportPreviewDialog::print()
     // report on the printer, laid out afresh for the range asked.
     if (m_dialogs.setupPrinter(m_printer))
         m_dialogs.print(m_output, m_printer);
-}
-
-void ReportPreviewDialog::closePreview()
-{
-    reject();
 }
 
 void ReportPreviewDialog::pageBoxEntered()

@@ -19,10 +19,10 @@ class ReportPreviewView;
 // "Visualizar": the report's pages in a window of their own, page 1 on the screen as soon as
 // it is laid out while the rest are laid out on a thread of their own (ReportOutput::layOut
 // into a ReportPageFeed). The page count ("Página 1 de N", the page box "/ N") shows "…"
-// until the layout is through. A toolbar in Portuguese: first, previous, next and last page
-// and the page box; zoom out, the zoom box, zoom in, fit the width, fit a page; one page,
-// facing pages, every page; page set-up and print (the whole report or a range, through the
-// same ReportDialogs as "Imprimir"); close. Keys: PgUp/PgDn, Home/End, Ctrl+P, Esc, Ctrl and
+// until the layout is through. A toolbar in Portuguese: print (the whole report or a range,
+// through the same ReportDialogs as "Imprimir") and page set-up; first, previous, next and
+// last page and the page box; zoom out, the zoom box, zoom in, fit the width, fit a page; one
+// page, facing pages, every page. Keys: PgUp/PgDn, Home/End, Ctrl+P, Esc to close, Ctrl and
 // the wheel to zoom. The pages come in the definition's size and orientation.
 class ReportPreviewDialog : public QDialog
 {
@@ -69,7 +69,6 @@ private:
     void overview();
     void pageSetup();
     void print();
-    void closePreview();
 
     void pageBoxEntered();
     void zoomBoxEntered();
