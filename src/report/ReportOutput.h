@@ -14,7 +14,8 @@ class ReportPageFeed;
 
 // One report ready to go out: a definition over the current data, written wherever an
 // action sends it. Every output lays the pages out as it paints them, one at a time; only
-// the page count is kept between outputs (a preview repaints). Files are written through
+// the page count is kept between outputs (a print from the preview lays out again). The
+// preview takes its pages from layOut, on a thread of its own. Files are written through
 // QSaveFile, so a failure leaves no file behind. Failures are HostErrors.
 class ReportOutput
 {
