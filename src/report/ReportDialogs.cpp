@@ -14,6 +14,19 @@ void ReportDialogs::print(const ReportOutput& output, QPrinter& printer)
     output.print(printer);
 }
 
+bool ReportDialogs::setupPage(QPrinter& printer)
+{
+    Q_UNUSED(printer);
+    return true;
+}
+
+bool HeadlessReportDialogs::setupPage(QPrinter& printer)
+{
+    Q_UNUSED(printer);
+    m_calls << u"setupPage"_s;
+    return true;
+}
+
 bool HeadlessReportDialogs::setupPrinter(QPrinter& printer)
 {
     m_calls << u"setupPrinter"_s;

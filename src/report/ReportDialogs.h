@@ -20,6 +20,9 @@ public:
     virtual bool setupPrinter(QPrinter& printer) = 0;
     // Sends the report to the printer set up by setupPrinter.
     virtual void print(const ReportOutput& output, QPrinter& printer);
+    // Page set-up from the preview: the printer's paper and source for a print from there.
+    // False: cancelled.
+    virtual bool setupPage(QPrinter& printer);
     // Preview: shows the pages (zoom, page navigation, print from the preview).
     virtual void showPreview(const ReportOutput& output) = 0;
     // Save as (svdSaveReport): a PDF, CSV or XLSX file name; empty when cancelled. The name
@@ -42,9 +45,10 @@ public:
 // - save as writes the output file (none set: cancelled);
 // - preview and edit write the output file when one is set (by its suffix: PDF, CSV, XLSX,
 //   or the definition for ".json"), otherwise they do nothing;
-// - askTitle answers the title set by setTitle (none: cancelled).
-// Every call is recorded by name ("setupPrinter", "print", "showPreview", "askSaveFileName",
-// "askTitle", "runDesigner") for the tests.
+// - askTitle answers the title set by setTitle (none: cancelled);
+// - page set-up changes nothing and answers yes.
+// Every call is recorded by name ("setupPrinter", "print", "setupPage", "showPreview",
+// "askSaveFileName", "askTitle", "runDesigner") for the tests.
 class HeadlessReportDialogs : public ReportDialogs
 {
 public:
@@ -62,6 +66,7 @@ public:
 
     bool setupPrinter(QPrinter& printer) override;
     void print(const ReportOutput& output, QPrinter& printer) override;
+    bool setupPage(QPrinter& printer) override;
     void showPreview(const ReportOutput& output) override;
     QString askSaveFileName(const QString& suggestedName) override;
     std::optional<QString> askTitle(const QString& caption, const QString& prompt,

@@ -47,3 +47,19 @@ ReportDocument ReportLayout::run() const
         doc.pages[page].items[item].text = u"Página %1 de %2"_s.arg(page + 1).arg(total);
     return doc;
 }
+
+int ReportLayout::runUncounted(const UncountedSink& sink) const
+{
+    const ReportPageBuilder* builder = nullptr;
+    // The builder notes where the page number of a page stands when it opens the page, so
+    // the page handed on finds its own entry last.
+    const PageSink forward = [&builder, &sink](int number, ReportPage&& page) {
+        const QList<std::pair<int, int>>& numbers = builder->pageNumberItems();
+        const int item =
+            !numbers.isEmpty() && numbers.last().first == number ? numbers.last().second : -1;
+        return sink(number, std::move(page), item);
+    };
+    ReportPageBuilder pages(m_definition, m_rows, m_context, *m_measure, &forward, -1);
+    builder = &pages;
+    return pages.build();
+}

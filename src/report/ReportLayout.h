@@ -39,6 +39,11 @@ public:
     void run(const PageSink& sink, int pageCount = -1) const;
     // Every page at once, in one pass: the page numbers are filled in at the end.
     ReportDocument run() const;
+    // One pass that lays out and counts at once, for a viewer that shows each page as soon
+    // as it is full: a page comes with the index of its "Página n de m" item (-1: the header
+    // prints none), left blank until the count is known. Returns the pages made.
+    using UncountedSink = std::function<bool(int number, ReportPage&& page, int pageNumberItem)>;
+    int runUncounted(const UncountedSink& sink) const;
 
 private:
     ReportDefinition m_definition;

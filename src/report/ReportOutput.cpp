@@ -4,6 +4,7 @@
 #include "base/SaveFile.h"
 #include "report/ReportCsvWriter.h"
 #include "report/ReportLayout.h"
+#include "report/ReportPageFeed.h"
 #include "report/ReportPainter.h"
 #include "report/ReportXlsxWriter.h"
 
@@ -58,6 +59,22 @@ void ReportOutput::paintPages(QPagedPaintDevice& device, int from, int to) const
 void ReportOutput::paint(QPagedPaintDevice& device) const
 {
     paintPages(device, 0, 0);
+}
+
+void ReportOutput::layOut(ReportPageFeed& feed) const
+{
+    try {
+        // Made here, on the layout's thread: the fonts it measures with are this thread's.
+        const ReportLayout layout(m_definition, m_data, m_context);
+        const int count = layout.runUncounted(
+            [&feed](int, ReportPage&& page, int numberItem) { return feed.add(page, numberItem); });
+        if (!feed.stopped())
+            feed.finish(count);
+    } catch (const HostError& e) {
+        feed.fail(e.message());
+    } catch (const std::exception& e) {
+        feed.fail(QString::fromLocal8Bit(e.what()));
+    }
 }
 
 void ReportOutput::print(QPrinter& printer) const

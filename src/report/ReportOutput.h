@@ -10,10 +10,12 @@ class ClientDataset;
 class QIODevice;
 class QPagedPaintDevice;
 class QPrinter;
+class ReportPageFeed;
 
 // One report ready to go out: a definition over the current data, written wherever an
 // action sends it. Every output lays the pages out as it paints them, one at a time; only
-// the page count is kept between outputs (a preview repaints). Files are written through
+// the page count is kept between outputs (a print from the preview lays out again). The
+// preview takes its pages from layOut, on a thread of its own. Files are written through
 // QSaveFile, so a failure leaves no file behind. Failures are HostErrors.
 class ReportOutput
 {
@@ -27,6 +29,10 @@ public:
     ReportDocument document() const; // every page at once, for a caller that looks at them all
 
     void paint(QPagedPaintDevice& device) const;
+    // Lays the pages out into `feed` one by one, for a viewer: one pass that also counts.
+    // Runs on the viewer's layout thread; stops when the viewer stops the feed. A failure
+    // reaches the feed, not the caller.
+    void layOut(ReportPageFeed& feed) const;
     // Prints on a printer set up by the caller; honours its page range.
     void print(QPrinter& printer) const;
 

@@ -13,9 +13,16 @@ constexpr qsizetype shapedLimit = 50000; // texts kept per font: a bound for ver
 } // namespace
 
 ReportPainter::ReportPainter(const ReportPageSetup& setup, QPagedPaintDevice& device)
-    : m_device(device)
+    : ReportPainter(setup, device, &device)
 {
-    device.setPageLayout(QPageLayout(setup.pageSize, setup.orientation, QMarginsF(0, 0, 0, 0)));
+}
+
+ReportPainter::ReportPainter(const ReportPageSetup& setup, QPaintDevice& device,
+                             QPagedPaintDevice* paged)
+    : m_device(device), m_paged(paged)
+{
+    if (paged)
+        paged->setPageLayout(QPageLayout(setup.pageSize, setup.orientation, QMarginsF(0, 0, 0, 0)));
     if (!m_painter.begin(&device))
         throw HostError(u"Não foi possível iniciar a impressão do relatório."_s);
     // Items are in points; the device counts its own dots. Fonts keep their point sizes,
@@ -41,7 +48,7 @@ ReportPainter::~ReportPainter()
 
 void ReportPainter::paint(const ReportPage& page)
 {
-    if (m_pages++ > 0 && !m_device.newPage())
+    if (m_pages++ > 0 && (!m_paged || !m_paged->newPage()))
         throw HostError(u"Não foi possível começar uma nova página do relatório."_s);
     const double sx = m_sx;
     const double sy = m_sy;
@@ -105,6 +112,17 @@ void ReportPainter::finish()
 {
     if (!m_painter.end())
         throw HostError(u"Não foi possível concluir a impressão do relatório."_s);
+}
+
+void ReportPainter::paintSheet(const ReportPageSetup& setup, const ReportPage& page,
+                               QPaintDevice& sheet)
+{
+    ReportPainter painter(setup, sheet, nullptr);
+    painter.m_painter.fillRect(QRect(0, 0, sheet.width(), sheet.height()), Qt::white);
+    painter.m_painter.setRenderHint(QPainter::Antialiasing);
+    painter.m_painter.setRenderHint(QPainter::TextAntialiasing);
+    painter.paint(page);
+    painter.finish();
 }
 
 void ReportPainter::paint(const ReportDocument& document, QPagedPaintDevice& device, int fromPage,

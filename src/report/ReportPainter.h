@@ -11,9 +11,11 @@
 #include <array>
 
 class QPagedPaintDevice;
+class QPaintDevice;
 
-// Draws laid-out pages on any paged device (PDF writer, printer, preview), one device page
-// per report page, as they come: a page can be dropped once it is painted.
+// Draws laid-out pages on any paged device (PDF writer, printer), one device page per report
+// page, as they come: a page can be dropped once it is painted; or one page on a sheet of
+// its own (an image of the preview) at that sheet's resolution.
 class ReportPainter
 {
 public:
@@ -26,11 +28,18 @@ public:
     void paint(const ReportPage& page); // on the next device page
     void finish();                      // closes the painter: the device's output is complete
 
+    // One page on `sheet` (an image whose resolution is the zoom), white under it.
+    static void paintSheet(const ReportPageSetup& setup, const ReportPage& page,
+                           QPaintDevice& sheet);
+
     // A whole document, from `fromPage` to `toPage` (1-based, 0 = all).
     static void paint(const ReportDocument& document, QPagedPaintDevice& device, int fromPage = 0,
                       int toPage = 0);
 
 private:
+    // `paged` null: a sheet of one page, whose layout is its own.
+    ReportPainter(const ReportPageSetup& setup, QPaintDevice& device, QPagedPaintDevice* paged);
+
     // A text shaped once on the device: its glyphs from the top of its line, and its width.
     struct Shaped
     {
@@ -51,7 +60,8 @@ private:
 
     const Shaped& shape(Face& face, const QString& text);
 
-    QPagedPaintDevice& m_device;
+    QPaintDevice& m_device;
+    QPagedPaintDevice* m_paged = nullptr;
     QPainter m_painter;
     std::array<Face, 5> m_faces;
     QPen m_linePen;

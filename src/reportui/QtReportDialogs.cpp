@@ -4,6 +4,7 @@
 #include "report/ReportCatalog.h"
 #include "report/ReportOutput.h"
 #include "reportui/ReportDesignerForm.h"
+#include "reportui/ReportPreviewDialog.h"
 #include "widgets/FileDialogService.h"
 #include "widgets/RecentFolder.h"
 
@@ -11,8 +12,8 @@
 #include <QFileInfo>
 #include <QInputDialog>
 #include <QLineEdit>
+#include <QPageSetupDialog>
 #include <QPrintDialog>
-#include <QPrintPreviewDialog>
 #include <QPrinter>
 
 using namespace Qt::Literals::StringLiterals;
@@ -48,18 +49,17 @@ bool QtReportDialogs::setupPrinter(QPrinter& printer)
     return true;
 }
 
+bool QtReportDialogs::setupPage(QPrinter& printer)
+{
+    QPageSetupDialog dialog(&printer, m_parent);
+    dialog.setWindowTitle(u"Configurar página"_s);
+    return dialog.exec() == QDialog::Accepted;
+}
+
 void QtReportDialogs::showPreview(const ReportOutput& output)
 {
-    QPrinter printer(QPrinter::HighResolution);
-    const ReportPageSetup setup = output.pageSetup();
-    printer.setPageLayout(QPageLayout(setup.pageSize, setup.orientation, QMarginsF()));
-    QPrintPreviewDialog dialog(&printer, m_parent);
-    dialog.setWindowTitle(output.definition().title);
-    // The preview paints on its own pages and, when the user prints from it, on the printer
-    // the user chose; both come through here.
-    QObject::connect(&dialog, &QPrintPreviewDialog::paintRequested, &dialog,
-                     [&output](QPrinter* target) { guarded([&] { output.print(*target); }); });
-    dialog.resize(1100, 760);
+    // Printing from the preview comes back through this object's print dialog and print.
+    ReportPreviewDialog dialog(output, *this, m_parent);
     dialog.exec();
 }
 

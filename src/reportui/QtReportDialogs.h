@@ -6,11 +6,12 @@
 
 class QWidget;
 
-// The desktop's report dialogs: QPrintDialog, QPrintPreviewDialog (zoom, page navigation,
-// print), the save dialog of the FileDialogService with the PDF, CSV and XLSX filters
-// (svdSaveReport) and the check box "Um arquivo por companhia", QInputDialog for a new title,
-// and the report designer (ReportDesignerForm). `parent` is the screen that owns them. Saving
-// and printing to a file start in the folder a report was last written to (RecentFolder).
+// The desktop's report dialogs: QPrintDialog, QPageSetupDialog, the preview
+// ReportPreviewDialog (page by page, zoom, page navigation, print), the save dialog of the
+// FileDialogService with the PDF, CSV and XLSX filters (svdSaveReport) and the check box "Um
+// arquivo por companhia", QInputDialog for a new title, and the report designer
+// (ReportDesignerForm). `parent` is the screen that owns them. Saving and printing to a file
+// start in the folder a report was last written to (RecentFolder).
 class QtReportDialogs : public ReportDialogs
 {
 public:
@@ -18,6 +19,7 @@ public:
     void setParent(QWidget* parent) { m_parent = parent; }
 
     bool setupPrinter(QPrinter& printer) override;
+    bool setupPage(QPrinter& printer) override;
     void showPreview(const ReportOutput& output) override;
     QString askSaveFileName(const QString& suggestedName) override;
     bool perCompany() const override { return m_perCompany; }

@@ -3,11 +3,15 @@
 #include "host/MessageService.h"
 #include "report/ReportDialogs.h"
 #include "reportscreen/TfrmDadosGerRel.h"
+#include "reportui/QtReportDialogs.h"
+#include "reportui/ReportPreviewDialog.h"
+#include "reportui/ReportPreviewView.h"
 #include "reportui/TReportDesignerDialog.h"
 #include "widgets/HelpService.h"
 #include "widgets/HostWindow.h"
 #include "widgets/TButtonFlat.h"
 
+#include <QApplication>
 #include <QComboBox>
 #include <QDir>
 #include <QFile>
@@ -18,9 +22,11 @@
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QPointer>
+#include <QScopeGuard>
 #include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTimer>
 
 using namespace Qt::Literals::StringLiterals;
 
@@ -109,6 +115,7 @@ class TestDadosGerRel : public QObject
     std::shared_ptr<RecordingMessageService> messages;
     std::shared_ptr<RecordingHelpService> help;
     std::shared_ptr<HeadlessReportDialogs> dialogs;
+    bool desktopDialogs = false; // the desktop's own dialogs for the next screen
     QMainWindow* main = nullptr;
     QMdiArea* area = nullptr;
     QStringList log;
@@ -138,7 +145,12 @@ private Q_SLOTS:
         writeDefinition(u"Plano"_s);
         writeDefinition(u"Anexo"_s);
         TfrmDadosGerRel::setReportsDirectory(reports.path());
-        TfrmDadosGerRel::setDialogsFactory([this](QWidget*) { return dialogs; });
+        TfrmDadosGerRel::setDialogsFactory(
+            [this](QWidget* screen) -> std::shared_ptr<ReportDialogs> {
+                if (desktopDialogs)
+                    return std::make_shared<QtReportDialogs>(screen);
+                return dialogs;
+            });
     }
 
     void init()
@@ -161,6 +173,7 @@ private Q_SLOTS:
 
     void cleanup()
     {
+        desktopDialogs = false;
         delete main;
         MessageService::install(nullptr);
         HelpService::install(nullptr);
@@ -318,6 +331,36 @@ private Q_SLOTS:
         QVERIFY(dialogs->calls().contains(u"setupPrinter"_s));
         QVERIFY(dialogs->calls().contains(u"askSaveFileName"_s));
         QCOMPARE(dialogs->calls().last(), u"runDesigner"_s);
+    }
+
+    // "Visualizar" with the desktop's preview window: the screen stays in its action while the
+    // window is open (it refuses to close), the window shows the plan's page, and Esc returns
+    // to the screen, its controls as they were.
+    void previewWindowReturnsToTheScreen()
+    {
+        desktopDialogs = true;
+        ReportScreen* screen = openScreen();
+        log.clear();
+        bool seen = false;
+        QTimer::singleShot(0, this, [&] {
+            auto* preview = qobject_cast<ReportPreviewDialog*>(QApplication::activeModalWidget());
+            QVERIFY(preview);
+            const auto close =
+                qScopeGuard([&] { QTest::keyClick(preview->view(), Qt::Key_Escape); });
+            QTRY_VERIFY(preview->view()->pagesOnSurface().contains(0));
+            QTRY_COMPARE(preview->statusText(), u"Página 1 de 1"_s);
+            QCOMPARE(preview->windowTitle(), u"Teste"_s);
+            QVERIFY(!screen->Close()); // the action is still under way
+            seen = true;
+        });
+        QTest::mouseClick(screen->sbtPreview, Qt::LeftButton);
+        QVERIFY(seen);
+        QCOMPARE(log.mid(0, 2), (QStringList{u"preview by sbtPreview"_s, u"generate"_s}));
+        QVERIFY(!QApplication::activeModalWidget());
+        QVERIFY(screen->panMenu->isEnabled());
+        QVERIFY(screen->cbbReportNames->isEnabled());
+        QTRY_COMPARE(area->activeSubWindow(), screen->subWindow());
+        QVERIFY(screen->Close());
     }
 
     void lockedControlsTakeNoAction()
