@@ -343,8 +343,11 @@ private Q_SLOTS:
                      qPrintable(QString::number(view->zoom())));
             QVERIFY(pageHeight > view->viewport()->height() * 0.85 || pageWidth > viewWidth * 0.85);
         } else {
-            // Fitted across the width: the row fills it, within its margins.
-            QVERIFY2(side * pageWidth <= viewWidth && side * pageWidth > viewWidth * 0.85,
+            // Fitted across the width: the row fits, and one step of resolution more (the view
+            // draws at whole dots per inch) with the 16-pixel gaps around the pages would not.
+            const double stepWidth = points.width() / 72;
+            QVERIFY2(side * pageWidth <= viewWidth &&
+                         side * (pageWidth + stepWidth) + (side + 1) * 16 > viewWidth,
                      qPrintable(QString::number(view->zoom())));
         }
         // Side by side: the first row's pages, all on the surface.
