@@ -10,15 +10,17 @@
 struct SsimLeg
 {
     qint64 recordNumber = 0; // the record serial number (columns 195-200)
+    qint64 line = 0;         // the record's line in the file (zero-filled records counted)
     QString airline;         // airline designator, e.g. "G3"
-    QString flightNumber;    // flight number without leading zeros kept as written, e.g. "1234"
+    QString flightNumber;    // the flight number's digits without leading zeros: "0012" is "12"
     int itineraryVariation = 0;
     int legSequence = 0;
     QString serviceType; // one letter, "J" scheduled passenger, ...
     QDate periodFrom;    // period of operation
     QDate periodTo;      // an open end ("00XXX00") is QDate()
-    QString
-        daysOfOperation; // seven characters, Monday first: "1" .. "7" or blank on days not flown
+    // Seven characters, Monday first: "1" .. "7" on a day flown, blank on a day not flown
+    // (SsimDays::periodicity gives our Sunday-first form).
+    QString daysOfOperation;
     QString departureStation;   // IATA airport code
     QTime departureTime;        // passenger scheduled time of departure, local
     QString departureUtcOffset; // "+0300", "-0300" as written
@@ -32,7 +34,9 @@ struct SsimLeg
 struct SsimCarrier
 {
     qint64 recordNumber = 0;
+    qint64 line = 0;
     QString airline;
+    QChar timeMode;   // 'L': the legs' times are local; 'U': they are UTC
     QDate periodFrom; // the schedule's validity
     QDate periodTo;
     QDate creationDate;
