@@ -107,9 +107,6 @@ void FileKinds::stage(QList<ImportProblem>& problems, int limit, qint64& beyond)
                 {file->path, 0, 0, u"não foi possível abrir: %1"_s.arg(device.errorString())});
             continue;
         }
-#ifndef KIV_HAVE_SSIM_READER
-        problems.append({file->path, 0, 0, u"SSIM ainda não é lido"_s});
-#else
         SsimReader reader(&device, file->path);
         SsimImport import(m_db, file->path, file->number);
         qint64 legs = 0;
@@ -131,7 +128,6 @@ void FileKinds::stage(QList<ImportProblem>& problems, int limit, qint64& beyond)
             continue;
         import.stage(m_staging, problems);
         m_legsLeftOut += import.legsLeftOut();
-#endif
     }
 }
 

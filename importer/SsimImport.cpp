@@ -2,6 +2,7 @@
 
 #include "appserver/ServerDatabase.h"
 #include "appserver/SqlValues.h"
+#include "import/SsimDays.h"
 #include "importer/ImportCatalog.h"
 #include "importer/StagingArea.h"
 
@@ -48,17 +49,6 @@ void SsimImport::carrier(const SsimCarrier& carrier)
 void SsimImport::leg(const SsimLeg& leg)
 {
     m_legs.append(leg);
-}
-
-QString SsimImport::periodicity(const QString& daysOfOperation)
-{
-    QString mask(7, u'0');
-    for (int i = 0; i < daysOfOperation.size() && i < 7; ++i) {
-        const int day = daysOfOperation[i].digitValue();
-        if (day >= 1 && day <= 7)
-            mask[day % 7] = u'1'; // Sunday (7) first, Monday (1) second
-    }
-    return mask;
 }
 
 namespace {
@@ -116,7 +106,7 @@ void SsimImport::stage(StagingArea& staging, QList<ImportProblem>& problems)
         });
         const SsimLeg& first = *records.first();
         const auto refuse = [&](const SsimLeg& at, const QString& reason) {
-            problems.append({m_fileName, at.recordNumber, 0, reason});
+            problems.append({m_fileName, at.line, 0, reason});
         };
         const QString name = u"%1 %2"_s.arg(first.airline, it.key().second);
 
@@ -142,8 +132,8 @@ void SsimImport::stage(StagingArea& staging, QList<ImportProblem>& problems)
                                    .arg(last.record->recordNumber)
                                    .arg(r->recordNumber));
                     good = false;
-                } else if (periodicity(last.record->daysOfOperation) !=
-                               periodicity(r->daysOfOperation) ||
+                } else if (SsimDays::periodicity(last.record->daysOfOperation) !=
+                               SsimDays::periodicity(r->daysOfOperation) ||
                            r->periodFrom > last.to.addDays(1)) {
                     refuse(*r, u"o trecho %1 do voo %2 tem períodos que não se unem nos registros "
                                u"%3 e %4 (um TRECHO tem uma só validade e periodicidade): nada "
@@ -200,16 +190,16 @@ void SsimImport::stage(StagingArea& staging, QList<ImportProblem>& problems)
         }
         const QString cdcia = companies.first();
         const QString nrvoo = it.key().second;
-        staging.add(voo, m_fileNumber, first.recordNumber,
+        staging.add(voo, m_fileNumber, first.line,
                     {cdcia, nrvoo, first.serviceType == u"G" ? u"2"_s : u"1"_s,
                      hhmm(first.departureTime), hhmm(legs.last().record->arrivalTime),
                      aircraft.first()});
         for (const auto& [l, branch] : std::as_const(supplied))
-            staging.add(trecho, m_fileNumber, l->record->recordNumber,
-                        {branch, cdcia, nrvoo,
-                         u"%1"_s.arg(l->record->legSequence, 4, 10, QLatin1Char('0')),
-                         l->record->departureStation, periodicity(l->record->daysOfOperation),
-                         SqlValues::dateText(l->from), SqlValues::dateText(l->to)});
+            staging.add(
+                trecho, m_fileNumber, l->record->line,
+                {branch, cdcia, nrvoo, u"%1"_s.arg(l->record->legSequence, 4, 10, QLatin1Char('0')),
+                 l->record->departureStation, SsimDays::periodicity(l->record->daysOfOperation),
+                 SqlValues::dateText(l->from), SqlValues::dateText(l->to)});
     }
     m_legs.clear();
 }

@@ -11,9 +11,10 @@ class StagingArea;
 
 // An airline's schedule (SSIM legs) turned into our flights and the legs our branches supply:
 // - VOO: CDCIA is the company whose SGCIA is the airline designator; NRVOO the flight number
-//   without leading zeros; HRDECOLVOO the first leg's departure, HRPOUSOVOO the last leg's
-//   arrival (HHMM, local times as the schedule gives them); CDEQUIP the aircraft type whose
-//   SGEQUIP is the leg's aircraft type; IDTIPVOO "2" (extra) for service type G, else "1".
+//   without leading zeros (as the reader gives it); HRDECOLVOO the first leg's departure,
+//   HRPOUSOVOO the last leg's arrival (HHMM, local times as the schedule gives them); CDEQUIP the
+//   aircraft type whose SGEQUIP is the leg's aircraft type; IDTIPVOO "2" (extra) for service type
+//   G, else "1".
 // - TRECHO: the branch that supplies the leg's departure station (FILIALBASE), CDTRECHO the
 //   leg sequence ("0001"), SGBASE the station, PERIODICIDADE the days of operation Sunday
 //   first, validity the period of operation (an open end: the carrier's schedule end).
@@ -33,10 +34,6 @@ public:
     void stage(StagingArea& staging, QList<ImportProblem>& problems);
 
     qint64 legsLeftOut() const { return m_leftOut; }
-
-    // SSIM days of operation (Monday "1" .. Sunday "7", blank on days not flown) as our
-    // Sunday-first periodicity of seven "0"/"1".
-    static QString periodicity(const QString& daysOfOperation);
 
 private:
     struct Lookups;

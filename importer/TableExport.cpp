@@ -20,8 +20,10 @@ namespace {
 QSqlQuery select(QSqlDatabase& db, const ImportCatalog::Table& table)
 {
     QStringList order;
-    for (const QString& k : table.key)
-        order.append(k + SqlValues::byteOrder(db));
+    for (const QString& k : table.key) {
+        const bool text = table.columns[table.columnIndex(k)].kind == Kind::Text;
+        order.append(text ? k + SqlValues::byteOrder(db) : k);
+    }
     QSqlQuery q(db);
     q.setForwardOnly(true);
     if (!q.exec(u"SELECT %1 FROM %2 ORDER BY %3"_s.arg(table.columnNames().join(u", "_s),

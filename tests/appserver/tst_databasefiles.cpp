@@ -162,7 +162,7 @@ private Q_SLOTS:
         QVERIFY2(created.out.startsWith(u"Banco vazio criado em %1 (esquema versão %2)."_s.arg(
                      name, QString::number(SchemaMigrator::latestVersion()))),
                  qPrintable(created.out));
-        QCOMPARE(countRows(name, u"VERSAOESQUEMA"_s), 1);
+        QCOMPARE(countRows(name, u"VERSAOESQUEMA"_s), SchemaMigrator::latestVersion());
 
         const Run again = server({u"--criar-banco"_s, name});
         QCOMPARE(again.status, 1);
