@@ -5,7 +5,6 @@
 #include <QDate>
 #include <QDateTime>
 #include <QLocale>
-#include <QRegularExpression>
 #include <cmath>
 #include <optional>
 
@@ -52,6 +51,10 @@ std::optional<double> decimalOf(const QVariant& cell)
         cell.typeId() == QMetaType::LongLong)
         return cell.toDouble();
     QString t = cell.toString().trimmed();
+    bool whole = false;
+    const qint64 n = t.toLongLong(&whole); // the common case, without QLocale's parser
+    if (whole)
+        return double(n);
     if (t.contains(u',')) {
         t.remove(u'.'); // thousands in the decimal-comma form
         t.replace(u',', u'.');
@@ -72,16 +75,29 @@ Result date(const ImportCatalog::Column& column, const QVariant& cell)
     const QString t = cell.toString().trimmed();
     if (t.isEmpty())
         return {{}, u"%1 não informado"_s.arg(column.name)};
-    // Shaped like a date but no day of the calendar ("2027-02-30"): said as such.
-    static const QRegularExpression iso(u"^\\d{4}-\\d{2}-\\d{2}$"_s);
-    static const QRegularExpression brazilian(u"^\\d{2}/\\d{2}/\\d{4}$"_s);
-    const QString format = iso.match(t).hasMatch()         ? u"yyyy-MM-dd"_s
-                           : brazilian.match(t).hasMatch() ? u"dd/MM/yyyy"_s
-                                                           : QString();
-    if (!format.isEmpty()) {
-        const QDate d = QDate::fromString(t, format);
-        if (d.isValid())
-            return {SqlValues::dateText(d), {}};
+    // Shaped like a date but no day of the calendar ("2027-02-30"): said as such. Read by
+    // hand: a million forecasts would spend seconds in QDate's format parser.
+    const auto digits = [&t](int from, int count) {
+        int n = 0;
+        for (int i = from; i < from + count; ++i) {
+            if (!t[i].isDigit())
+                return -1;
+            n = n * 10 + t[i].digitValue();
+        }
+        return n;
+    };
+    int y = -1, m = -1, d = -1;
+    if (t.size() == 10 && t[4] == u'-' && t[7] == u'-') {
+        y = digits(0, 4), m = digits(5, 2), d = digits(8, 2);
+    } else if (t.size() == 10 && t[2] == u'/' && t[5] == u'/') {
+        d = digits(0, 2), m = digits(3, 2), y = digits(6, 4);
+    }
+    if (y >= 0 && m >= 0 && d >= 0) {
+        if (QDate::isValid(y, m, d))
+            return {u"%1-%2-%3"_s.arg(y, 4, 10, QLatin1Char('0'))
+                        .arg(m, 2, 10, QLatin1Char('0'))
+                        .arg(d, 2, 10, QLatin1Char('0')),
+                    {}};
         return {{}, u"data inexistente em %1: %2"_s.arg(column.name, shown(t))};
     }
     return {{}, u"%1 não é uma data (AAAA-MM-DD ou DD/MM/AAAA): %2"_s.arg(column.name, shown(t))};

@@ -59,10 +59,24 @@ int ImportRun::run()
             }
         files.stage(m_problems, maxProblems, m_beyond);
         m_legsLeftOut = files.legsLeftOut();
-        staging.flush();
+        m_progress.step(u"ordenando"_s);
+        staging.finish();
         for (const QString& table : files.tables())
             if (staging.holds(table))
                 m_staged.append(table);
+        for (const StagingArea::Duplicate& d : staging.duplicates()) {
+            const QString where = d.firstFile == d.file
+                                      ? u"linha %1"_s.arg(d.firstLine)
+                                      : u"%1:%2"_s.arg(files.name(d.firstFile)).arg(d.firstLine);
+            const ImportCatalog::Table& t = *ImportCatalog::find(d.table);
+            m_problems.append({files.name(d.file), d.line, 0,
+                               u"chave repetida de %1 (%2 %3): já dada na %4"_s.arg(
+                                   d.table, t.key.join(u'/'), d.key.join(u'/'), where)});
+        }
+        if (m_problems.size() > maxProblems) {
+            m_beyond += m_problems.size() - maxProblems;
+            m_problems.resize(maxProblems);
+        }
         if (m_problems.isEmpty()) {
             m_progress.step(u"conferindo as referências"_s);
             StagedChecks checks(

@@ -23,7 +23,7 @@ struct SsimImport::Lookups
                      const QString& value, QHash<QString, QStringList>& into)
     {
         QMap<QString, QString> byKey; // key -> sign
-        for (const QString& source : {table, StagingArea::stageName(table)}) {
+        for (const QString& source : {table, StagingArea::rawName(table)}) {
             QSqlQuery q(db);
             q.setForwardOnly(true);
             if (!q.exec(u"SELECT %1, %2 FROM %3"_s.arg(key, value, source)))

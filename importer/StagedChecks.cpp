@@ -38,51 +38,8 @@ StagedChecks::StagedChecks(QSqlDatabase& db, std::function<QString(int)> fileNam
 void StagedChecks::check(const ImportCatalog::Table& table, const QStringList& stagedTables,
                          QList<ImportProblem>& problems, int limit)
 {
-    duplicates(table, problems, limit);
     for (const ImportCatalog::Reference& ref : table.references)
         reference(table, ref, stagedTables.contains(ref.table), problems, limit);
-}
-
-void StagedChecks::duplicates(const ImportCatalog::Table& table, QList<ImportProblem>& problems,
-                              int limit)
-{
-    if (problems.size() >= limit)
-        return;
-    const QString stage = StagingArea::stageName(table.name);
-    // Each later row of a key against the first row that gave it.
-    QSqlQuery q(m_db);
-    q.setForwardOnly(true);
-    const QString sql =
-        u"SELECT a.NRARQUIVO, a.NRLINHA, b.NRARQUIVO, b.NRLINHA, %5 FROM %1 a JOIN %1 b ON %2 "
-        u"WHERE (b.NRARQUIVO < a.NRARQUIVO OR (b.NRARQUIVO = a.NRARQUIVO AND b.NRLINHA < "
-        u"a.NRLINHA)) AND NOT EXISTS (SELECT 1 FROM %1 c WHERE %3 AND (c.NRARQUIVO < b.NRARQUIVO "
-        u"OR (c.NRARQUIVO = b.NRARQUIVO AND c.NRLINHA < b.NRLINHA))) "
-        u"ORDER BY a.NRARQUIVO, a.NRLINHA LIMIT %4"_s
-            .arg(stage, matching(table.key, u"a"_s, table.key, u"b"_s),
-                 matching(table.key, u"c"_s, table.key, u"b"_s))
-            .arg(limit - problems.size())
-            .arg(prefixed(table.key, u"a"_s));
-    // The self-join needs the key indexed; made once the rows are in.
-    QSqlQuery index(m_db);
-    if (!index.exec(u"CREATE INDEX IF NOT EXISTS %1_CHAVE ON %1 (%2)"_s.arg(
-            stage, table.key.join(u", "_s))))
-        throwDatabaseError(index.lastError(), u"Falha ao conferir %1."_s.arg(table.name));
-    if (!q.exec(sql))
-        throwDatabaseError(q.lastError(), u"Falha ao conferir %1."_s.arg(table.name));
-    while (q.next()) {
-        const int firstFile = q.value(2).toInt();
-        const QString where =
-            firstFile == q.value(0).toInt()
-                ? u"linha %1"_s.arg(q.value(3).toLongLong())
-                : u"%1:%2"_s.arg(m_fileName(firstFile)).arg(q.value(3).toLongLong());
-        QStringList key;
-        for (int i = 0; i < table.key.size(); ++i)
-            key.append(SqlValues::chars(q.value(4 + i)));
-        problems.append({m_fileName(q.value(0).toInt()), q.value(1).toLongLong(), 0,
-                         u"chave repetida de %1 (%2 %3): já dada na %4"_s.arg(
-                             table.name, table.key.join(u'/'), key.join(u'/'), where)});
-    }
-    fetchedOrThrow(q, u"Falha ao conferir %1."_s.arg(table.name));
 }
 
 void StagedChecks::reference(const ImportCatalog::Table& table, const ImportCatalog::Reference& ref,

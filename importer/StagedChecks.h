@@ -7,10 +7,10 @@
 #include <QStringList>
 #include <functional>
 
-// The checks an import can make only once every file is staged (StagingArea): a key that two
-// rows of the files give, and a reference to a row that neither the database nor the files
-// hold (a class code absent from CLASSE, a leg of an airline the branch does not serve). Set
-// by set, in SQL, so a million forecasts are checked without holding them.
+// The checks an import can make only once every file is staged (StagingArea): a reference to a row
+// that neither the database nor the files hold (a class code absent from CLASSE, a leg of an
+// airline the branch does not serve). Set by set, in SQL, so a million forecasts are checked
+// without holding them.
 class StagedChecks
 {
 public:
@@ -24,7 +24,6 @@ public:
                QList<ImportProblem>& problems, int limit);
 
 private:
-    void duplicates(const ImportCatalog::Table& table, QList<ImportProblem>& problems, int limit);
     void reference(const ImportCatalog::Table& table, const ImportCatalog::Reference& ref,
                    bool parentStaged, QList<ImportProblem>& problems, int limit);
 
