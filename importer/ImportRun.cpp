@@ -36,6 +36,11 @@ int ImportRun::run()
         throw HostError(u"O banco %1 não existe. Crie-o com kiv33000-server --criar-banco %1 "
                         u"(ou --gerar-demo)."_s.arg(m_options.database));
     QSqlDatabase db = ServerDatabase::connection(m_options.database);
+    if (ServerDatabase::isPostgres(db)) {
+        // "table does not exist, skipping" and the like are not the administrator's business.
+        QSqlQuery quiet(db);
+        quiet.exec(u"SET client_min_messages = warning"_s);
+    }
     {
         // A database of an older version gets the tables the files may fill.
         SetupLock lock(m_options.database);
