@@ -186,7 +186,8 @@ private Q_SLOTS:
         const QString d = m_dir.path();
         QTest::newRow("missing folder")
             << QStringList{u"--criar-banco"_s, d + u"/nao/ha/novo.sqlite"_s} << 1
-            << u"kiv33000-server: A pasta %1/nao/ha não existe; crie-a antes do banco."_s.arg(d);
+            << u"kiv33000-server: A pasta %1/nao/ha não existe; crie-a antes do banco: mkdir -p "
+               u"%1/nao/ha"_s.arg(d);
         QTest::newRow("with --banco")
             << QStringList{u"--criar-banco"_s, d + u"/a.sqlite"_s, u"--banco"_s, d + u"/b"_s} << 2
             << u"kiv33000-server: --criar-banco não se combina com --gerar-demo nem com "
