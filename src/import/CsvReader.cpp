@@ -177,6 +177,11 @@ CsvReader::Read CsvReader::readRecord(QList<QByteArray>& cells, qint64& firstLin
     bool afterQuote = false; // a quoted cell has closed; only a delimiter or line end may follow
     const char delimiter = m_delimiter;
     for (;;) {
+        if (recordBytes > maxRecordBytes) {
+            fail(firstLine, 0,
+                 u"a linha passa de %1 bytes (aspas sem fechamento?)"_s.arg(maxRecordBytes));
+            return Read::Fault;
+        }
         if (m_pos >= m_buffer.size() && !fill()) {
             if (quoted) {
                 fail(firstLine, int(cells.size()) + 1,
@@ -205,7 +210,7 @@ CsvReader::Read CsvReader::readRecord(QList<QByteArray>& cells, qint64& firstLin
             cell.append(data + start, m_pos - start);
             recordBytes += m_pos - start;
             if (m_pos >= size)
-                goto checkSize;
+                continue;
             // A quote: doubled it is one quote, else it closes the cell.
             if (m_pos + 1 >= size && !fill()) {
                 ++m_pos;
@@ -269,12 +274,6 @@ CsvReader::Read CsvReader::readRecord(QList<QByteArray>& cells, qint64& firstLin
             }
             cell.append(data + start, m_pos - start);
             recordBytes += m_pos - start;
-        }
-    checkSize:
-        if (recordBytes > maxRecordBytes) {
-            fail(firstLine, 0,
-                 u"a linha passa de %1 bytes (aspas sem fechamento?)"_s.arg(maxRecordBytes));
-            return Read::Fault;
         }
     }
 }

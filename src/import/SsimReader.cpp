@@ -60,31 +60,30 @@ bool SsimReader::nextRecord(QByteArray& record)
     if (m_blocks) {
         record = m_device->read(recordLength);
         m_bytesRead += record.size();
+        m_length = record.size();
         // A last line end (or a DOS end-of-file mark) after the last record is no record.
         return !record.isEmpty() && record != "\n" && record != "\r\n" && record != "\x1A";
     }
-    // Read a line, but never more of it than a record and its line end: a longer one is
-    // skipped to its end and reported by its length.
+    // Read a line, but never more of it than a record and its line end: the rest of a longer
+    // one is skipped, counted for the length reported.
     record = m_device->readLine(recordLength + 3);
     if (record.isEmpty())
         return false;
     m_bytesRead += record.size();
-    qint64 length = record.size();
-    while (!record.endsWith('\n') && !m_device->atEnd()) {
-        const QByteArray rest = m_device->readLine(64 * 1024);
-        if (rest.isEmpty())
+    QByteArray end = record.right(2);
+    m_length = record.size();
+    char rest[4096];
+    while (!end.endsWith('\n') && !m_device->atEnd()) {
+        const qint64 got = m_device->readLine(rest, sizeof rest);
+        if (got <= 0)
             break;
-        m_bytesRead += rest.size();
-        length += rest.size();
-        if (rest.endsWith('\n'))
-            break;
+        m_bytesRead += got;
+        m_length += got;
+        end = (end + QByteArray(rest, got)).right(2);
     }
-    if (record.endsWith('\n'))
-        record.chop(1);
-    if (record.endsWith('\r'))
-        record.chop(1);
-    if (length > record.size() + 2)
-        record.append(QByteArray(length - record.size() - 2, 'X'));
+    const qsizetype lineEnd = end == "\r\n" ? 2 : end.endsWith('\n') ? 1 : 0;
+    m_length -= lineEnd;
+    record.truncate(qMin<qint64>(record.size(), m_length));
     return true;
 }
 
@@ -111,9 +110,9 @@ bool SsimReader::read()
 
 void SsimReader::readRecord(const QByteArray& record)
 {
-    if (record.size() != recordLength) {
-        problem(0, u"o registro tem %1 caracteres; um registro SSIM tem %2"_s.arg(record.size())
-                       .arg(recordLength));
+    if (m_length != recordLength) {
+        problem(0, u"o registro tem %1 caracteres; um registro SSIM tem %2"_s.arg(m_length).arg(
+                       recordLength));
         m_serial = m_serial % lastSerial + 1; // it took its place in the count
         return;
     }

@@ -58,6 +58,7 @@ private:
     QList<ImportProblem> m_problems;
     qint64 m_bytesRead = 0;
     qint64 m_line = 0;
+    qint64 m_length = 0;   // the last record's length without its line end
     bool m_blocks = false; // records without line ends
     State m_state = State::BeforeHeader;
     qint64 m_serial = 0; // the last record's serial, 0 before the first

@@ -9,8 +9,10 @@
 // One row of a table-shaped file (CSV or a sheet of a workbook) as its cells came.
 // A CSV cell is always a QString (the importer converts it by the column's type, decimal comma
 // or point); a workbook cell is a double (a number), a QDate or QDateTime (a number the cell's
-// style formats as a date), a bool or a QString (shared or inline text); an empty cell is a
-// null QVariant. `line` is the file's line or the sheet's row, for the problems reported.
+// style formats as a date; the QDateTime in UTC, holding the workbook's wall-clock time), a
+// QTime (a number formatted as a time of day only), a bool or a QString (shared or inline
+// text); an empty cell is a null QVariant. `line` is the file's line or the sheet's row, for the
+// problems reported.
 struct TableRow
 {
     qint64 line = 0;

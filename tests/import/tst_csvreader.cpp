@@ -3,6 +3,7 @@
 // where they are, and the writer's rows read back as written.
 #include "import/CsvReader.h"
 #include "import/CsvWriter.h"
+#include "support/TableRows.h"
 
 #include <QBuffer>
 #include <QTemporaryDir>
@@ -10,27 +11,7 @@
 
 using namespace Qt::Literals::StringLiterals;
 
-namespace {
-
-// "LINE:cell|cell" per row, the header first as "h:...".
-QString readAll(CsvReader& reader, QString* problem)
-{
-    QStringList out;
-    if (reader.open()) {
-        out << u"h:"_s + reader.header().join(u'|');
-        TableRow row;
-        while (reader.next(row)) {
-            QStringList cells;
-            for (const QVariant& cell : row.cells)
-                cells << cell.toString();
-            out << QString::number(row.line) + u':' + cells.join(u'|');
-        }
-    }
-    *problem = reader.problems().isEmpty() ? QString() : reader.problems().first().text();
-    return out.join(u'\n');
-}
-
-} // namespace
+using TableRows::readAll;
 
 class TestCsvReader : public QObject
 {
@@ -143,21 +124,26 @@ void TestCsvReader::readsAcrossBlocks()
 void TestCsvReader::streamsAFileOfAnySize()
 {
     QTemporaryDir dir;
-    QFile file(dir.filePath(u"grande.csv"_s));
-    QVERIFY(file.open(QIODevice::WriteOnly));
-    file.write("A;B\n1;\"");
-    const QByteArray block(1024 * 1024, 'x');
-    for (int i = 0; i < 8; ++i)
-        file.write(block);
-    file.close();
-    CsvReader reader(file.fileName());
-    QVERIFY(reader.open());
-    TableRow row;
-    QVERIFY(!reader.next(row));
-    QCOMPARE(reader.problems().size(), 1);
-    QCOMPARE(reader.problems().first().line, 2);
-    QVERIFY2(reader.bytesRead() < 2 * CsvReader::maxRecordBytes,
-             qPrintable(QString::number(reader.bytesRead())));
+    // An unclosed quote; a line of nothing but delimiters; one of nothing but doubled quotes.
+    const std::pair<QByteArray, QByteArray> lines[] = {
+        {"A;B\n1;\"", "x"}, {"A;B\n1", ";"}, {"A;B\n1;\"x", "\"\""}};
+    for (const auto& [start, run] : lines) {
+        QFile file(dir.filePath(u"grande.csv"_s));
+        QVERIFY(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        file.write(start);
+        const QByteArray block = run.repeated(1024 * 1024 / run.size());
+        for (int i = 0; i < 8; ++i)
+            file.write(block);
+        file.close();
+        CsvReader reader(file.fileName());
+        QVERIFY(reader.open());
+        TableRow row;
+        QVERIFY(!reader.next(row));
+        QCOMPARE(reader.problems().size(), 1);
+        QCOMPARE(reader.problems().first().line, 2);
+        QVERIFY2(reader.bytesRead() < 2 * CsvReader::maxRecordBytes,
+                 qPrintable(QString::number(reader.bytesRead())));
+    }
 }
 
 void TestCsvReader::writerRoundTrip_data()

@@ -179,6 +179,10 @@ void TestSsimReader::faults_data()
         << 12 << 0 << QByteArray(199, ' ')
         << QStringList{u"f.ssim:12: o registro tem 199 caracteres; um registro SSIM tem 200"_s}
         << 3;
+    QTest::newRow("a record far too long")
+        << 13 << 200 << QByteArray(70000, ' ') + "\r"
+        << QStringList{u"f.ssim:13: o registro tem 70199 caracteres; um registro SSIM tem 200"_s}
+        << 3;
     QTest::newRow("a date that does not exist")
         << 11 << 15 << "31FEB27"_ba << QStringList{u"f.ssim:11:15: a data \"31FEB27\" não existe"_s}
         << 3;
