@@ -2,9 +2,7 @@
 
 #include "import/CsvReader.h"
 #include "import/SsimReader.h"
-#ifdef KIV_HAVE_XLSX_READER
 #include "import/XlsxReader.h"
-#endif
 #include "importer/ImportCatalog.h"
 #include "importer/ImportProgress.h"
 #include "importer/SsimImport.h"
@@ -51,22 +49,13 @@ bool FileKinds::open(QList<ImportProblem>& problems)
         }
         const QByteArray start = f.read(4096);
         f.close();
-#ifdef KIV_HAVE_SSIM_READER
         file->ssim =
             given.kind == u"SSIM"_s || (given.kind.isEmpty() && SsimReader::looksLikeSsim(start));
-#else
-        file->ssim = given.kind == u"SSIM"_s || start.startsWith("1AIRLINE STANDARD SCHEDULE");
-#endif
         if (!file->ssim) {
             const bool workbook = start.startsWith("PK\x03\x04");
-            if (workbook) {
-#ifdef KIV_HAVE_XLSX_READER
+            if (workbook)
                 file->reader = std::make_unique<XlsxReader>(given.path, m_options.sheet);
-#else
-                problems.append({given.path, 0, 0, u"pastas XLSX ainda não são lidas"_s});
-                continue;
-#endif
-            } else
+            else
                 file->reader = std::make_unique<CsvReader>(
                     given.path,
                     m_options.latin1 ? CsvReader::Encoding::Latin1 : CsvReader::Encoding::Utf8);

@@ -290,8 +290,6 @@ private Q_SLOTS:
         }
         const QString copy = emptyDatabase();
         const ImporterRun in = ImporterRun::importer(QStringList{u"--banco"_s, copy} + files);
-        if (in.err.contains(u"ainda não são lidas"_s))
-            QSKIP("the workbook reader is not in yet");
         QVERIFY2(in.status == 0, qPrintable(in.err));
         QCOMPARE(tableRows(copy), tableRows(demo));
 
