@@ -6,6 +6,7 @@
 #include "ServedFixture.h"
 
 #include "appserver/DemoDatabase.h"
+#include "appserver/SchemaMigrator.h"
 #include "base/DataPacket.h"
 #include "base/DayCount.h"
 #include "rpc/TNetConnection.h"

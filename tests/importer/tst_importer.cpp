@@ -199,6 +199,22 @@ private Q_SLOTS:
         QCOMPARE(tableRows(name), rows);
     }
 
+    // Every fault listed up to a hundred, then how many more.
+    void manyFaultsCounted()
+    {
+        const QString name = emptyDatabase();
+        QVERIFY(!name.isEmpty());
+        QMap<QString, QString> files = companyCsv();
+        for (int i = 0; i < 150; ++i)
+            files[u"PREVISAOPAX"_s] += u"0001;0101;1000;0001;2027-02-%1;0003;1\n"_s.arg(30 + i % 2);
+        const ImporterRun run =
+            ImporterRun::importer(QStringList{u"--banco"_s, name} + writeFiles(folder(), files));
+        QCOMPARE(run.status, 1);
+        QCOMPARE(run.err.count(u": data inexistente em DTPREV"_s), 100);
+        QVERIFY2(run.err.contains(u"\ne mais 50\n"_s), qPrintable(run.err));
+        QVERIFY(tableRows(name)[u"FILIAL"_s].isEmpty());
+    }
+
     // --simular says what would change and changes nothing; the real import then says the same.
     void simulateThenImport()
     {
