@@ -199,6 +199,38 @@ private Q_SLOTS:
         QCOMPARE(tableRows(name), rows);
     }
 
+    // The examples the README and the package point to import as they stand, in any order.
+    void examplesImport()
+    {
+        const QString name = emptyDatabase();
+        QVERIFY(!name.isEmpty());
+        QStringList files;
+        const QDir examples(QStringLiteral(KIV_SOURCE_DIR) + u"/docs/exemplos"_s);
+        for (const QString& f : examples.entryList(QDir::Files, QDir::Name | QDir::Reversed))
+            files.append(examples.filePath(f));
+        QCOMPARE(files.size(), 12);
+        const ImporterRun run = ImporterRun::importer(QStringList{u"--banco"_s, name} + files);
+        QVERIFY2(run.status == 0, qPrintable(run.err));
+        QCOMPARE(summaryOf(run.out, u"TRECHO"_s), (QList<qint64>{3, 0, 0, 0}));
+        QCOMPARE(summaryOf(run.out, u"PREVISAOPAX"_s), (QList<qint64>{4, 0, 0, 0}));
+    }
+
+    // A file written in Latin-1, read as such when the administrator says so.
+    void latin1WhenSaid()
+    {
+        const QString name = emptyDatabase();
+        QVERIFY(!name.isEmpty());
+        const QString file = folder() + u"/filiais.csv"_s;
+        QFile f(file);
+        QVERIFY(f.open(QIODevice::WriteOnly));
+        f.write("CDFILIAL;NMFILIAL\n0001;S\xe3o Paulo\n");
+        f.close();
+        const ImporterRun run =
+            ImporterRun::importer({u"--banco"_s, name, u"--codificacao"_s, u"latin1"_s, file});
+        QVERIFY2(run.status == 0, qPrintable(run.err));
+        QCOMPARE(tableRows(name)[u"FILIAL"_s], QStringList{u"0001|São Paulo"_s});
+    }
+
     // Every fault listed up to a hundred, then how many more.
     void manyFaultsCounted()
     {
