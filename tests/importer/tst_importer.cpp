@@ -291,6 +291,36 @@ private Q_SLOTS:
                  QStringList{u"0001|0101|1000|0001|2027-01-05|0003|140"_s});
     }
 
+    // --substituir TABELA: the table's rows the files lack go; one still in use stops it all.
+    void tableReplaced()
+    {
+        const QString name = loadedDatabase();
+        QVERIFY(!name.isEmpty());
+        const QString dir = folder();
+        const auto cycles = [&](const QString& rows) {
+            const QString file = dir + u"/ciclos.csv"_s;
+            QFile f(file);
+            f.open(QIODevice::WriteOnly | QIODevice::Truncate);
+            f.write((u"CDCICLO;IDCICLO;DSCICLO\n"_s + rows).toUtf8());
+            return file;
+        };
+        QCOMPARE(ImporterRun::importer({u"--banco"_s, name, cycles(u"0002;V;Volta\n"_s)}).status,
+                 0);
+        const ImporterRun kept = ImporterRun::importer(
+            {u"--banco"_s, name, u"--substituir"_s, u"ciclo"_s, cycles(u"0001;I;Ida\n"_s)});
+        QVERIFY2(kept.status == 0, qPrintable(kept.err));
+        QCOMPARE(summaryOf(kept.out, u"CICLO"_s), (QList<qint64>{0, 0, 1, 1}));
+        QCOMPARE(tableRows(name)[u"CICLO"_s], QStringList{u"0001|I|Ida"_s});
+
+        // 0001 is what the leg's loads use.
+        const QMap<QString, QStringList> rows = tableRows(name);
+        const ImporterRun refused = ImporterRun::importer(
+            {u"--banco"_s, name, u"--substituir"_s, u"CICLO"_s, cycles(u"0002;V;Volta\n"_s)});
+        QCOMPARE(refused.status, 1);
+        QVERIFY2(refused.err.contains(u"outra tabela ainda as usa"_s), qPrintable(refused.err));
+        QCOMPARE(tableRows(name), rows);
+    }
+
     void commandLine_data()
     {
         QTest::addColumn<QStringList>("arguments");
