@@ -16,6 +16,33 @@
 
 using namespace Qt::Literals::StringLiterals;
 
+namespace {
+
+// Whether a SQLite file holds the server's schema, looked at on a read-only connection of its
+// own: the server's session set-up (its journal mode) would already write into another
+// program's file.
+bool serversSqliteFile(const QString& file)
+{
+    const QString connection = u"kiv_importer_probe"_s;
+    bool ours = false;
+    {
+        QSqlDatabase db = QSqlDatabase::addDatabase(u"QSQLITE"_s, connection);
+        db.setDatabaseName(file);
+        db.setConnectOptions(u"QSQLITE_OPEN_READONLY;QSQLITE_BUSY_TIMEOUT=10000"_s);
+        if (db.open()) {
+            QSqlQuery q(db);
+            ours = q.exec(u"SELECT 1 FROM sqlite_master WHERE type = 'table' AND "
+                          u"upper(name) = 'VERSAOESQUEMA'"_s) &&
+                   q.next();
+        }
+        db.close();
+    }
+    QSqlDatabase::removeDatabase(connection);
+    return ours;
+}
+
+} // namespace
+
 ImportRun::ImportRun(const ImportOptions& options, ImportProgress& progress, FILE* out, FILE* err)
     : m_options(options), m_progress(progress), m_out(out), m_err(err)
 {
@@ -35,12 +62,18 @@ int ImportRun::run()
     if (!location.isPostgres() && !QFileInfo(m_options.database).isFile())
         throw HostError(u"O banco %1 não existe. Crie-o com kiv33000-server --criar-banco %1 "
                         u"(ou --gerar-demo)."_s.arg(m_options.database));
+    if (!location.isPostgres() && !serversSqliteFile(m_options.database))
+        throw HostError(u"O banco %1 não tem as tabelas do servidor. Crie-o com kiv33000-server "
+                        u"--criar-banco %1."_s.arg(location.displayName()));
     QSqlDatabase db = ServerDatabase::connection(m_options.database);
     if (ServerDatabase::isPostgres(db)) {
         // "table does not exist, skipping" and the like are not the administrator's business.
         QSqlQuery quiet(db);
         quiet.exec(u"SET client_min_messages = warning"_s);
     }
+    if (!db.tables().contains(u"VERSAOESQUEMA"_s, Qt::CaseInsensitive))
+        throw HostError(u"O banco %1 não tem as tabelas do servidor. Crie-o com kiv33000-server "
+                        u"--criar-banco %1."_s.arg(location.displayName()));
     {
         // A database of an older version gets the tables the files may fill.
         SetupLock lock(m_options.database);

@@ -8,6 +8,7 @@
 #include <QCryptographicHash>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QTest>
@@ -199,6 +200,25 @@ private Q_SLOTS:
         QCOMPARE(tableRows(name), rows);
     }
 
+    // A database that is not the server's is left alone: no schema made in it.
+    void foreignDatabaseRefused()
+    {
+        const QString name = newDatabase(m_dir, u"alheio%1"_s.arg(++m_serial));
+        QVERIFY(!name.isEmpty());
+        if (!onPostgres()) {
+            QFile f(name);
+            QVERIFY(f.open(QIODevice::WriteOnly)); // empty: what sqlite3 leaves for a new name
+        }
+        const ImporterRun run = ImporterRun::importer(QStringList{u"--banco"_s, name} +
+                                                      writeFiles(folder(), companyCsv()));
+        QCOMPARE(run.status, 1);
+        QVERIFY2(run.err.contains(u"não tem as tabelas do servidor"_s), qPrintable(run.err));
+        if (!onPostgres())
+            QCOMPARE(QFileInfo(name).size(), 0);
+        else
+            QVERIFY(tableRows(name).isEmpty());
+    }
+
     // The examples the README and the package point to import as they stand, in any order.
     void examplesImport()
     {
@@ -331,6 +351,8 @@ private Q_SLOTS:
         QTest::newRow("tabela desconhecida")
             << QStringList{u"--banco"_s, u"x"_s, u"--substituir"_s, u"MESA"_s, u"a.csv"_s} << 2;
         QTest::newRow("ajuda") << QStringList{u"--ajuda"_s} << 0;
+        QTest::newRow("tipo desconhecido")
+            << QStringList{u"--banco"_s, u"x"_s, u"--tipo"_s, u"MESA"_s, u"a.csv"_s} << 2;
     }
     void commandLine()
     {
