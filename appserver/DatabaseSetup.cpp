@@ -182,8 +182,8 @@ void DatabaseSetup::createEmpty(const QString& name)
         throw HostError(u"%1 já existe; --criar-banco só cria um banco novo (nunca substitui "
                         u"um arquivo)."_s.arg(name));
     if (!QFileInfo(info.absolutePath()).isDir())
-        throw HostError(
-            u"A pasta %1 não existe; crie-a antes do banco."_s.arg(info.absolutePath()));
+        throw HostError(u"A pasta %1 não existe; crie-a antes do banco: mkdir -p %1"_s.arg(
+            info.absolutePath()));
     try {
         SetupLock lock(name);
         QSqlDatabase db = ServerDatabase::connection(name);

@@ -84,6 +84,9 @@ void writeDemo(QSqlDatabase& db, int legs, const QDate& today)
         Inserter filial(db, u"FILIAL"_s, {u"CDFILIAL"_s, u"NMFILIAL"_s});
         for (const DemoCatalog::Branch& b : DemoCatalog::branches())
             filial.row({b.code, b.name});
+        Inserter filialBase(db, u"FILIALBASE"_s, {u"CDFILIAL"_s, u"SGBASE"_s});
+        for (const DemoCatalog::Branch& b : DemoCatalog::branches())
+            filialBase.row({b.code, b.base});
 
         Inserter companhia(db, u"COMPANHIA"_s, {u"CDCIA"_s, u"SGCIA"_s, u"NMCIA"_s, u"IDNACCIA"_s});
         Inserter ciaFilial(db, u"CIAFILIAL"_s, {u"CDFILIAL"_s, u"CDCIA"_s});

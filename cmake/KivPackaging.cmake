@@ -2,7 +2,8 @@
 #   kiv-plano        the desktop program kivhost, the module, reports, help, desktop entry,
 #                    icons, AppStream metadata, kivhost(1)
 #   kiv33000-server  the application server, its systemd unit, its configuration (a
-#                    conffile) and kiv33000-server(8)
+#                    conffile), kiv33000-server(8), the import kiv33000-importar and its
+#                    kiv33000-importar(8) with the example files
 #   kiv-comum        the libraries both need (base, wire protocol, application server core),
 #                    so that a server is installed without the desktop libraries
 set(KIV_DESKTOP kiv-plano)
@@ -10,7 +11,7 @@ set(KIV_SERVER kiv33000-server)
 set(KIV_COMMON kiv-comum)
 
 # Libraries and the module find the others beside themselves.
-set(kiv_common_libs kiv_base kiv_wire kiv_appserver)
+set(kiv_common_libs kiv_base kiv_wire kiv_appserver kiv_import)
 set(kiv_desktop_libs kiv_dataset kiv_host kiv_rpc kiv_embeddedserver kiv_report kiv_reportui
     kiv_widgets kiv_reportscreen)
 foreach(lib IN LISTS kiv_common_libs kiv_desktop_libs ITEMS Pkg_Kiv33000)
@@ -21,7 +22,8 @@ install(TARGETS ${kiv_common_libs} LIBRARY DESTINATION ${KIV_INSTALL_LIBDIR} COM
 install(TARGETS ${kiv_desktop_libs} Pkg_Kiv33000
         LIBRARY DESTINATION ${KIV_INSTALL_LIBDIR} COMPONENT ${KIV_DESKTOP})
 install(TARGETS kivhost RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR} COMPONENT ${KIV_DESKTOP})
-install(TARGETS kiv33000-server RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR} COMPONENT ${KIV_SERVER})
+install(TARGETS kiv33000-server kiv33000-importar RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR}
+        COMPONENT ${KIV_SERVER})
 
 install(DIRECTORY ${KIV_SOURCE_REPORTS_DIR}/ DESTINATION ${KIV_INSTALL_REPORTSDIR}
         COMPONENT ${KIV_DESKTOP})
@@ -68,16 +70,20 @@ endfunction()
 kiv_gzip(${pkg}/kivhost.1 ${gen}/kivhost.1.gz)
 kiv_gzip(${pkg}/pt_BR/kivhost.1 ${gen}/pt_BR/kivhost.1.gz)
 kiv_gzip(${pkg}/kiv33000-server.8 ${gen}/kiv33000-server.8.gz)
+kiv_gzip(${pkg}/kiv33000-importar.8 ${gen}/kiv33000-importar.8.gz)
 configure_file(${pkg}/changelog.in ${gen}/changelog @ONLY)
 kiv_gzip(${gen}/changelog ${gen}/changelog.gz)
 list(APPEND kiv_generated ${gen}/kivhost.1.gz ${gen}/pt_BR/kivhost.1.gz ${gen}/kiv33000-server.8.gz
-     ${gen}/changelog.gz)
+     ${gen}/kiv33000-importar.8.gz ${gen}/changelog.gz)
 add_custom_target(kiv_packaging_files ALL DEPENDS ${kiv_generated})
 install(FILES ${gen}/kivhost.1.gz DESTINATION ${CMAKE_INSTALL_MANDIR}/man1 COMPONENT ${KIV_DESKTOP})
 install(FILES ${gen}/pt_BR/kivhost.1.gz DESTINATION ${CMAKE_INSTALL_MANDIR}/pt_BR/man1
         COMPONENT ${KIV_DESKTOP})
-install(FILES ${gen}/kiv33000-server.8.gz DESTINATION ${CMAKE_INSTALL_MANDIR}/man8
-        COMPONENT ${KIV_SERVER})
+install(FILES ${gen}/kiv33000-server.8.gz ${gen}/kiv33000-importar.8.gz
+        DESTINATION ${CMAKE_INSTALL_MANDIR}/man8 COMPONENT ${KIV_SERVER})
+# An example of each file the import reads.
+install(DIRECTORY ${CMAKE_SOURCE_DIR}/docs/exemplos/
+        DESTINATION ${CMAKE_INSTALL_DATADIR}/doc/${KIV_SERVER}/exemplos COMPONENT ${KIV_SERVER})
 foreach(component ${KIV_DESKTOP} ${KIV_SERVER} ${KIV_COMMON})
     install(FILES ${pkg}/copyright ${gen}/changelog.gz
             DESTINATION ${CMAKE_INSTALL_DATADIR}/doc/${component} COMPONENT ${component})

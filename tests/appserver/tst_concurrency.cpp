@@ -6,6 +6,7 @@
 #include "ServedFixture.h"
 
 #include "appserver/DemoDatabase.h"
+#include "appserver/SchemaMigrator.h"
 #include "base/DataPacket.h"
 #include "base/DayCount.h"
 #include "rpc/TNetConnection.h"
@@ -272,7 +273,7 @@ private Q_SLOTS:
             QVERIFY(server->waitForFinished(15000));
             QCOMPARE(server->exitCode(), 0);
         }
-        QCOMPARE(countRows(name, u"VERSAOESQUEMA"_s), 1);
+        QCOMPARE(countRows(name, u"VERSAOESQUEMA"_s), SchemaMigrator::latestVersion());
         // A new file gets the demo data, once; a PostgreSQL database its schema only.
         QCOMPARE(countRows(name, u"COMPANHIA"_s), onPostgres() ? 1 : 12);
     }

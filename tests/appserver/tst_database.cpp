@@ -56,6 +56,15 @@ QStringList column(const QString& file, const QString& sql)
     return out;
 }
 
+// The schema's versions, each applied once: 1 to the latest.
+QStringList everyVersion()
+{
+    QStringList versions;
+    for (int v = 1; v <= SchemaMigrator::latestVersion(); ++v)
+        versions.append(QString::number(v));
+    return versions;
+}
+
 } // namespace
 
 class TestDatabase : public QObject
@@ -131,8 +140,7 @@ private Q_SLOTS:
             QSqlDatabase db = ServerDatabase::connection(file);
             SchemaMigrator::migrate(db); // nothing left to apply
         }
-        QCOMPARE(column(file, u"SELECT NRVERSAO FROM VERSAOESQUEMA"_s),
-                 QStringList{QString::number(SchemaMigrator::latestVersion())});
+        QCOMPARE(column(file, u"SELECT NRVERSAO FROM VERSAOESQUEMA ORDER BY 1"_s), everyVersion());
         QCOMPARE(countRows(file, u"COMPANHIA"_s), 5);
     }
 
@@ -198,8 +206,7 @@ private Q_SLOTS:
         stopEmbeddedAppServer();
         QCOMPARE(reply.value(0).toInt(), 0);
         QCOMPARE(reply.value(2).value<DataPacket>().rows.size(), onPostgres() ? 0 : 12);
-        QCOMPARE(column(name, u"SELECT NRVERSAO FROM VERSAOESQUEMA"_s),
-                 QStringList{QString::number(SchemaMigrator::latestVersion())});
+        QCOMPARE(column(name, u"SELECT NRVERSAO FROM VERSAOESQUEMA ORDER BY 1"_s), everyVersion());
     }
 
     // --gerar-demo replaces a file, but writes into a PostgreSQL database only while it is

@@ -162,7 +162,7 @@ private Q_SLOTS:
         QVERIFY2(created.out.startsWith(u"Banco vazio criado em %1 (esquema versão %2)."_s.arg(
                      name, QString::number(SchemaMigrator::latestVersion()))),
                  qPrintable(created.out));
-        QCOMPARE(countRows(name, u"VERSAOESQUEMA"_s), 1);
+        QCOMPARE(countRows(name, u"VERSAOESQUEMA"_s), SchemaMigrator::latestVersion());
 
         const Run again = server({u"--criar-banco"_s, name});
         QCOMPARE(again.status, 2);
@@ -186,7 +186,8 @@ private Q_SLOTS:
         const QString d = m_dir.path();
         QTest::newRow("missing folder")
             << QStringList{u"--criar-banco"_s, d + u"/nao/ha/novo.sqlite"_s} << 2
-            << u"kiv33000-server: A pasta %1/nao/ha não existe; crie-a antes do banco."_s.arg(d);
+            << u"kiv33000-server: A pasta %1/nao/ha não existe; crie-a antes do banco: mkdir -p "
+               u"%1/nao/ha"_s.arg(d);
         QTest::newRow("with --banco")
             << QStringList{u"--criar-banco"_s, d + u"/a.sqlite"_s, u"--banco"_s, d + u"/b"_s} << 2
             << u"kiv33000-server: --criar-banco não se combina com --gerar-demo nem com "
