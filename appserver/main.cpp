@@ -121,7 +121,8 @@ int main(int argc, char** argv)
         return refuse(u"--falhar-chamada espera MÉTODO:N (N a partir de 1), recebeu \"%1\""_s.arg(
             given.failCall));
     if (given.isSet(u"--registro-chamadas"_s) && !CallDiagnostics::recordTo(given.callRecord))
-        return refuse(u"--registro-chamadas: não foi possível gravar em %1"_s.arg(given.callRecord));
+        return refuse(
+            u"--registro-chamadas: não foi possível gravar em %1"_s.arg(given.callRecord));
     const QString& demoFile = given.demoFile;
     const QString& newFile = given.newFile;
     const bool creating = given.isSet(u"--criar-banco"_s);
