@@ -31,6 +31,7 @@
 #include <QTemporaryDir>
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <map>
 #include <memory>
@@ -67,6 +68,7 @@ struct Target
 
 struct Figures
 {
+    QList<double> runsMs; // each run's wall time, in order
     double wallMs = 0;
     double peakMiB = 0;
     double bytesPerRun = 0; // through the proxy, both ways
@@ -135,6 +137,7 @@ void BM_Plan(benchmark::State& state, Target t)
         QFile in(run.dataFile);
         if (f.dataset.isEmpty() && in.open(QIODevice::ReadOnly))
             f.dataset = in.readAll();
+        f.runsMs << run.child.wallMs;
         f.wallMs = f.wallMs == 0 ? run.child.wallMs : std::min(f.wallMs, run.child.wallMs);
         f.peakMiB = std::max(f.peakMiB, run.child.peakMiB);
     }
@@ -143,6 +146,17 @@ void BM_Plan(benchmark::State& state, Target t)
     if (proxy)
         state.counters["bytes_per_plan"] = f.bytesPerRun;
     figures[t] = f;
+}
+
+// min, median and max of the runs, for the notes that quote them.
+QString runsText(QList<double> runs)
+{
+    std::sort(runs.begin(), runs.end());
+    if (runs.isEmpty())
+        return {};
+    return u"runs min %1, median %2, max %3"_s.arg(runs.first(), 0, 'f', 1)
+        .arg(runs[runs.size() / 2], 0, 'f', 1)
+        .arg(runs.last(), 0, 'f', 1);
 }
 
 int rowsOf(const QByteArray& dataset)
@@ -294,13 +308,14 @@ int run()
     benchmark::RunSpecifiedBenchmarks();
     servers.clear();
 
-    for (const auto& [t, f] : figures)
-        std::printf(
-            "%s: wall %.1f ms, peak %.1f MiB%s\n", t.name().toLocal8Bit().constData(), f.wallMs,
-            f.peakMiB,
-            t.path == Rtt2 || t.path == Rtt50
-                ? u", %1 bytes per plan"_s.arg(f.bytesPerRun, 0, 'f', 0).toLatin1().constData()
-                : "");
+    for (const auto& [t, f] : figures) {
+        const QString bytes = t.path == Rtt2 || t.path == Rtt50
+                                  ? u", %1 bytes per plan"_s.arg(f.bytesPerRun, 0, 'f', 0)
+                                  : QString();
+        std::printf("%s: wall %.1f ms (%s), peak %.1f MiB%s\n", t.name().toLocal8Bit().constData(),
+                    f.wallMs, runsText(f.runsMs).toLatin1().constData(), f.peakMiB,
+                    bytes.toLatin1().constData());
+    }
     // A --benchmark_filter may leave some out: what ran is compared and its ratios printed.
     if (failed || !datasetsEqual())
         return 1;
