@@ -8,3 +8,8 @@ add_executable(latency_bench
 target_link_libraries(latency_bench PRIVATE kiv_settings kiv_bench_support kiv_bench_postgres
     kiv_wire benchmark::benchmark Threads::Threads)
 kiv_bench_needs_programs(latency_bench)
+
+# The same proxy as a program, for watching a remote run over a slow link (scripts/screenshot).
+add_executable(delay_proxy ${CMAKE_CURRENT_LIST_DIR}/delay_proxy.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/DelayProxy.cpp ${CMAKE_CURRENT_LIST_DIR}/DelayProxy.h)
+target_link_libraries(delay_proxy PRIVATE kiv_settings kiv_bench_support Threads::Threads)
