@@ -2,6 +2,9 @@
 
 #include "appserver/CallLog.h"
 #include "appserver/ConnectionDispatcher.h"
+#include "appserver/CycleStreamReply.h"
+#include "appserver/GzipStream.h"
+#include "appserver/PlanCycles.h"
 #include "appserver/RdmPlanoAbast.h"
 #include "appserver/RequestGate.h"
 #include "appserver/ServerDatabase.h"
@@ -21,6 +24,7 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <fcntl.h>
 #include <limits>
 #include <malloc.h>
 #include <thread>
@@ -98,6 +102,8 @@ thread_local bool t_trusted = false;
 // Whether the request or its reply was large: the memory it took is given back after it.
 thread_local bool t_large = false;
 std::atomic<int> s_largeInFlight = 0;
+// The connection the worker's request came on: a streamed reply sends each piece at once.
+thread_local HttpSocketStream* t_stream = nullptr;
 constexpr qsizetype largeRequestBytes = 1024 * 1024;
 
 // The memory a burst of large requests took, given back to the system once the last of them
@@ -125,10 +131,24 @@ CallLog callLog(const httplib::Request& req, bool failures, bool access)
 class HttpRpcServer::RequestReader : public httplib::Server
 {
 public:
+    // cpp-httplib stops a streamed reply when its listening socket is gone, and this reader
+    // has none of its own (ConnectionDispatcher listens): a descriptor stands in for it.
+    RequestReader() : m_standIn(::open("/dev/null", O_RDONLY | O_CLOEXEC))
+    {
+        svr_sock_ = m_standIn;
+    }
+    ~RequestReader() override
+    {
+        svr_sock_ = INVALID_SOCKET;
+        if (m_standIn >= 0)
+            ::close(m_standIn);
+    }
+
     ConnectionDispatcher::Served serveOne(HttpSocketStream& stream, bool closeAfter)
     {
         using Then = ConnectionDispatcher::Then;
         bool closed = false;
+        t_stream = &stream;
         t_then = Then::Keep;
         t_trusted = false;
         t_large = false;
@@ -144,8 +164,12 @@ public:
         // The request and its reply are freed by now.
         if (t_large && s_largeInFlight.fetch_sub(1) == 1)
             giveBackMemory();
+        t_stream = nullptr;
         return served;
     }
+
+private:
+    int m_standIn;
 };
 
 int HttpRpcServer::defaultWorkers()
@@ -163,6 +187,7 @@ HttpRpcServer::HttpRpcServer(Options options)
     const QString file = m_options.databaseFile;
     const bool log = m_options.logFailures;
     const bool access = m_options.logAccess;
+    const bool cycles = m_options.serverCycles;
     const RequestGate gate(m_options.token);
     m_options.token.fill('\0');
     m_options.token.clear();
@@ -182,9 +207,9 @@ HttpRpcServer::HttpRpcServer(Options options)
         if (res.status == 400 || res.status == 413 || res.status == 414)
             t_then = ConnectionDispatcher::Then::Drain;
     });
-    m_reader->Post(R"(/.*)", [file, log, access](const httplib::Request& req,
-                                                 httplib::Response& res,
-                                                 const httplib::ContentReader& reader) {
+    m_reader->Post(R"(/.*)", [file, log, access, cycles](const httplib::Request& req,
+                                                         httplib::Response& res,
+                                                         const httplib::ContentReader& reader) {
         // Read the whole body even past the limit, so the connection stays usable.
         QByteArray body;
         bool over = false;
@@ -209,9 +234,25 @@ HttpRpcServer::HttpRpcServer(Options options)
             t_then = ConnectionDispatcher::Then::Drain;
             return;
         }
+        const bool gzip = GzipStream::accepted(
+            QByteArray::fromStdString(req.get_header_value("Accept-Encoding")));
+        // A plan's leg-day cycles run here, their replies streamed (PlanCycles).
+        if (cycles && !over &&
+            QString::fromStdString(req.path) == u'/' + RdmPlanoAbast::serverName() &&
+            PlanCycles::mayBeRun(body) && t_stream &&
+            CycleStreamReply::start(
+                file, body, calls, gzip, t_stream->socket(),
+                [stream = t_stream] { return stream->flush(); }, res)) {
+            t_trusted = true;
+            return;
+        }
         int status = 200;
         QByteArray reply =
             handle(file, QString::fromStdString(req.path), body, over, &status, calls);
+        if (gzip && reply.size() > CycleStreamReply::gzipFromBytes) {
+            reply = GzipStream::compress(reply);
+            res.set_header("Content-Encoding", "gzip");
+        }
         if (!t_large && reply.size() > largeRequestBytes) {
             t_large = true;
             ++s_largeInFlight;

@@ -30,6 +30,8 @@ public:
         // The shared secret every request must carry (Authorization: Bearer); empty: none.
         QByteArray token;
         std::shared_ptr<ServerTlsContext> tls; // set: HTTPS only
+        // Plans' leg-day cycles run on request (CiclosPlano); false: -32601, as before.
+        bool serverCycles = true;
     };
 
     // The calls run at once. A call mostly waits on the database (a lock of the SQLite

@@ -1,5 +1,6 @@
 #include "appserver/RdmPlanoAbast.h"
 
+#include "appserver/CallDiagnostics.h"
 #include "appserver/DatabaseFileCheck.h"
 #include "appserver/PlanCatalog.h"
 #include "appserver/PlanScratch.h"
@@ -242,6 +243,7 @@ QVariant RdmPlanoAbast::call(const QString& method, QVariantList& params)
         }
     } record{start, m_db};
     takeRawFailure(); // what an earlier call left, logged or recovered from, is not this one's
+    CallDiagnostics::beforeCall(method, params);
     const Method* const entry = findMethod(method);
     if (entry && entry->writes && m_db.driverName() == u"QSQLITE")
         DatabaseFileCheck::beforeWriting(m_db);
@@ -254,6 +256,9 @@ QVariant RdmPlanoAbast::call(const QString& method, QVariantList& params)
         // does the caller hear of it, and the next call tries again.
         if (!ServerDatabase::dropIfLost(m_db))
             throw;
+        if (!m_retryLost)
+            throw DBEngineError(u"Conexão com o banco de dados perdida: "_s + e.message(),
+                                e.entries());
         if (!ServerDatabase::reopen(m_db))
             throw DBEngineError(u"Conexão com o banco de dados perdida: "_s + e.message(),
                                 e.entries());

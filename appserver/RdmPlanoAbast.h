@@ -17,10 +17,14 @@ public:
     static QString serverName(); // "Kiv33000.rdmPlanoAbast"
 
     explicit RdmPlanoAbast(QSqlDatabase db) : m_db(std::move(db)) {}
+    // `retryLost` false: a call whose database connection is lost fails instead of running
+    // again on a new one (a server-side run whose scratch rows were on the lost session).
+    RdmPlanoAbast(QSqlDatabase db, bool retryLost) : m_db(std::move(db)), m_retryLost(retryLost) {}
 
     // `params` stays as sent: no method changes its by-reference arguments.
     QVariant call(const QString& method, QVariantList& params);
 
 private:
     QSqlDatabase m_db;
+    bool m_retryLost = true;
 };

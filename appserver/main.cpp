@@ -6,6 +6,7 @@
 //   kiv33000-server --criar-banco FILE|URL
 //   kiv33000-server --ajuda | --versao
 
+#include "appserver/CallDiagnostics.h"
 #include "appserver/ConnectionBudget.h"
 #include "appserver/DatabaseAllowance.h"
 #include "appserver/DatabaseLocation.h"
@@ -74,6 +75,11 @@ QString usage()
            u"  --sem-autenticacao    escuta fora do endereço local sem token (rede já protegida)\n"
            u"  --log-acessos         uma linha por chamada e por pedido recusado no stderr\n"
            u"                        (hora, cliente, método, milissegundos, resultado)\n"
+           u"  --sem-ciclos-no-servidor  não executa os ciclos dos trechos de um plano\n"
+           u"                        (CiclosPlano): os clientes chamam trecho a trecho\n"
+           u"  --falhar-chamada MÉTODO:N  diagnóstico: a N-ésima chamada de MÉTODO falha\n"
+           u"  --registro-chamadas ARQUIVO  diagnóstico: cada chamada com seus argumentos,\n"
+           u"                        uma linha JSON por chamada, em ARQUIVO\n"
            u"  --gerar-demo BANCO    grava um banco de demonstração e termina (um arquivo é\n"
            u"                        substituído; um banco PostgreSQL precisa estar vazio)\n"
            u"  --trechos N           trechos do banco de demonstração (padrão: 150)\n"
@@ -99,7 +105,8 @@ int refuse(const QString& why)
 QString whyRefused(const QStringList& arguments, const QStringList& valueOptions)
 {
     static const QStringList flags = {u"ajuda"_s,  u"help"_s,    u"h"_s,
-                                      u"versao"_s, u"version"_s, u"sem-autenticacao"_s};
+                                      u"versao"_s, u"version"_s, u"sem-autenticacao"_s,
+                                      u"sem-ciclos-no-servidor"_s};
     for (int i = 1; i < arguments.size(); ++i) {
         const QString& argument = arguments.at(i);
         if (!argument.startsWith(u'-'))
@@ -177,7 +184,9 @@ int main(int argc, char** argv)
                                       u"chave"_s,
                                       u"token-arquivo"_s,
                                       u"conexoes-por-endereco"_s,
-                                      u"conexoes-anonimas"_s};
+                                      u"conexoes-anonimas"_s,
+                                      u"falhar-chamada"_s,
+                                      u"registro-chamadas"_s};
     for (const QString& name : valueOptions)
         parser.addOption(QCommandLineOption(name, QString(), u"valor"_s));
     parser.addOption(QCommandLineOption(u"criar-banco"_s, QString(), u"valor"_s));
@@ -185,6 +194,7 @@ int main(int argc, char** argv)
     parser.addOption(QCommandLineOption(QStringList{u"versao"_s, u"version"_s}));
     parser.addOption(QCommandLineOption(u"sem-autenticacao"_s));
     parser.addOption(QCommandLineOption(u"log-acessos"_s));
+    parser.addOption(QCommandLineOption(u"sem-ciclos-no-servidor"_s));
     const QStringList args = app.arguments();
     if (!parser.parse(args))
         return refuse(whyRefused(args, valueOptions + QStringList{u"criar-banco"_s}));
@@ -205,6 +215,15 @@ int main(int argc, char** argv)
     int legs = 150;
     bool ok = true;
     options.logAccess = parser.isSet(u"log-acessos"_s);
+    options.serverCycles = !parser.isSet(u"sem-ciclos-no-servidor"_s);
+    if (parser.isSet(u"falhar-chamada"_s) &&
+        !CallDiagnostics::armFailure(parser.value(u"falhar-chamada"_s)))
+        return refuse(u"--falhar-chamada espera MÉTODO:N (N a partir de 1), recebeu \"%1\""_s.arg(
+            parser.value(u"falhar-chamada"_s)));
+    if (parser.isSet(u"registro-chamadas"_s) &&
+        !CallDiagnostics::recordTo(parser.value(u"registro-chamadas"_s)))
+        return refuse(u"--registro-chamadas: não foi possível gravar em %1"_s.arg(
+            parser.value(u"registro-chamadas"_s)));
     if (parser.isSet(u"endereco"_s))
         options.address = parser.value(u"endereco"_s);
     if (parser.isSet(u"banco"_s))

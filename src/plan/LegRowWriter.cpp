@@ -91,6 +91,31 @@ QString LegRowWriter::databaseErrorMessage(const DBEngineError& error)
     return message;
 }
 
+LegDayCalls LegRowWriter::cycleCalls(const QString& stIndPeriodo) const
+{
+    // The values GravaRel reads, in the forms its calls send them.
+    const QString branch = m_view.medCdFilialText();
+    const QVariant dtTrab = m_report.dtTrab;
+    const QVariant stCodTrab = m_report.stCodTrab;
+    const double d = DayCount::fromDate(dayDate(m_view.depDataRefDate(), stIndPeriodo));
+    LegDayCalls calls;
+    calls.seta = {u"SetaSTP"_s,
+                  {branch, dtTrab, m_cdsVooTrecho.asString(u"CDCIA"_s),
+                   m_cdsVooTrecho.asString(u"NRVOO"_s), m_cdsVooTrecho.asString(u"CDTRECHO"_s),
+                   QVariant(d), stCodTrab},
+                  {2, 6, 7}};
+    calls.rel = {u"GetRelPlanoVoo"_s,
+                 {dtTrab, stCodTrab, QString::number(m_view.tag(Chb::chbrefeicao)),
+                  QString::number(m_view.tag(Chb::chbhanding)),
+                  QString::number(m_view.tag(Chb::chbmiscelanea)),
+                  QString::number(m_view.tag(Chb::chbManuseio)), branch},
+                 {1, 2}};
+    for (const CallArg& arg : m_report.classListArguments())
+        calls.classes.append(arg.value());
+    calls.del = {u"DelReg"_s, {dtTrab, stCodTrab, branch}, {1, 2}};
+    return calls;
+}
+
 void LegRowWriter::GravaRel(const QString& stDsPeriodo, const QString& stIndPeriodo)
 {
     // What the screen holds cannot change during the call (it dispatches no events): the

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "dataset/ClientDataset.h"
+#include "rpc/PlannedCalls.h"
 
 #include <QSet>
 #include <QString>
@@ -26,6 +27,9 @@ public:
     // stDsPeriodo: the day's name ("Diário", "Segunda-Feira", ...); stIndPeriodo: its code,
     // "1" daily, "2" Sunday to "8" Saturday.
     void GravaRel(const QString& stDsPeriodo, const QString& stIndPeriodo);
+    // The calls that GravaRel makes for the current leg and the day `stIndPeriodo`, as it
+    // would make them now: what a server-side run of the plan is asked for.
+    LegDayCalls cycleCalls(const QString& stIndPeriodo) const;
 
     // The date of the row's day: the reference date for "1", else the first date on or
     // after it that falls on the code's weekday.

@@ -11,6 +11,8 @@
 #include "plan/WorkReport.h"
 #include "rpc/TNetConnection.h"
 
+#include <QScopeGuard>
+
 #include <array>
 
 using namespace Qt::Literals::StringLiterals;
@@ -138,6 +140,11 @@ void PlanRun::writeLegs(const LegRequest& request)
     // The previous plan goes: the work report dataset holds only this run's rows.
     m_report.cdsTrabRelatorio.emptyDataSet();
 
+    // A remote server runs the leg-day cycles itself and streams their replies; the walk's
+    // calls below are then answered from them, in the same order, with no wait per call.
+    m_net.beginCycles(plannedCycles(stPeriodo));
+    const auto streamEnds = qScopeGuard([this] { m_net.endCycles(); });
+
     // Walk the legs, each fanned out over its days
     const int count = cdsVooTrecho.recordCount();
     int n = 0;
@@ -154,25 +161,46 @@ void PlanRun::writeLegs(const LegRequest& request)
     }
 }
 
-void PlanRun::fanOut(const QString& m)
+QList<LegDayCalls> PlanRun::plannedCycles(const QString& stPeriodo)
 {
-    const TMessages& msg = m_view.msgPadrao();
+    QList<LegDayCalls> cycles;
+    cdsVooTrecho.first();
+    while (!cdsVooTrecho.eof()) {
+        forEachDay(stPeriodo, [&](const QString&, const QString& code) {
+            cycles.append(rows.cycleCalls(code));
+        });
+        cdsVooTrecho.next();
+    }
+    cdsVooTrecho.first();
+    return cycles;
+}
+
+void PlanRun::forEachDay(
+    const QString& m, const std::function<void(const QString& key, const QString& code)>& day) const
+{
     const QString p = cdsVooTrecho.asString(u"PERIODICIDADE"_s);
     if (m == DIARIA) {
         // "Diária": one daily row whatever the leg's periodicity
-        rows.GravaRel(msg.Msg(u"Diário"_s), u"1"_s);
+        day(u"Diário"_s, u"1"_s);
         return;
     }
     if (m == TODAS && p == DIARIA)
-        rows.GravaRel(msg.Msg(u"Diário"_s), u"1"_s);
+        day(u"Diário"_s, u"1"_s);
     for (int i = 0; i < 7; ++i) {
         const bool selected = m == TODAS || (i < m.size() && m.at(i) == QLatin1Char('2'));
         // A periodicity shorter than seven characters does not fly on the missing days.
         const bool flies = i < p.size() && p.at(i) == QLatin1Char('1');
         if (selected && flies && p != DIARIA)
-            rows.GravaRel(msg.Msg(QString::fromUtf16(weekdays[i].key)),
-                          QString::fromUtf16(weekdays[i].code));
+            day(QString::fromUtf16(weekdays[i].key), QString::fromUtf16(weekdays[i].code));
     }
+}
+
+void PlanRun::fanOut(const QString& m)
+{
+    // Each caption is looked up anew for its call.
+    const TMessages& msg = m_view.msgPadrao();
+    forEachDay(m,
+               [&](const QString& key, const QString& code) { rows.GravaRel(msg.Msg(key), code); });
 }
 
 void PlanRun::cleanUp(bool controlsDisabled)

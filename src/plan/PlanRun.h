@@ -4,6 +4,7 @@
 #include "plan/LegRowWriter.h"
 
 #include <QString>
+#include <functional>
 
 class CompanyList;
 class PlanView;
@@ -38,6 +39,12 @@ public:
 private:
     void writeLegs(const LegRequest& request);
     void fanOut(const QString& stPeriodo);
+    // The days of the current leg under the mask, in the order GravaRel is called for them:
+    // `day` gets each one's caption key and code.
+    void forEachDay(const QString& stPeriodo,
+                    const std::function<void(const QString& key, const QString& code)>& day) const;
+    // Every leg-day's calls of the run, in order; the legs left on their first record.
+    QList<LegDayCalls> plannedCycles(const QString& stPeriodo);
     bool repeatsPreviousRequest(const LegRequest& request) const;
     void cleanUp(bool controlsDisabled);
 

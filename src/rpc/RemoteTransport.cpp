@@ -1,5 +1,6 @@
 #include "rpc/RemoteTransport.h"
 
+#include "rpc/CycleStream.h"
 #include "wire/HttpSocketStream.h"
 #include "wire/JsonRpc.h"
 #include "wire/RpcError.h"
@@ -133,18 +134,27 @@ std::unique_ptr<httplib::ClientImpl> clientFor(const QString& host, int port, co
 
 } // namespace
 
+namespace {
+
+void configure(httplib::ClientImpl& client, const QByteArray& token)
+{
+    if (!token.isEmpty())
+        client.set_bearer_token_auth(token.toStdString());
+    client.set_keep_alive(true);
+    client.set_tcp_nodelay(true);
+    client.set_connection_timeout(connectTimeoutSeconds, 0);
+    client.set_read_timeout(readTimeoutSeconds, 0);
+    client.set_write_timeout(readTimeoutSeconds, 0);
+}
+
+} // namespace
+
 RemoteTransport::RemoteTransport(const QString& host, int port, const QByteArray& token,
                                  const RemoteTls& tls)
-    : m_host(host), m_port(port), m_hasToken(!token.isEmpty()), m_tls(tls),
+    : m_host(host), m_port(port), m_hasToken(!token.isEmpty()), m_token(token), m_tls(tls),
       m_client(clientFor(host, port, tls))
 {
-    if (m_hasToken)
-        m_client->set_bearer_token_auth(token.toStdString());
-    m_client->set_keep_alive(true);
-    m_client->set_tcp_nodelay(true);
-    m_client->set_connection_timeout(connectTimeoutSeconds, 0);
-    m_client->set_read_timeout(readTimeoutSeconds, 0);
-    m_client->set_write_timeout(readTimeoutSeconds, 0);
+    configure(*m_client, token);
 }
 
 RemoteTransport::~RemoteTransport() = default;
@@ -204,7 +214,9 @@ RemoteTransport::Reply RemoteTransport::post(const QString& serverName, const QB
     if (m_idle.isValid() && m_idle.elapsed() > idleReconnectMs)
         m_client->stop();
     const std::string path = "/" + serverName.toStdString();
-    httplib::Result res = m_client->Post(path, body.constData(), size_t(body.size()),
+    // Large replies (a leg's plan rows) come compressed; httplib inflates them.
+    static const httplib::Headers headers{{"Accept-Encoding", "gzip"}};
+    httplib::Result res = m_client->Post(path, headers, body.constData(), size_t(body.size()),
                                          "application/json; charset=utf-8");
     if (!res) {
         m_client->stop();
@@ -263,6 +275,37 @@ std::optional<QList<SeriesReply>> RemoteTransport::invokeSeries(const QString& s
     if (!replies)
         m_singleCallsOnly = true;
     return replies;
+}
+
+std::unique_ptr<CycleStream> RemoteTransport::runCycles(const QString& serverName,
+                                                        const QList<LegDayCalls>& legDays)
+{
+    const QString host = m_host;
+    const int port = m_port;
+    const RemoteTls tls = m_tls;
+    const QByteArray token = m_token;
+    // The failures as the single calls raise them, naming the server.
+    const auto lost = [this](int error, int status) -> std::exception_ptr {
+        try {
+            if (status == 401)
+                authenticationRefused();
+            if (m_tls.on && (error == int(httplib::Error::SSLConnection) ||
+                             error == int(httplib::Error::SSLServerVerification)))
+                throw ConnectionError(u"Não foi possível abrir a sessão TLS com o servidor de "
+                                      u"aplicação em %1:%2."_s.arg(m_host)
+                                          .arg(m_port));
+            connectionFailed(reasonFor(httplib::Error(error)));
+        } catch (...) {
+            return std::current_exception();
+        }
+    };
+    return std::make_unique<CycleStream>(
+        [host, port, tls, token] {
+            std::unique_ptr<httplib::ClientImpl> client = clientFor(host, port, tls);
+            configure(*client, token);
+            return client;
+        },
+        u'/' + serverName, legDays, lost);
 }
 
 std::unique_ptr<Transport> createRemoteTransport(const QString& host, int port,

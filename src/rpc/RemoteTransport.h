@@ -31,6 +31,10 @@ public:
     std::optional<QList<SeriesReply>> invokeSeries(const QString& serverName, const QString& method,
                                                    const QList<QVariantList>& calls) override;
 
+    // The run goes on a connection of its own, read by the stream's thread.
+    std::unique_ptr<CycleStream> runCycles(const QString& serverName,
+                                           const QList<LegDayCalls>& legDays) override;
+
 private:
     struct Reply
     {
@@ -48,6 +52,7 @@ private:
     QString m_host;
     int m_port;
     bool m_hasToken;
+    QByteArray m_token; // for the connection of a server-side run
     RemoteTls m_tls;
     qint64 m_nextId = 1;
     bool m_singleCallsOnly = false; // the server refused a batch

@@ -1,5 +1,8 @@
 #include "rpc/TNetConnection.h"
 
+#include "rpc/CycleStream.h"
+#include "rpc/PlannedReplies.h"
+
 using namespace Qt::Literals::StringLiterals;
 
 QVariant AppServerHandle::call(const QString& method, std::initializer_list<CallArg> args) const
@@ -34,7 +37,10 @@ ReplySeries AppServerHandle::callSeries(const QString& method,
 
 TNetConnection::TNetConnection(QObject* parent) : QObject(parent) {}
 
-TNetConnection::~TNetConnection() = default;
+TNetConnection::~TNetConnection()
+{
+    m_planned.reset();
+}
 
 void TNetConnection::Open()
 {
@@ -50,6 +56,7 @@ void TNetConnection::Open()
 
 void TNetConnection::Close()
 {
+    m_planned.reset();
     m_transport.reset();
 }
 
@@ -70,7 +77,14 @@ QVariant TNetConnection::invoke(const QString& method, const QList<CallArg>& arg
         if (args[i].isRef())
             byRef.append(int(i + 1));
     }
-    const QVariant result = m_transport->invoke(ServerName, method, params, byRef);
+    std::optional<QVariant> planned;
+    if (m_planned) {
+        planned = m_planned->take(method, params, byRef);
+        if (m_planned->ended())
+            m_planned.reset();
+    }
+    const QVariant result =
+        planned ? std::move(*planned) : m_transport->invoke(ServerName, method, params, byRef);
     for (int at : byRef)
         args[at - 1].writeBack(params[at - 1]);
     return result;
@@ -88,5 +102,29 @@ std::optional<QList<SeriesReply>> TNetConnection::invokeSeries(const QString& me
 {
     if (!m_transport)
         Open();
+    if (m_planned) {
+        std::optional<QList<SeriesReply>> planned = m_planned->takeSeries(method, calls);
+        if (m_planned->ended())
+            m_planned.reset();
+        if (planned)
+            return planned;
+    }
     return m_transport->invokeSeries(ServerName, method, calls);
+}
+
+void TNetConnection::beginCycles(const QList<LegDayCalls>& legDays)
+{
+    m_planned.reset();
+    if (legDays.isEmpty())
+        return;
+    if (!m_transport)
+        Open();
+    std::unique_ptr<CycleStream> stream = m_transport->runCycles(ServerName, legDays);
+    if (stream)
+        m_planned = std::make_unique<PlannedReplies>(legDays, std::move(stream));
+}
+
+void TNetConnection::endCycles()
+{
+    m_planned.reset();
 }

@@ -11,6 +11,7 @@
 #include <initializer_list>
 #include <memory>
 
+class PlannedReplies;
 class TNetConnection;
 
 // Late-bound handle on the remote data module: a method is called by name with
@@ -62,9 +63,16 @@ public:
     std::optional<QList<SeriesReply>> invokeSeries(const QString& method,
                                                    const QList<QVariantList>& calls);
 
+    // The leg-day cycles a plan is about to make, in order: a server that runs them itself
+    // gets them at once, and the plan's calls are answered from its replies (PlannedReplies)
+    // until endCycles(); otherwise, and in-process, the calls go one by one as always.
+    void beginCycles(const QList<LegDayCalls>& legDays);
+    void endCycles();
+
 Q_SIGNALS:
     void BeforeConnect(TNetConnection* sender);
 
 private:
     std::unique_ptr<Transport> m_transport;
+    std::unique_ptr<PlannedReplies> m_planned;
 };

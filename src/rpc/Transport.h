@@ -1,5 +1,7 @@
 #pragma once
 
+#include "rpc/CycleStream.h"
+#include "rpc/PlannedCalls.h"
 #include "wire/SeriesReply.h"
 
 #include <QList>
@@ -37,6 +39,15 @@ public:
         Q_UNUSED(method);
         Q_UNUSED(calls);
         return std::nullopt;
+    }
+    // Has the server run the leg-day cycles of a plan itself and stream their replies (the
+    // remote transport); nothing, as by default, when the calls are made one at a time.
+    virtual std::unique_ptr<CycleStream> runCycles(const QString& serverName,
+                                                   const QList<LegDayCalls>& legDays)
+    {
+        Q_UNUSED(serverName);
+        Q_UNUSED(legDays);
+        return nullptr;
     }
 };
 

@@ -1,0 +1,196 @@
+// A plan's leg-day cycles run by the server itself (CiclosPlano) against the same plan called
+// leg by leg, with the real programs on the test's engine: the server makes the same calls
+// with the same arguments, in the same order, with the same outcomes, and the planner gets the
+// same plan, messages and status — for a whole plan, a failure at a chosen call, and a cancel
+// at a chosen leg. The per-call runs go to a server that hides the capability and answers
+// -32601, as an older one does. A server killed mid-stream is one line and status 1.
+#include "BatchProcess.h"
+#include "FixtureDatabase.h"
+#include "RecordedRun.h"
+
+#include "appserver/DemoDatabase.h"
+
+#include <QDate>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QProcess>
+#include <QTemporaryDir>
+#include <QTest>
+
+using namespace Qt::Literals::StringLiterals;
+
+namespace {
+
+// Legs of the demo: a plan of some hundred leg-days, quick on either engine.
+constexpr int legs = 40;
+const QString perCallServer = u"--sem-ciclos-no-servidor"_s;
+
+// The count, among all GetCountClasse calls of a run, of the `nth` class list of leg `leg`
+// (one leg-day per leg: the daily plan); 0 when the leg has fewer rows.
+int classCallOfLeg(const QStringList& calls, int leg, int nth)
+{
+    int classes = 0;
+    int setas = 0;
+    int inLeg = 0;
+    for (const QString& call : calls) {
+        if (call.startsWith(u"SetaSTP "_s))
+            ++setas;
+        if (!call.startsWith(u"GetCountClasse "_s))
+            continue;
+        ++classes;
+        if (setas == leg && ++inLeg == nth)
+            return classes;
+    }
+    return 0;
+}
+
+} // namespace
+
+class TestServerRun : public QObject
+{
+    Q_OBJECT
+
+private Q_SLOTS:
+    void initTestCase() { REQUIRE_TEST_ENGINE(); }
+
+    void sameCallsAsLegByLeg_data()
+    {
+        QTest::addColumn<QStringList>("serverArguments");
+        QTest::addColumn<QStringList>("batchArguments");
+        QTest::addColumn<int>("exitCode");
+        QTest::newRow("whole plan") << QStringList() << QStringList() << 0;
+        // The daily plan: leg N's SetaSTP is the N-th.
+        QTest::newRow("SetaSTP of leg 3 fails")
+            << QStringList{u"--falhar-chamada"_s, u"SetaSTP:3"_s}
+            << QStringList{u"--periodicidade"_s, u"diaria"_s} << 1;
+        QTest::newRow("a GetCountClasse of leg 2 fails")
+            << QStringList{u"--falhar-chamada"_s, u"GetCountClasse:LEG2"_s}
+            << QStringList{u"--periodicidade"_s, u"diaria"_s} << 1;
+    }
+    void sameCallsAsLegByLeg()
+    {
+        QFETCH(QStringList, serverArguments);
+        QFETCH(QStringList, batchArguments);
+        QFETCH(int, exitCode);
+        QString error;
+        const qsizetype armed = serverArguments.indexOf(u"GetCountClasse:LEG2"_s);
+        if (armed >= 0) {
+            // The second class list of leg 2, found in a run without the fault.
+            RecordedRun reference(legs);
+            QVERIFY2(reference.run({perCallServer}, batchArguments, &error), qPrintable(error));
+            const int n = classCallOfLeg(reference.calls, 2, 2);
+            QVERIFY2(n > 0, "leg 2 of the demo has fewer than two plan rows");
+            serverArguments[armed] = u"GetCountClasse:%1"_s.arg(n);
+        }
+
+        RecordedRun legByLeg(legs);
+        QVERIFY2(legByLeg.run(QStringList{perCallServer} + serverArguments, batchArguments, &error),
+                 qPrintable(error));
+        RecordedRun onServer(legs);
+        QVERIFY2(onServer.run(serverArguments, batchArguments, &error), qPrintable(error));
+
+        // The older server refused the run once, and the plan called leg by leg.
+        QCOMPARE(legByLeg.runLines, QStringList{u"CiclosPlano erro -32601 Método desconhecido em "
+                                                u"Kiv33000.rdmPlanoAbast."_s});
+        QCOMPARE(onServer.runLines, QStringList{u"CiclosPlano ok"_s});
+        QVERIFY(legByLeg.count(u"SetaSTP"_s) > 0);
+
+        QCOMPARE(onServer.calls, legByLeg.calls);
+        QCOMPARE(onServer.outcomes, legByLeg.outcomes);
+        QCOMPARE(onServer.batch.exitCode, exitCode);
+        QCOMPARE(legByLeg.batch.exitCode, exitCode);
+        QCOMPARE(onServer.batch.stderrLines, legByLeg.batch.stderrLines);
+        QCOMPARE(onServer.batch.planCount, legByLeg.batch.planCount);
+        QCOMPARE(onServer.dados, legByLeg.dados);
+        if (exitCode == 0)
+            QVERIFY(!onServer.dados.isEmpty());
+        else
+            QVERIFY2(onServer.batch.stderrLines.value(0).startsWith(u"erro: Falha provocada"_s),
+                     qPrintable(onServer.batch.stderrLines.join(u'\n')));
+        QCOMPARE(onServer.scratchRows, 0);
+        QCOMPARE(legByLeg.scratchRows, 0);
+    }
+
+    // "Cancelar" during leg 2: the planner sees what the per-call path shows; the server,
+    // which runs ahead of the plan's reading, made whole cycles of the plan in its order and
+    // stopped once the client closed the stream, leaving no scratch row.
+    void cancelAtLeg2()
+    {
+        QString error;
+        const QStringList cancel{u"--cancelar-no-trecho"_s, u"2"_s};
+        RecordedRun whole(legs);
+        QVERIFY2(whole.run({perCallServer}, {}, &error), qPrintable(error));
+        RecordedRun legByLeg(legs);
+        QVERIFY2(legByLeg.run({perCallServer}, cancel, &error), qPrintable(error));
+        RecordedRun onServer(legs);
+        QVERIFY2(onServer.run({}, cancel, &error), qPrintable(error));
+
+        QCOMPARE(legByLeg.batch.exitCode, 3);
+        QCOMPARE(onServer.batch.exitCode, 3);
+        QCOMPARE(onServer.batch.stderrLines, legByLeg.batch.stderrLines);
+        QCOMPARE(onServer.dados, legByLeg.dados);
+        QCOMPARE(onServer.runLines.size(), 1);
+
+        // The calls of legs 1 and 2 as leg by leg, then only whole cycles of the plan.
+        const QStringList& made = onServer.calls;
+        QCOMPARE(made.mid(0, legByLeg.calls.size()), legByLeg.calls);
+        QVERIFY(made.size() <= whole.calls.size());
+        QCOMPARE(made, whole.calls.mid(0, made.size()));
+        QVERIFY2(made.last().startsWith(u"DelReg "_s), qPrintable(made.last()));
+        QCOMPARE(onServer.scratchRows, 0);
+        QCOMPARE(legByLeg.scratchRows, 0);
+    }
+
+    // The server killed while it streams the leg-days: one line naming it, status 1, and the
+    // previous plan file as it was.
+    void serverKilledMidStream()
+    {
+        QTemporaryDir dir;
+        const QString database = newDatabase(dir, u"grande"_s);
+        QVERIFY(!database.isEmpty());
+        generateDemoDatabase(database, 1500, QDate(2024, 3, 6));
+        const QString log = dir.filePath(u"acessos.log"_s);
+        ServerProcess server;
+        server.setErrorFile(log);
+        QString error;
+        QVERIFY2(server.start(database, &error, 0, {u"--log-acessos"_s}), qPrintable(error));
+        const QString out = dir.filePath(u"plano.csv"_s);
+        {
+            QFile previous(out);
+            QVERIFY(previous.open(QIODevice::WriteOnly));
+            previous.write("plano de ontem");
+        }
+        QTemporaryDir home;
+        QProcess batch;
+        batch.setProcessEnvironment(batchEnvironment(home.path(), QString()));
+        batch.start(kivhostProgram(), {u"batch"_s, u"--servidor"_s, server.address(), u"--filial"_s,
+                                       u"0001"_s, u"--data"_s, u"06/03/2024"_s, u"--saida"_s, out});
+        QVERIFY(batch.waitForStarted(10000));
+        // A few leg-days into the run, far from its end.
+        QElapsedTimer waited;
+        waited.start();
+        const auto made = [&log] {
+            QFile f(log);
+            return f.open(QIODevice::ReadOnly) ? f.readAll().count(" SetaSTP ") : 0;
+        };
+        while (made() < 20 && waited.elapsed() < 60000)
+            QTest::qWait(2);
+        server.kill();
+        QVERIFY(batch.waitForFinished(120000));
+        QFile logFile(log);
+        QVERIFY(logFile.open(QIODevice::ReadOnly));
+        QVERIFY2(!logFile.readAll().contains(" CiclosPlano "), "the run ended before the kill");
+        QCOMPARE(batch.exitStatus(), QProcess::NormalExit);
+        QCOMPARE(batch.exitCode(), 1);
+        const QStringList lines = errorLines(batch.readAllStandardError());
+        QCOMPARE(lines.size(), 1);
+        QVERIFY2(lines[0].startsWith(u"erro: "_s) && lines[0].contains(server.address()),
+                 qPrintable(lines[0]));
+        QFile written(out);
+        QVERIFY(written.open(QIODevice::ReadOnly));
+        QCOMPARE(written.readAll(), QByteArray("plano de ontem"));
+    }
+};
+
+QTEST_GUILESS_MAIN(TestServerRun)
+#include "tst_serverrun.moc"
