@@ -79,6 +79,8 @@ void BM_Cycles(benchmark::State& state, Target target)
             return;
         }
         cyclesPerSecond[target] = std::max(cyclesPerSecond[target], outcome.cycles / seconds);
+        // Each run, for the notes that quote min, median and max.
+        std::printf("%s run: %.0f cycles/s\n", targetNames[target], outcome.cycles / seconds);
     }
     state.counters["cycles_per_s"] = cyclesPerSecond[target];
 }
@@ -99,6 +101,7 @@ void BM_Plan(benchmark::State& state, Target target)
         QFile in(run.dataFile);
         if (planDatasets[target].isEmpty() && in.open(QIODevice::ReadOnly))
             planDatasets[target] = in.readAll();
+        std::printf("%s run: plan %.1f ms\n", targetNames[target], run.child.wallMs);
         double& best = planMs[target];
         best = best == 0 ? run.child.wallMs : std::min(best, run.child.wallMs);
     }
