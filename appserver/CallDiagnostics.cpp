@@ -47,6 +47,8 @@ bool CallDiagnostics::recordTo(const QString& file)
     auto f = std::make_unique<QFile>(file);
     if (!f->open(QIODevice::WriteOnly | QIODevice::Append))
         return false;
+    // The arguments carry the planners' work keys and legs: for the operator's eyes only.
+    f->setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner);
     const std::lock_guard lock(s_recordMutex);
     s_record = std::move(f);
     return true;

@@ -31,6 +31,7 @@ struct Run
     std::unique_ptr<GzipStream> gzip;
     int socket = -1;
     std::function<bool()> sendNow;
+    std::shared_ptr<const std::atomic<bool>> stopping;
     bool finished = false;
 
     ~Run()
@@ -44,7 +45,9 @@ struct Run
 
 bool CycleStreamReply::start(const QString& databaseFile, const QByteArray& body,
                              const CallLog& log, bool gzip, int socket,
-                             std::function<bool()> sendNow, httplib::Response& res)
+                             std::function<bool()> sendNow,
+                             std::shared_ptr<const std::atomic<bool>> stopping,
+                             httplib::Response& res)
 {
     auto run = std::make_shared<Run>();
     try {
@@ -61,13 +64,18 @@ bool CycleStreamReply::start(const QString& databaseFile, const QByteArray& body
     }
     run->socket = socket;
     run->sendNow = std::move(sendNow);
+    run->stopping = std::move(stopping);
     res.status = 200;
     res.set_chunked_content_provider(
         "application/json; charset=utf-8", [run](size_t, httplib::DataSink& sink) {
             if (clientGone(run->socket))
                 return false;
             QByteArray line;
-            if (!run->cycles->next(line)) {
+            // A server told to stop ends the run with a failure the plan reports, rather
+            // than keep its shutdown waiting for the rest of a long plan.
+            const bool more = run->stopping && run->stopping->load() ? run->cycles->interrupt(line)
+                                                                     : run->cycles->next(line);
+            if (!more) {
                 if (run->gzip) {
                     const QByteArray end = run->gzip->finish();
                     if (!sink.write(end.constData(), size_t(end.size())))

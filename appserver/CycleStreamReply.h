@@ -2,7 +2,9 @@
 
 #include <QByteArray>
 #include <QString>
+#include <atomic>
 #include <functional>
+#include <memory>
 
 namespace httplib {
 struct Response;
@@ -17,9 +19,11 @@ class CycleStreamReply
 public:
     // Makes `res` stream the run that `body` asks for, and gives true; false when the body
     // is no run (or one that cannot be run), which the usual handling then answers.
-    // `sendNow` sends what the reply has gathered; `socket` is the client's connection.
+    // `sendNow` sends what the reply has gathered; `socket` is the client's connection;
+    // `stopping`, once set (the server stops), ends the run after its leg-day under way.
     static bool start(const QString& databaseFile, const QByteArray& body, const CallLog& log,
-                      bool gzip, int socket, std::function<bool()> sendNow, httplib::Response& res);
+                      bool gzip, int socket, std::function<bool()> sendNow,
+                      std::shared_ptr<const std::atomic<bool>> stopping, httplib::Response& res);
 
     // Replies larger than this go compressed to a client that accepts gzip.
     static constexpr qsizetype gzipFromBytes = 4 * 1024;

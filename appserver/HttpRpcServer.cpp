@@ -188,6 +188,7 @@ HttpRpcServer::HttpRpcServer(Options options)
     const bool log = m_options.logFailures;
     const bool access = m_options.logAccess;
     const bool cycles = m_options.serverCycles;
+    const std::shared_ptr<std::atomic<bool>> stopping = m_stopping;
     const RequestGate gate(m_options.token);
     m_options.token.fill('\0');
     m_options.token.clear();
@@ -207,9 +208,9 @@ HttpRpcServer::HttpRpcServer(Options options)
         if (res.status == 400 || res.status == 413 || res.status == 414)
             t_then = ConnectionDispatcher::Then::Drain;
     });
-    m_reader->Post(R"(/.*)", [file, log, access, cycles](const httplib::Request& req,
-                                                         httplib::Response& res,
-                                                         const httplib::ContentReader& reader) {
+    m_reader->Post(R"(/.*)", [file, log, access, cycles,
+                              stopping](const httplib::Request& req, httplib::Response& res,
+                                        const httplib::ContentReader& reader) {
         // Read the whole body even past the limit, so the connection stays usable.
         QByteArray body;
         bool over = false;
@@ -242,7 +243,7 @@ HttpRpcServer::HttpRpcServer(Options options)
             PlanCycles::mayBeRun(body) && t_stream &&
             CycleStreamReply::start(
                 file, body, calls, gzip, t_stream->socket(),
-                [stream = t_stream] { return stream->flush(); }, res)) {
+                [stream = t_stream] { return stream->flush(); }, stopping, res)) {
             t_trusted = true;
             return;
         }
@@ -333,6 +334,7 @@ void HttpRpcServer::serve()
 
 void HttpRpcServer::stop()
 {
+    m_stopping->store(true);
     m_dispatcher->stop();
 }
 

@@ -2,6 +2,7 @@
 
 #include <QByteArray>
 #include <QString>
+#include <atomic>
 #include <memory>
 
 class CallLog;
@@ -79,4 +80,6 @@ private:
     Options m_options;
     std::unique_ptr<RequestReader> m_reader;
     std::unique_ptr<ConnectionDispatcher> m_dispatcher;
+    // Set by stop(): a server-side run under way ends after its leg-day (CycleStreamReply).
+    std::shared_ptr<std::atomic<bool>> m_stopping = std::make_shared<std::atomic<bool>>(false);
 };

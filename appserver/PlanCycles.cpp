@@ -165,22 +165,38 @@ bool PlanCycles::next(QByteArray& line)
 {
     if (m_done)
         return false;
-    if (m_at == 0 && !m_commitModeSet && !m_stopped && !m_cycles.isEmpty())
+    if (m_at == 0 && !m_commitModeSet && !m_cycles.isEmpty())
         setCommitMode(true);
-    if (!m_stopped && m_at < m_cycles.size()) {
+    line.clear();
+    if (m_at < m_cycles.size()) {
         bool failed = false;
         line = legDay(m_cycles.at(m_at++), &failed);
         m_stopped = failed;
-        return true;
+        // The run's end leaves with its last leg-day: a client that stops reading there
+        // (the plan has all it asked for, or the failure that ends it) takes it whole.
+        if (!m_stopped && m_at < m_cycles.size())
+            return true;
     }
     // The run's own reply: how many leg-days it ran (fewer than sent when a call stopped it).
     m_done = true;
-    if (m_commitModeSet) {
+    if (m_commitModeSet)
         setCommitMode(false);
-        m_commitModeSet = false;
-    }
-    line = JsonRpc::encodeResult(m_id, qlonglong(m_at), {}, {}) + '\n';
+    line += JsonRpc::encodeResult(m_id, qlonglong(m_at), {}, {}) + '\n';
     m_log.call(methodName(), QDateTime::currentMSecsSinceEpoch() - m_startMs, 0, QString());
+    return true;
+}
+
+bool PlanCycles::interrupt(QByteArray& line)
+{
+    if (m_done)
+        return false;
+    m_done = true;
+    if (m_commitModeSet)
+        setCommitMode(false);
+    const QString message = u"O servidor de aplicação foi encerrado durante os ciclos do plano."_s;
+    line = JsonRpc::encodeError(m_id, JsonRpc::ServerFailure, message) + '\n';
+    m_log.call(methodName(), QDateTime::currentMSecsSinceEpoch() - m_startMs,
+               JsonRpc::ServerFailure, message);
     return true;
 }
 

@@ -34,11 +34,15 @@ public:
     PlanCycles(const PlanCycles&) = delete;
     PlanCycles& operator=(const PlanCycles&) = delete;
 
-    // The next line of the stream: the replies of the next leg-day (a JSON array and a line
-    // feed), and last the run's own reply; false once that is given.
+    // The next piece of the stream: the replies of the next leg-day (a JSON array and a line
+    // feed), the last one followed by the run's own reply (a JSON object and a line feed);
+    // false once that is given.
     bool next(QByteArray& line);
     // Ends the run before its last leg-day (the client went away); its own reply is not sent.
     void abandon();
+    // Ends the run before its next leg-day (the server stops): `line` is the run's reply, a
+    // failure; false once the run's reply was given.
+    bool interrupt(QByteArray& line);
 
     int legDaysRun() const { return m_at; }
 

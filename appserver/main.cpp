@@ -104,8 +104,12 @@ int refuse(const QString& why)
 // text is neither Portuguese nor in the words of the other programs).
 QString whyRefused(const QStringList& arguments, const QStringList& valueOptions)
 {
-    static const QStringList flags = {u"ajuda"_s,  u"help"_s,    u"h"_s,
-                                      u"versao"_s, u"version"_s, u"sem-autenticacao"_s,
+    static const QStringList flags = {u"ajuda"_s,
+                                      u"help"_s,
+                                      u"h"_s,
+                                      u"versao"_s,
+                                      u"version"_s,
+                                      u"sem-autenticacao"_s,
                                       u"sem-ciclos-no-servidor"_s};
     for (int i = 1; i < arguments.size(); ++i) {
         const QString& argument = arguments.at(i);

@@ -8,7 +8,11 @@
 #include "FixtureDatabase.h"
 #include "RecordedRun.h"
 
+#include "LegDayCycles.h"
 #include "appserver/DemoDatabase.h"
+#include "base/DataPacket.h"
+#include "base/DayCount.h"
+#include "rpc/TNetConnection.h"
 
 #include <QDate>
 #include <QElapsedTimer>
@@ -42,6 +46,40 @@ int classCallOfLeg(const QStringList& calls, int leg, int nth)
             return classes;
     }
     return 0;
+}
+
+// One leg-day's cycle of `leg` today under the work key (branch 0001, today, `code`), as the
+// plan makes it; the plan rows it read.
+int cycle(TNetConnection& net, const LegDayCycles::Leg& leg, const QString& code)
+{
+    const QString branch = u"0001"_s;
+    QVariant workDate = QDate::currentDate().startOfDay();
+    QVariant key = code;
+    QVariant day = DayCount::fromDate(QDate::currentDate());
+    net.AppServer().call(u"SetaSTP"_s, {branch, byRef(workDate), leg.cia, leg.voo, leg.trecho,
+                                        byRef(day), byRef(key)});
+    const QVariant rel = net.AppServer().call(
+        u"GetRelPlanoVoo"_s, {byRef(workDate), byRef(key), u"1"_s, u"3"_s, u"2"_s, u"5"_s, branch});
+    const int rows = int(rel.toList().value(2).value<DataPacket>().rows.size());
+    ReplySeries classes = net.AppServer().callSeries(
+        u"GetCountClasse"_s, QList<QList<CallArg>>(rows, QList<CallArg>{u"Trip."_s}));
+    while (!classes.atEnd())
+        classes.next();
+    net.AppServer().call(u"DelReg"_s, {byRef(workDate), byRef(key), branch});
+    return rows;
+}
+
+// The calls of that cycle as the plan plans them.
+LegDayCalls plannedCycle(const LegDayCycles::Leg& leg, const QString& code)
+{
+    const QString branch = u"0001"_s;
+    const QVariant workDate = QDate::currentDate().startOfDay();
+    const QVariant key = code;
+    const QVariant day = DayCount::fromDate(QDate::currentDate());
+    return {{u"SetaSTP"_s, {branch, workDate, leg.cia, leg.voo, leg.trecho, day, key}, {2, 6, 7}},
+            {u"GetRelPlanoVoo"_s, {workDate, key, u"1"_s, u"3"_s, u"2"_s, u"5"_s, branch}, {1, 2}},
+            {u"Trip."_s},
+            {u"DelReg"_s, {workDate, key, branch}, {1, 2}}};
 }
 
 } // namespace
@@ -111,6 +149,51 @@ private Q_SLOTS:
         QCOMPARE(legByLeg.scratchRows, 0);
     }
 
+    // A leg-day the plan makes otherwise than it planned (the screen changed between two legs)
+    // is called on its own, with its own replies; the leg-days before it were answered from
+    // the server's run, never called twice.
+    void aLegDayCalledOtherwiseGoesOneByOne()
+    {
+        QTemporaryDir dir;
+        const QString database = newDatabase(dir, u"outro"_s);
+        QVERIFY(!database.isEmpty());
+        generateDemoDatabase(database, legs, QDate::currentDate());
+        const QString record = dir.filePath(u"chamadas.jsonl"_s);
+        ServerProcess server;
+        QString error;
+        QVERIFY2(server.start(database, &error, 0, {u"--registro-chamadas"_s, record}),
+                 qPrintable(error));
+        const QList<LegDayCycles::Leg> daily = LegDayCycles::dailyLegs(server.port());
+        QVERIFY(daily.size() >= 3);
+        QVERIFY(daily[0].rows > 0 && daily[2].rows > 0);
+
+        TNetConnection net;
+        net.ServerName = u"Kiv33000.rdmPlanoAbast"_s;
+        net.Host = u"127.0.0.1"_s;
+        net.Port = server.port();
+        net.Open();
+        net.beginCycles({plannedCycle(daily[0], u"k"_s), plannedCycle(daily[1], u"k"_s)});
+        QCOMPARE(cycle(net, daily[0], u"k"_s), daily[0].rows);
+        QCOMPARE(cycle(net, daily[2], u"k"_s), daily[2].rows); // not leg 1, as planned
+        net.endCycles();
+        server.stop();
+
+        QFile f(record);
+        QVERIFY(f.open(QIODevice::ReadOnly));
+        const QByteArray made = f.readAll();
+        // The recorded SetaSTP of a leg today, up to its leg code.
+        const auto seta = [](const LegDayCycles::Leg& leg) {
+            return "\"SetaSTP\",\"params\":[\"0001\",{\"date\":" +
+                   QByteArray::number(DayCount::fromDate(QDate::currentDate())) + ".0},\"" +
+                   leg.cia.toUtf8() + "\",\"" + leg.voo.toUtf8() + "\",\"" + leg.trecho.toUtf8() +
+                   "\",";
+        };
+        // Leg 0: once in dailyLegs' own cycle, once in the server's run, and not again by
+        // the plan; leg 2 in dailyLegs' cycle and called by the plan on its own.
+        QCOMPARE(made.count(seta(daily[0])), 2);
+        QCOMPARE(made.count(seta(daily[2])), 2);
+    }
+
     // "Cancelar" during leg 2: the planner sees what the per-call path shows; the server,
     // which runs ahead of the plan's reading, made whole cycles of the plan in its order and
     // stopped once the client closed the stream, leaving no scratch row.
@@ -142,9 +225,17 @@ private Q_SLOTS:
     }
 
     // The server killed while it streams the leg-days: one line naming it, status 1, and the
-    // previous plan file as it was.
-    void serverKilledMidStream()
+    // previous plan file as it was. Told to stop (SIGTERM), it ends the run after the leg-day
+    // under way with a failure the plan reports, and exits 0 without waiting for the rest.
+    void serverGoneMidStream_data()
     {
+        QTest::addColumn<bool>("killed");
+        QTest::newRow("killed") << true;
+        QTest::newRow("stopped") << false;
+    }
+    void serverGoneMidStream()
+    {
+        QFETCH(bool, killed);
         QTemporaryDir dir;
         const QString database = newDatabase(dir, u"grande"_s);
         QVERIFY(!database.isEmpty());
@@ -175,17 +266,28 @@ private Q_SLOTS:
         };
         while (made() < 20 && waited.elapsed() < 60000)
             QTest::qWait(2);
-        server.kill();
+        if (killed)
+            server.kill();
+        else
+            QCOMPARE(server.stop(), 0);
         QVERIFY(batch.waitForFinished(120000));
         QFile logFile(log);
         QVERIFY(logFile.open(QIODevice::ReadOnly));
-        QVERIFY2(!logFile.readAll().contains(" CiclosPlano "), "the run ended before the kill");
+        const QByteArray logged = logFile.readAll();
+        if (killed)
+            QVERIFY2(!logged.contains(" CiclosPlano "), "the run ended before the kill");
+        else
+            QVERIFY2(logged.contains(" CiclosPlano ") && logged.contains(" erro -32000 O servidor "
+                                                                         "de aplicação foi "
+                                                                         "encerrado"),
+                     logged.right(300).constData());
         QCOMPARE(batch.exitStatus(), QProcess::NormalExit);
         QCOMPARE(batch.exitCode(), 1);
         const QStringList lines = errorLines(batch.readAllStandardError());
         QCOMPARE(lines.size(), 1);
-        QVERIFY2(lines[0].startsWith(u"erro: "_s) && lines[0].contains(server.address()),
-                 qPrintable(lines[0]));
+        QVERIFY2(lines[0].startsWith(u"erro: "_s), qPrintable(lines[0]));
+        if (killed)
+            QVERIFY2(lines[0].contains(server.address()), qPrintable(lines[0]));
         QFile written(out);
         QVERIFY(written.open(QIODevice::ReadOnly));
         QCOMPARE(written.readAll(), QByteArray("plano de ontem"));
