@@ -10,7 +10,10 @@
 //
 // KIV_BENCH_TRECHOS the demo sizes (default 500,5000), KIV_BENCH_VEZES runs per measurement
 // (default 3, the fastest stands), KIV_BENCH_DATA the reference date, KIV_BENCH_LIMITE_S one
-// child's deadline, KIV_BENCH_PG_RAPIDO=1 the tests' fast cluster. Without PostgreSQL's server
+// child's deadline, KIV_BENCH_PG_RAPIDO=1 the tests' fast cluster, KIV_BENCH_POR_CHAMADA=1 the
+// servers started with --sem-ciclos-no-servidor: the plan calls leg by leg, as before the
+// server ran a plan's leg-day cycles itself (at 50 ms and 5,000 legs that is about 18 minutes
+// a run: KIV_BENCH_TRECHOS=500 for a quick look). Without PostgreSQL's server
 // its runs are skipped, saying why. Last lines (N: each demo size):
 //   remote/embedded: loopback server time / embedded time, smallest demo (goal <= 1.5)
 //   rtt2ms/embedded: 1 ms each way / embedded, smallest demo (goal <= 4)
@@ -169,11 +172,12 @@ bool startServer(int legs, Engine engine, const QString& database)
 {
     Server& s = servers[{legs, engine}];
     s.port = freeLoopbackPort();
+    QStringList arguments{u"--endereco"_s,         u"127.0.0.1"_s, u"--porta"_s,
+                          QString::number(s.port), u"--banco"_s,   database};
+    if (qEnvironmentVariableIntValue("KIV_BENCH_POR_CHAMADA") == 1)
+        arguments << u"--sem-ciclos-no-servidor"_s;
     s.process = std::make_unique<ChildProcess>(
-        serverPath(),
-        QStringList{u"--endereco"_s, u"127.0.0.1"_s, u"--porta"_s, QString::number(s.port),
-                    u"--banco"_s, database},
-        childEnvironment(workDir->path()),
+        serverPath(), arguments, childEnvironment(workDir->path()),
         workDir->filePath(
             u"servidor-%1-%2.log"_s.arg(QLatin1StringView(engineNames[engine])).arg(legs)));
     QString error;
@@ -283,6 +287,9 @@ int run()
     QStringList sizesText;
     for (int legs : sizes)
         sizesText << QString::number(legs);
+    std::printf("%s\n", qEnvironmentVariableIntValue("KIV_BENCH_POR_CHAMADA") == 1
+                            ? "the plan calls leg by leg (servers with --sem-ciclos-no-servidor)"
+                            : "the servers run each plan's leg-day cycles (CiclosPlano)");
     std::printf("plans of branch 0001 for %s on the demos of %s legs; 50 ms round trip with "
                 "%.0f Mbit/s each way\n",
                 planDay.toString(u"dd/MM/yyyy"_s).toLatin1().constData(),
