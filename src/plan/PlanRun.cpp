@@ -161,13 +161,37 @@ void PlanRun::writeLegs(const LegRequest& request)
     }
 }
 
+namespace {
+
+// Most arguments repeat from one leg-day to the next (the branch, the work key, the flags,
+// the leg over its days): a leg-day keeps the previous one's copy of an equal value instead of
+// its own, so that a plan of thousands of legs holds each text about once.
+void shareRepeats(PlannedCall& call, const PlannedCall& previous)
+{
+    call.method = previous.method;
+    for (qsizetype i = 0; i < call.params.size() && i < previous.params.size(); ++i)
+        if (call.params.at(i) == previous.params.at(i))
+            call.params[i] = previous.params.at(i);
+}
+
+} // namespace
+
 QList<LegDayCalls> PlanRun::plannedCycles(const QString& stPeriodo)
 {
     QList<LegDayCalls> cycles;
     cdsVooTrecho.first();
     while (!cdsVooTrecho.eof()) {
         forEachDay(stPeriodo, [&](const QString&, const QString& code) {
-            cycles.append(rows.cycleCalls(code));
+            LegDayCalls calls = rows.cycleCalls(code);
+            if (!cycles.isEmpty()) {
+                const LegDayCalls& previous = cycles.last();
+                shareRepeats(calls.seta, previous.seta);
+                shareRepeats(calls.rel, previous.rel);
+                shareRepeats(calls.del, previous.del);
+                if (calls.classes == previous.classes)
+                    calls.classes = previous.classes;
+            }
+            cycles.append(std::move(calls));
         });
         cdsVooTrecho.next();
     }

@@ -64,12 +64,17 @@ CycleStream::~CycleStream()
     m_reader.join();
 }
 
-bool CycleStream::push(JsonValue line)
+bool CycleStream::push(QByteArray line)
 {
+    const qsizetype bytes = line.size();
     std::unique_lock lock(m_mutex);
-    m_changed.wait(lock, [this] { return m_stopping || m_lines.size() < maxQueued; });
+    m_changed.wait(lock, [this] {
+        return m_stopping || m_lines.empty() ||
+               (m_lines.size() < maxQueued && m_queuedBytes < maxQueuedBytes);
+    });
     if (m_stopping)
         return false;
+    m_queuedBytes += bytes;
     m_lines.push_back(std::move(line));
     lock.unlock();
     m_changed.notify_all();
@@ -121,18 +126,19 @@ void CycleStream::read(ClientFactory makeClient, QString path, QList<QByteArray>
         bool unreadable = false;
         qsizetype lines = 0;
         const auto take = [&](const std::string& text) {
+            // A leg-day's line is read by the plan when it takes it: held here as its text,
+            // a fraction of what it takes once read.
+            if (!text.empty() && text.front() == '[') {
+                ++lines;
+                anyLine = true;
+                return push(QByteArray::fromStdString(text));
+            }
             JsonReadResult read = readJson(QByteArray::fromStdString(text), lineLimits());
-            if (read.status != JsonReadResult::Status::Ok) {
+            if (read.status != JsonReadResult::Status::Ok || !read.value.isObject())
                 unreadable = true;
-                return true;
-            }
-            if (read.value.isObject()) {
+            else
                 runReply = std::move(read.value);
-                return true;
-            }
-            ++lines;
-            anyLine = true;
-            return push(std::move(read.value));
+            return true;
         };
         httplib::Request req;
         req.method = "POST";
@@ -222,10 +228,17 @@ CycleStream::Next CycleStream::next(JsonValue& legDay)
     std::unique_lock lock(m_mutex);
     m_changed.wait(lock, [this] { return !m_lines.empty() || m_ended; });
     if (!m_lines.empty()) {
-        legDay = std::move(m_lines.front());
+        const QByteArray text = std::move(m_lines.front());
+        m_queuedBytes -= text.size();
         m_lines.pop_front();
         lock.unlock();
         m_changed.notify_all();
+        JsonReadResult read = readJson(text, lineLimits());
+        if (read.status != JsonReadResult::Status::Ok || !read.value.isArray())
+            throw RemoteError(JsonRpc::ServerFailure,
+                              u"Resposta inválida do servidor de aplicação: linha ilegível nos "
+                              u"ciclos do plano."_s);
+        legDay = std::move(read.value);
         return Next::LegDay;
     }
     if (m_unsupported)

@@ -45,19 +45,22 @@ public:
     Next next(JsonValue& legDay);
 
     static constexpr int legDaysPerRequest = 2000;
-    // Leg-days read ahead of the plan at most; the server waits beyond them.
-    static constexpr size_t maxQueued = 256;
+    // Leg-days read ahead of the plan at most, and their text: the reader, and then the
+    // server, wait beyond them. The connection's own buffers keep the server going meanwhile.
+    static constexpr size_t maxQueued = 64;
+    static constexpr qsizetype maxQueuedBytes = 1024 * 1024;
 
 private:
     void read(ClientFactory client, QString path, QList<QByteArray> bodies,
               QList<qsizetype> counts);
     // The reader's end: a failure (null when the stream ended whole) or Unsupported.
     void finish(std::exception_ptr failure, bool unsupported);
-    bool push(JsonValue line);
+    bool push(QByteArray line);
 
     std::mutex m_mutex;
     std::condition_variable m_changed;
-    std::deque<JsonValue> m_lines;
+    std::deque<QByteArray> m_lines; // the leg-days' lines, read when taken
+    qsizetype m_queuedBytes = 0;
     bool m_ended = false;
     bool m_unsupported = false;
     bool m_stopping = false;
