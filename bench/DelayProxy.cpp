@@ -23,6 +23,9 @@ namespace {
 // holds what is in flight on the wire, not a whole download.
 constexpr size_t maxQueuedBytes = 8 << 20;
 
+// On a limited wire bytes leave in segments of about a TCP segment's payload on Ethernet.
+constexpr size_t segmentBytes = 1448;
+
 // Small requests and replies go out at once, as they would from the client itself.
 void noDelay(int fd)
 {
@@ -37,8 +40,8 @@ void nonBlocking(int fd)
 
 } // namespace
 
-DelayProxy::DelayProxy(int upstreamPort, std::chrono::microseconds oneWay)
-    : m_upstreamPort(upstreamPort), m_delay(oneWay)
+DelayProxy::DelayProxy(int upstreamPort, std::chrono::microseconds oneWay, double bitsPerSecond)
+    : m_upstreamPort(upstreamPort), m_delay(oneWay), m_bitsPerSecond(bitsPerSecond)
 {
 }
 
@@ -107,9 +110,13 @@ void DelayProxy::accept()
         link->up.from = client;
         link->up.to = server;
         link->up.counter = &m_chunksUp;
+        link->up.bytes = &m_bytesUp;
+        link->up.wireFree = &m_wireFreeUp;
         link->down.from = server;
         link->down.to = client;
         link->down.counter = &m_chunksDown;
+        link->down.bytes = &m_bytesDown;
+        link->down.wireFree = &m_wireFreeDown;
         m_links.push_back(std::move(link));
     }
 }
@@ -118,11 +125,28 @@ void DelayProxy::read(Link& link, Direction& d)
 {
     char buffer[65536];
     const ssize_t n = recv(d.from, buffer, sizeof buffer, 0);
-    const Clock::time_point due = Clock::now() + m_delay;
+    const Clock::time_point now = Clock::now();
     if (n > 0) {
-        d.queue.push_back({due, std::string(buffer, size_t(n))});
         d.queuedBytes += size_t(n);
+        if (m_bitsPerSecond <= 0) {
+            d.queue.push_back({now + m_delay, std::string(buffer, size_t(n))});
+            return;
+        }
+        // Each segment goes on the wire when the one before it has left, and arrives the
+        // delay after its last bit.
+        Clock::time_point& wire = *d.wireFree;
+        for (size_t at = 0; at < size_t(n); at += segmentBytes) {
+            const size_t size = std::min(segmentBytes, size_t(n) - at);
+            wire = std::max(wire, now) +
+                   std::chrono::duration_cast<Clock::duration>(
+                       std::chrono::duration<double>(double(size) * 8 / m_bitsPerSecond));
+            d.queue.push_back({wire + m_delay, std::string(buffer + at, size)});
+        }
     } else if (n == 0) {
+        // Behind the last segment of this connection's way.
+        Clock::time_point due = now + m_delay;
+        if (!d.queue.empty())
+            due = std::max(due, d.queue.back().due);
         d.queue.push_back({due, std::string()});
         d.readOpen = false;
     } else if (errno != EAGAIN && errno != EWOULDBLOCK && errno != EINTR) {
@@ -150,6 +174,7 @@ void DelayProxy::release(Link& link, Direction& d, Clock::time_point now)
         if (d.written < front.bytes.size())
             return;
         d.queuedBytes -= front.bytes.size();
+        *d.bytes += qint64(front.bytes.size());
         d.written = 0;
         d.queue.pop_front();
         ++*d.counter;

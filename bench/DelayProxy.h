@@ -17,12 +17,17 @@
 // deadline or new data, never sleeping per read, so the delays of chunks in flight overlap
 // as on a wire. Order is kept per direction; an end of stream is passed on (as a shutdown
 // of the other side's writing) after the same delay, and an error drops the connection.
+// With a bandwidth, each way is also one wire of that many bits per second shared by every
+// connection, as a station's link is: the bytes read are cut into segments that leave one
+// after another, each at the time the wire is free plus its own length at that rate, so a
+// large reply arrives over the time its bytes take and not as one block after the delay.
 class DelayProxy
 {
 public:
     using Clock = std::chrono::steady_clock;
 
-    DelayProxy(int upstreamPort, std::chrono::microseconds oneWay);
+    // `bitsPerSecond` 0: no limit, only the delay.
+    DelayProxy(int upstreamPort, std::chrono::microseconds oneWay, double bitsPerSecond = 0);
     ~DelayProxy();
     DelayProxy(const DelayProxy&) = delete;
     DelayProxy& operator=(const DelayProxy&) = delete;
@@ -35,6 +40,9 @@ public:
     // Chunks passed on so far towards the server and back towards the clients.
     long long chunksUp() const { return m_chunksUp.load(); }
     long long chunksDown() const { return m_chunksDown.load(); }
+    // Bytes passed on so far each way.
+    long long bytesUp() const { return m_bytesUp.load(); }
+    long long bytesDown() const { return m_bytesDown.load(); }
 
 private:
     struct Chunk
@@ -52,6 +60,8 @@ private:
         size_t written = 0; // of the front chunk
         bool readOpen = true;
         std::atomic<long long>* counter = nullptr;
+        std::atomic<long long>* bytes = nullptr;
+        Clock::time_point* wireFree = nullptr; // this way's wire, shared by the connections
     };
     struct Link
     {
@@ -67,10 +77,15 @@ private:
 
     int m_upstreamPort;
     std::chrono::microseconds m_delay;
+    double m_bitsPerSecond;
+    Clock::time_point m_wireFreeUp;
+    Clock::time_point m_wireFreeDown;
     int m_listen = -1;
     int m_wake[2] = {-1, -1}; // written by stop() to end the loop
     std::vector<std::unique_ptr<Link>> m_links;
     std::thread m_thread;
     std::atomic<long long> m_chunksUp{0};
     std::atomic<long long> m_chunksDown{0};
+    std::atomic<long long> m_bytesUp{0};
+    std::atomic<long long> m_bytesDown{0};
 };

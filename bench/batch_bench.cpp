@@ -26,6 +26,7 @@
 #include <QFile>
 #include <QGuiApplication>
 #include <QTemporaryDir>
+#include <QThread>
 #include <benchmark/benchmark.h>
 
 #include <cstdio>
@@ -160,6 +161,9 @@ void BM_BatchRun(benchmark::State& state)
         }
         f.wallMs = f.wallMs == 0 ? run.child.wallMs : std::min(f.wallMs, run.child.wallMs);
         f.peakMiB = std::max(f.peakMiB, run.child.peakMiB);
+        // Each run, for the notes that quote min, median and max.
+        std::printf("run on %d legs: wall %.1f ms, peak %.1f MiB\n", legs, run.child.wallMs,
+                    run.child.peakMiB);
     }
 
     const QString referencePdf = dir + u"/referencia.pdf"_s;
@@ -212,6 +216,12 @@ int main(int argc, char** argv)
     std::printf("plans of branch %s for %s; demos in %s\n", branch.toLatin1().constData(),
                 planDay.toString(u"dd/MM/yyyy"_s).toLatin1().constData(),
                 dir.path().toLocal8Bit().constData());
+    // The peak depends on the heap's settings: the runs get the bench's own environment.
+    std::printf("heap: %s; %d cores\n",
+                qEnvironmentVariableIsSet("GLIBC_TUNABLES")
+                    ? ("GLIBC_TUNABLES=" + qgetenv("GLIBC_TUNABLES")).constData()
+                    : "glibc's defaults (GLIBC_TUNABLES unset), as the installed kivhost runs",
+                QThread::idealThreadCount());
 
     auto* bench = benchmark::RegisterBenchmark("BM_BatchRun", BM_BatchRun);
     for (int legs : std::as_const(all))

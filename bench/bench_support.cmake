@@ -21,3 +21,11 @@ add_library(kiv_bench_plainplan STATIC
     ${CMAKE_CURRENT_LIST_DIR}/PlainPlan.cpp ${CMAKE_CURRENT_LIST_DIR}/PlainPlan.h)
 target_link_libraries(kiv_bench_plainplan PUBLIC kiv_settings kiv_plan)
 target_include_directories(kiv_bench_plainplan PUBLIC ${CMAKE_CURRENT_LIST_DIR})
+
+# The benchmarks' PostgreSQL cluster, with PostgreSQL's defaults, by the tests' script.
+add_library(kiv_bench_postgres STATIC
+    ${CMAKE_CURRENT_LIST_DIR}/BenchPostgres.cpp ${CMAKE_CURRENT_LIST_DIR}/BenchPostgres.h)
+target_link_libraries(kiv_bench_postgres PUBLIC kiv_bench_support kiv_testsupport)
+target_include_directories(kiv_bench_postgres PUBLIC ${CMAKE_CURRENT_LIST_DIR})
+target_compile_definitions(kiv_bench_postgres PRIVATE
+    KIV_TEST_POSTGRES_SCRIPT="${CMAKE_SOURCE_DIR}/tests/support/test-postgres")

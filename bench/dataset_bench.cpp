@@ -171,8 +171,9 @@ int main(int argc, char** argv)
 {
     // A table of 100,000 rows spreads over tens of thousands of 4 KiB pages, and a random
     // lookup then pays for page-table walks more than for the lookup itself. glibc can put its
-    // heap on transparent huge pages; scripts/run starts the programs that way, and so does
-    // this benchmark (it starts itself again with the setting when it is not there yet).
+    // heap on transparent huge pages, and this benchmark measures the lookups so (it starts
+    // itself again with the setting when it is not there yet); kivhost itself runs on glibc's
+    // defaults, where a whole plan showed no gain from it.
     if (!std::getenv("GLIBC_TUNABLES")) {
         ::setenv("GLIBC_TUNABLES", "glibc.malloc.hugetlb=1", 1);
         ::execv("/proc/self/exe", argv);

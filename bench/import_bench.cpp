@@ -43,15 +43,17 @@ QString forecastFile, bareFile; // with and without the header row
 
 QStringList environment()
 {
-    QStringList env = childEnvironment(workDir->path());
-    env.append(u"KIV_TEST_PG_DURABLE=1"_s);
-    return env;
+    return childEnvironment(workDir->path());
 }
 
 bool postgres(const QString& command, const QString& state, QString* error)
 {
     const ChildResult r =
-        runChild(QStringLiteral(KIV_TEST_POSTGRES_SCRIPT), {command, state}, environment(),
+        // The cluster keeps PostgreSQL's own durability, as at a site.
+        runChild(QStringLiteral(KIV_TEST_POSTGRES_SCRIPT),
+                 command == u"start"_s ? QStringList{command, state, u"--defaults"_s}
+                                      : QStringList{command, state},
+                 environment(),
                  workDir->filePath(u"postgres-%1.log"_s.arg(command)), 180000);
     if (!r.succeeded() && error)
         *error = u"test-postgres %1: %2"_s.arg(command, r.describe());

@@ -2,24 +2,25 @@
 // DelReg, each planner under its own work key) from 64 planners at once against one SQLite
 // server, one PostgreSQL server, and four PostgreSQL servers behind haproxy configured as
 // docs/deploy/haproxy.cfg; and one whole plan of one planner on each engine, whose datasets
-// must be identical. The PostgreSQL cluster is the tests' own (tests/support/test-postgres),
-// started in a temporary folder and removed at the end; like the SQLite server's WAL with
-// synchronous=NORMAL, its commits do not wait for the disk (synchronous_commit=off).
+// must be identical. The PostgreSQL cluster is started by the tests' script in a temporary
+// folder and removed at the end, with PostgreSQL's default durability (bench/BenchPostgres):
+// each commit waits for the disk, as at a site.
 //
 //   scale_bench [benchmark options]
 //
 // KIV_BENCH_TRECHOS the demo size (default 500), KIV_BENCH_CICLOS cycles per planner (default
 // 40), KIV_BENCH_VEZES runs per measurement (default 3, the fastest stands), KIV_BENCH_DATA the
-// plan's date, KIV_BENCH_LIMITE_S one child's deadline. Skips, saying why, without PostgreSQL's
+// plan's date, KIV_BENCH_LIMITE_S one child's deadline, KIV_BENCH_PG_RAPIDO=1 the tests' fast
+// cluster. Skips, saying why, without PostgreSQL's
 // server or haproxy. Last lines:
 //   pg4/sqlite1: cycles per second, four PostgreSQL servers / one SQLite server (goal >= 2.0)
 //   pg1/sqlite1 single-client plan: plan time on PostgreSQL / on SQLite (goal <= 1.3)
 
+#include "BenchPostgres.h"
 #include "BenchSupport.h"
 #include "DatasetComparison.h"
 #include "HaproxyBalancer.h"
 #include "LegDayCycles.h"
-#include "TestPostgres.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -78,6 +79,8 @@ void BM_Cycles(benchmark::State& state, Target target)
             return;
         }
         cyclesPerSecond[target] = std::max(cyclesPerSecond[target], outcome.cycles / seconds);
+        // Each run, for the notes that quote min, median and max.
+        std::printf("%s run: %.0f cycles/s\n", targetNames[target], outcome.cycles / seconds);
     }
     state.counters["cycles_per_s"] = cyclesPerSecond[target];
 }
@@ -98,20 +101,10 @@ void BM_Plan(benchmark::State& state, Target target)
         QFile in(run.dataFile);
         if (planDatasets[target].isEmpty() && in.open(QIODevice::ReadOnly))
             planDatasets[target] = in.readAll();
+        std::printf("%s run: plan %.1f ms\n", targetNames[target], run.child.wallMs);
         double& best = planMs[target];
         best = best == 0 ? run.child.wallMs : std::min(best, run.child.wallMs);
     }
-}
-
-// The tests' cluster script on a state folder of this run.
-bool postgres(const QString& command, const QString& state, QString* error)
-{
-    const ChildResult r = runChild(QStringLiteral(KIV_TEST_POSTGRES_SCRIPT), {command, state},
-                                   childEnvironment(workDir->path()),
-                                   workDir->filePath(u"postgres-%1.log"_s.arg(command)), 180000);
-    if (!r.succeeded() && error)
-        *error = u"test-postgres %1: %2"_s.arg(command, r.describe());
-    return r.succeeded();
 }
 
 // A server on a free loopback port over `database`; null when it did not listen.
@@ -141,34 +134,27 @@ int run()
         std::printf("scale_bench: skipped: %s\n", reason.toLocal8Bit().constData());
         return 0;
     }
-    const QString state = workDir->filePath(u"postgres"_s);
+    BenchPostgres postgres(workDir->path());
     QString error;
-    if (!postgres(u"start"_s, state, &error)) {
-        std::fprintf(stderr, "scale_bench: %s\n", error.toLocal8Bit().constData());
+    bool missing = false;
+    if (!postgres.start(&reason, &missing)) {
+        if (missing) {
+            std::printf("scale_bench: skipped: %s\n", reason.toLocal8Bit().constData());
+            return 0;
+        }
+        std::fprintf(stderr, "scale_bench: %s\n", reason.toLocal8Bit().constData());
         return 1;
-    }
-    // The cluster goes on every way out of this function.
-    const std::unique_ptr<const QString, void (*)(const QString*)> cluster(
-        &state, [](const QString* s) { postgres(u"stop"_s, *s, nullptr); });
-    qputenv("KIV_TEST_PG_INFO", QFile::encodeName(state + u"/info"_s));
-    if (!TestPostgres::available(&reason)) {
-        std::printf("scale_bench: skipped: %s\n", reason.toLocal8Bit().constData());
-        return 0;
     }
 
     const int demoLegs = demoSizes({500}).first();
     const QString sqlite = workDir->filePath(u"demo-%1.sqlite"_s.arg(demoLegs));
-    const QString pg = TestPostgres::createDatabase(u"scale_bench"_s);
     if (!generateDemo(sqlite, demoLegs, &error)) {
         std::fprintf(stderr, "scale_bench: %s\n", error.toLocal8Bit().constData());
         return 1;
     }
-    const ChildResult demo = runChild(
-        serverPath(), {u"--gerar-demo"_s, pg, u"--trechos"_s, QString::number(demoLegs)},
-        childEnvironment(workDir->path()), workDir->filePath(u"demo-pg.log"_s), childTimeoutMs());
-    if (pg.isEmpty() || !demo.succeeded()) {
-        std::fprintf(stderr, "scale_bench: --gerar-demo on PostgreSQL: %s\n",
-                     demo.describe().toLocal8Bit().constData());
+    const QString pg = postgres.demoDatabase(u"scale_bench"_s, demoLegs, &error);
+    if (pg.isEmpty()) {
+        std::fprintf(stderr, "scale_bench: %s\n", error.toLocal8Bit().constData());
         return 1;
     }
 
@@ -201,6 +187,7 @@ int run()
     cyclesPerPlanner = qEnvironmentVariableIntValue("KIV_BENCH_CICLOS");
     if (cyclesPerPlanner <= 0)
         cyclesPerPlanner = 40;
+    std::printf("PostgreSQL cluster: %s\n", postgres.settings().toLocal8Bit().constData());
     std::printf("%d planners x %d leg-day cycles over %lld daily legs of the %d-leg demo; "
                 "plans of branch 0001 for %s; %d cores\n",
                 planners, cyclesPerPlanner, qlonglong(legs.size()), demoLegs,

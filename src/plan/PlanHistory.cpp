@@ -2,6 +2,7 @@
 
 #include "base/HostError.h"
 #include "dataset/ClientDataset.h"
+#include "plan/DeflateBuffer.h"
 #include "plan/PlanView.h"
 
 #include <QAtomicInteger>
@@ -27,8 +28,9 @@ constexpr quint32 rowsFormat = 1;
 
 QByteArray packRows(const DataPacket& packet)
 {
-    QByteArray bytes;
-    QDataStream out(&bytes, QIODevice::WriteOnly);
+    // Compressed as written: a large plan's packed rows would otherwise stand whole beside it.
+    DeflateBuffer bytes;
+    QDataStream out(&bytes);
     out.setVersion(QDataStream::Qt_6_0);
     out << rowsFormat << qint32(packet.fields.size());
     for (const FieldDef& f : packet.fields)
@@ -36,7 +38,7 @@ QByteArray packRows(const DataPacket& packet)
     out << qint32(packet.rows.size());
     for (const QVariantList& row : packet.rows)
         out << row;
-    return qCompress(bytes);
+    return bytes.finish();
 }
 
 DataPacket unpackRows(const QByteArray& blob, const QString& file)

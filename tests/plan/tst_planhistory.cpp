@@ -4,6 +4,7 @@
 #include "dataset/ClientDataset.h"
 #include "plan/PlanHistory.h"
 
+#include <QFile>
 #include <QFileInfo>
 #include <QSqlDatabase>
 #include <QSqlQuery>
@@ -31,6 +32,18 @@ DataPacket rows(const QString& marker)
                 {u"NRSEQSERV"_s, FieldType::Integer}};
     p.rows = {{marker, 12.5, QDate(2026, 12, 20), QVariant()}};
     return p;
+}
+
+// This process's resident memory and its high-water mark in KiB, from /proc/self/status.
+qint64 statusKiB(const QByteArray& field)
+{
+    QFile status(u"/proc/self/status"_s);
+    if (!status.open(QIODevice::ReadOnly))
+        return -1;
+    for (const QByteArray& line : status.readAll().split('\n'))
+        if (line.startsWith(field + ':'))
+            return line.mid(field.size() + 1).trimmed().split(' ').value(0).toLongLong();
+    return -1;
 }
 
 QString markerOf(const std::optional<RecordedPlan>& plan)
@@ -81,6 +94,28 @@ private Q_SLOTS:
         QCOMPARE(got->recordedAt, noon);
         QVERIFY(!h.latest(branch, day.addDays(1)));
         QVERIFY(!h.latest(u"0002"_s, day));
+    }
+
+    // A large plan is compressed as it is packed: its packed rows (here 64 MiB, the rows
+    // sharing one text) never stand whole in memory, and come back whole.
+    void largePlanPackedAsItIsWritten()
+    {
+        DataPacket plan = rows(u"large"_s);
+        const QString text(16 * 1024, u'x');
+        for (int i = 0; i < 2000; ++i)
+            plan.rows.append({text, double(i), QDate(2026, 12, 20), i});
+        PlanHistory h(file());
+        QFile peak(u"/proc/self/clear_refs"_s);
+        if (!peak.open(QIODevice::WriteOnly) || peak.write("5") != 1)
+            QSKIP("the kernel does not reset the resident high-water mark (clear_refs 5)");
+        peak.close();
+        const qint64 before = statusKiB("VmRSS");
+        h.record(branch, day, u"c"_s, plan, noon);
+        const qint64 growth = statusKiB("VmHWM") - before;
+        QVERIFY2(growth < 32 * 1024, qPrintable(u"grew %1 KiB while recording"_s.arg(growth)));
+        const std::optional<RecordedPlan> got = h.latest(branch, day);
+        QVERIFY(got);
+        QCOMPARE(got->rows, plan);
     }
 
     void latestByCriteriaLeavingOutOne()
