@@ -69,11 +69,13 @@ bool CycleStream::push(QByteArray line)
     const qsizetype bytes = line.size();
     std::unique_lock lock(m_mutex);
     m_changed.wait(lock, [this] {
-        return m_stopping || m_lines.empty() ||
+        return m_stopping || m_draining || m_lines.empty() ||
                (m_lines.size() < maxQueued && m_queuedBytes < maxQueuedBytes);
     });
     if (m_stopping)
         return false;
+    if (m_draining)
+        return true;
     m_queuedBytes += bytes;
     m_lines.push_back(std::move(line));
     lock.unlock();
@@ -219,8 +221,23 @@ void CycleStream::read(ClientFactory makeClient, QString path, QList<QByteArray>
         // A run the server stopped (a failed call) ends here: its last leg-day says why.
         if (lines < sent)
             break;
+        {
+            const std::lock_guard lock(m_mutex);
+            if (m_draining)
+                break;
+        }
     }
     end(nullptr, false);
+}
+
+void CycleStream::drain()
+{
+    std::unique_lock lock(m_mutex);
+    m_draining = true;
+    m_lines.clear();
+    m_queuedBytes = 0;
+    m_changed.notify_all();
+    m_changed.wait(lock, [this] { return m_ended; });
 }
 
 CycleStream::Next CycleStream::next(JsonValue& legDay)

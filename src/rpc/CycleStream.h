@@ -44,6 +44,12 @@ public:
     // failure that ended the stream: the connection lost, or the server's refusal of the run.
     Next next(JsonValue& legDay);
 
+    // Waits until the server's run has ended, dropping what it still sends; no further request
+    // of the run goes out. A leg-day the plan makes otherwise than planned is then called on
+    // its own: with the run's work key, whose rows the server's own cycles (each ending with
+    // its DelReg) would otherwise remove under it.
+    void drain();
+
     static constexpr int legDaysPerRequest = 2000;
     // Leg-days read ahead of the plan at most, and their text: the reader, and then the
     // server, wait beyond them. The connection's own buffers keep the server going meanwhile.
@@ -64,6 +70,7 @@ private:
     bool m_ended = false;
     bool m_unsupported = false;
     bool m_stopping = false;
+    bool m_draining = false; // drain(): lines dropped, no next request
     std::exception_ptr m_failure;
     LostConnection m_lost;
     httplib::ClientImpl* m_client = nullptr; // the reader's, to be stopped from here

@@ -48,6 +48,8 @@ std::optional<QVariant> PlannedReplies::take(const QString& method, QVariantList
     if (m_at < 0) {
         // A leg-day's first call: the server's, or the end of the planned replies.
         if (m_legDay >= m_legDays.size() || !(m_legDays.at(m_legDay).seta == call)) {
+            // Called on its own from here, once the server's cycles of the work key are over.
+            m_stream->drain();
             end();
             return std::nullopt;
         }

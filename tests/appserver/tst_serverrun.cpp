@@ -150,8 +150,8 @@ private Q_SLOTS:
     }
 
     // A leg-day the plan makes otherwise than it planned (the screen changed between two legs)
-    // is called on its own, with its own replies; the leg-days before it were answered from
-    // the server's run, never called twice.
+    // is called on its own, with its own replies, once the server's run of the same work key
+    // is over; the leg-days before it were answered from the server's run, never called twice.
     void aLegDayCalledOtherwiseGoesOneByOne()
     {
         QTemporaryDir dir;
