@@ -2,6 +2,7 @@
 
 #include "appserver/ConnectionBudget.h"
 #include "appserver/ServerDatabase.h"
+#include "base/ConsoleLine.h"
 
 #include <QDateTime>
 
@@ -10,13 +11,6 @@
 using namespace Qt::Literals::StringLiterals;
 
 namespace {
-
-void write(const QString& line)
-{
-    const QByteArray bytes = (line + u'\n').toUtf8();
-    std::fwrite(bytes.constData(), 1, size_t(bytes.size()), stderr);
-    std::fflush(stderr);
-}
 
 // Local time to the millisecond, the form journalctl and most log tools sort and parse.
 QString now()
@@ -49,23 +43,23 @@ void CallLog::call(const QString& method, qint64 ms, int code, const QString& me
         const QString outcome =
             code == 0 ? u"ok"_s : u"erro %1 %2"_s.arg(QString::number(code), oneLine(said));
         const QString wait = waited > 0 ? u" espera %1 ms"_s.arg(waited) : QString();
-        write(u"%1 %2 %3 %4 ms%5 %6"_s.arg(now(), m_client, name, QString::number(ms), wait,
-                                           outcome));
+        say(stderr, u"%1 %2 %3 %4 ms%5 %6"_s.arg(now(), m_client, name, QString::number(ms), wait,
+                                                 outcome));
     } else if (m_failures && code != 0) {
-        write(u"%1 kiv33000-server: %2 falhou (%3): %4"_s.arg(
-            QDateTime::currentDateTime().toString(Qt::ISODate),
-            method.isEmpty() ? u"pedido"_s : oneLine(method), QString::number(code),
-            oneLine(said)));
+        say(stderr, u"%1 kiv33000-server: %2 falhou (%3): %4"_s.arg(
+                        QDateTime::currentDateTime().toString(Qt::ISODate),
+                        method.isEmpty() ? u"pedido"_s : oneLine(method), QString::number(code),
+                        oneLine(said)));
     }
 }
 
 void CallLog::refused(int httpStatus, const QString& why) const
 {
     if (m_access)
-        write(u"%1 %2 - 0 ms recusado %3 %4"_s.arg(now(), m_client, QString::number(httpStatus),
-                                                   oneLine(why)));
+        say(stderr, u"%1 %2 - 0 ms recusado %3 %4"_s.arg(
+                        now(), m_client, QString::number(httpStatus), oneLine(why)));
     else
-        write(u"%1 kiv33000-server: pedido de %2 recusado (HTTP %3): %4"_s.arg(
-            QDateTime::currentDateTime().toString(Qt::ISODate), m_client,
-            QString::number(httpStatus), oneLine(why)));
+        say(stderr, u"%1 kiv33000-server: pedido de %2 recusado (HTTP %3): %4"_s.arg(
+                        QDateTime::currentDateTime().toString(Qt::ISODate), m_client,
+                        QString::number(httpStatus), oneLine(why)));
 }

@@ -56,16 +56,10 @@ void DatabaseHealth::run()
                 if (!db.isValid()) {
                     const DatabaseLocation location = DatabaseLocation::parse(m_name);
                     db = QSqlDatabase::addDatabase(location.driverName(), connection);
-                    db.setDatabaseName(location.databaseName());
-                    if (location.isPostgres()) {
-                        db.setHostName(location.host());
-                        db.setPort(location.port());
-                        db.setUserName(location.userName());
-                        db.setConnectOptions(location.connectOptions());
-                    } else {
-                        // Never a write, nor a journal of its own, in the server's file.
+                    location.applyTo(db);
+                    // Never a write, nor a journal of its own, in the server's file.
+                    if (!location.isPostgres())
                         db.setConnectOptions(u"QSQLITE_OPEN_READONLY"_s);
-                    }
                 }
                 if (db.isOpen() || db.open()) {
                     QSqlQuery q(db);

@@ -5,6 +5,7 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QRegularExpression>
+#include <QSqlDatabase>
 #include <QStandardPaths>
 #include <QUrl>
 #include <QUrlQuery>
@@ -112,6 +113,17 @@ QString DatabaseLocation::connectOptions() const
     if (!m_options.isEmpty())
         options += u';' + m_options;
     return options;
+}
+
+void DatabaseLocation::applyTo(QSqlDatabase& db) const
+{
+    db.setDatabaseName(m_database);
+    if (m_postgres) {
+        db.setHostName(m_host);
+        db.setPort(m_port);
+        db.setUserName(m_user);
+    }
+    db.setConnectOptions(connectOptions());
 }
 
 QString defaultServerDatabaseFile()

@@ -2,6 +2,8 @@
 
 #include <QString>
 
+class QSqlDatabase;
+
 // Where the server's database lives, read from its name: a file path (SQLite) or
 // postgresql://user@host:port/dbname (PostgreSQL through QPSQL). The name never carries a
 // password: libpq takes it from PGPASSWORD or ~/.pgpass, so it stays off command lines and
@@ -28,6 +30,9 @@ public:
     const QString& userName() const { return m_user; }
     // The driver's connect options for this engine (QSqlDatabase::setConnectOptions).
     QString connectOptions() const;
+    // Points a connection of driverName() here: the database, PostgreSQL's host, port and
+    // user, and connectOptions().
+    void applyTo(QSqlDatabase& db) const;
 
     // Seconds a PostgreSQL connection attempt may take before it fails.
     static constexpr int connectTimeoutSeconds = 10;

@@ -16,7 +16,6 @@
 #include "wire/HttpSocketStream.h"
 #include "wire/JsonRpc.h"
 #include "wire/RpcError.h"
-#include "wire/TlsSocketStream.h"
 
 #include <QDateTime>
 #include <QElapsedTimer>
@@ -272,12 +271,6 @@ HttpRpcServer::HttpRpcServer(Options options)
     limits.maxUntrusted = m_options.maxUntrusted;
     limits.metrics = &ServerMetrics::instance();
     RequestReader* reader = m_reader.get();
-    ConnectionDispatcher::StreamFactory streams;
-    if (const std::shared_ptr<ServerTlsContext> tls = m_options.tls)
-        streams = [tls](int fd, int ms) -> std::unique_ptr<HttpSocketStream> {
-            return std::make_unique<TlsSocketStream>(fd, ms, ms, SSL_new(tls->context()),
-                                                     TlsSocketStream::Role::Accepting);
-        };
     m_dispatcher = std::make_unique<ConnectionDispatcher>(
         limits,
         [reader, log](HttpSocketStream& stream, bool closeAfter) {
@@ -289,7 +282,7 @@ HttpRpcServer::HttpRpcServer(Options options)
             }
             return reader->serveOne(stream, closeAfter);
         },
-        std::move(streams), headRefusal(), logLine,
+        ServerTlsContext::acceptingStreams(m_options.tls), headRefusal(), logLine,
         access ? ConnectionDispatcher::Log([](const std::string& client) {
             CallLog(false, true, QString::fromStdString(client))
                 .refused(431, u"cabeçalho acima dos limites"_s);

@@ -5,7 +5,6 @@
 #include "appserver/RequestGate.h"
 #include "appserver/ServerMetrics.h"
 #include "appserver/ServerTlsContext.h"
-#include "wire/TlsSocketStream.h"
 
 #include <httplib.h>
 
@@ -68,12 +67,6 @@ MetricsServer::MetricsServer(Options options)
     limits.backlog = 16;
     limits.maxPerAddress = 16;
     Reader* reader = m_reader.get();
-    ConnectionDispatcher::StreamFactory streams;
-    if (const std::shared_ptr<ServerTlsContext> tls = m_options.tls)
-        streams = [tls](int fd, int ms) -> std::unique_ptr<HttpSocketStream> {
-            return std::make_unique<TlsSocketStream>(fd, ms, ms, SSL_new(tls->context()),
-                                                     TlsSocketStream::Role::Accepting);
-        };
     m_dispatcher = std::make_unique<ConnectionDispatcher>(
         limits,
         [reader](HttpSocketStream& stream, bool closeAfter) {
@@ -82,7 +75,7 @@ MetricsServer::MetricsServer(Options options)
                 return ConnectionDispatcher::Served{};
             return reader->serveOne(stream, closeAfter);
         },
-        std::move(streams));
+        ServerTlsContext::acceptingStreams(m_options.tls));
 }
 
 MetricsServer::~MetricsServer()

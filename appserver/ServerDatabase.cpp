@@ -134,13 +134,7 @@ QSqlDatabase ServerDatabase::connection(const QString& name)
     const bool reopening = QSqlDatabase::contains(connectionName);
     QSqlDatabase db = reopening ? QSqlDatabase::database(connectionName, false)
                                 : QSqlDatabase::addDatabase(location.driverName(), connectionName);
-    db.setDatabaseName(location.databaseName());
-    if (location.isPostgres()) {
-        db.setHostName(location.host());
-        db.setPort(location.port());
-        db.setUserName(location.userName());
-    }
-    db.setConnectOptions(location.connectOptions());
+    location.applyTo(db);
     const auto outcome = budget.open(
         connectionName, [&db] { return db.open(); }, [&db] { return isOutOfSlots(db.lastError()); },
         [&connections, connectionName, copy = db]() mutable {

@@ -64,3 +64,14 @@ ServerTlsContext::~ServerTlsContext()
 {
     SSL_CTX_free(m_context);
 }
+
+std::function<std::unique_ptr<HttpSocketStream>(int fd, int ioTimeoutMs)>
+ServerTlsContext::acceptingStreams(std::shared_ptr<ServerTlsContext> tls)
+{
+    if (!tls)
+        return {};
+    return [tls](int fd, int ms) -> std::unique_ptr<HttpSocketStream> {
+        return std::make_unique<TlsSocketStream>(fd, ms, ms, SSL_new(tls->context()),
+                                                 TlsSocketStream::Role::Accepting);
+    };
+}

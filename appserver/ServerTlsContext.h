@@ -2,8 +2,10 @@
 
 #include <QString>
 
+#include <functional>
 #include <memory>
 
+class HttpSocketStream;
 using SSL_CTX = struct ssl_ctx_st;
 
 // The server's TLS set-up: its certificate chain and private key, checked to belong together,
@@ -21,6 +23,12 @@ public:
     ServerTlsContext& operator=(const ServerTlsContext&) = delete;
 
     SSL_CTX* context() const { return m_context; }
+
+    // The stream of each connection a server on `tls` accepts (ConnectionDispatcher's
+    // StreamFactory): a TLS session of its own on this context; none, plain sockets, when
+    // `tls` is null.
+    static std::function<std::unique_ptr<HttpSocketStream>(int fd, int ioTimeoutMs)>
+    acceptingStreams(std::shared_ptr<ServerTlsContext> tls);
 
     // The suites offered, in OpenSSL's names: TLS 1.2 (the intermediate list of Mozilla's
     // server-side TLS guidelines), and TLS 1.3.

@@ -24,6 +24,7 @@
 #include "appserver/ServerOption.h"
 #include "appserver/ServerTlsContext.h"
 #include "appserver/SystemdNotifier.h"
+#include "base/ConsoleLine.h"
 #include "base/HostError.h"
 #include "base/LocalTimeZone.h"
 #include "base/SecretFile.h"
@@ -44,13 +45,6 @@
 using namespace Qt::Literals::StringLiterals;
 
 namespace {
-
-void say(FILE* to, const QString& text)
-{
-    const QByteArray bytes = (text + u'\n').toUtf8();
-    std::fwrite(bytes.constData(), 1, size_t(bytes.size()), to);
-    std::fflush(to);
-}
 
 // A wrong command line: one line saying what is wrong, and where the usage is.
 int refuse(const QString& why)

@@ -27,6 +27,16 @@ bool dateOf(const QString& text, QDate& into, const QString& option, QString& er
     return into.isValid();
 }
 
+// The importable table `name` given to --`option`; null, with `error` saying so, for any other.
+const ImportCatalog::Table* importableTable(const QString& name, const QString& option,
+                                            QString& error)
+{
+    const ImportCatalog::Table* t = ImportCatalog::find(name);
+    if (!t)
+        error = u"--%1: %2 não é uma tabela importável"_s.arg(option, name);
+    return t;
+}
+
 QString pendingKind; // --tipo applies to the files after it
 
 const QList<Option>& optionTable()
@@ -59,11 +69,9 @@ const QList<Option>& optionTable()
         {u"substituir"_s, u"TABELA"_s,
          u"remove da TABELA as linhas que os arquivos não trazem (pode repetir)"_s,
          [](ImportOptions& o, const QStringList& v, QString& error) {
-             const ImportCatalog::Table* t = ImportCatalog::find(v[0]);
-             if (!t) {
-                 error = u"--substituir: %1 não é uma tabela importável"_s.arg(v[0]);
+             const ImportCatalog::Table* t = importableTable(v[0], u"substituir"_s, error);
+             if (!t)
                  return false;
-             }
              o.replaced.append(t->name);
              return true;
          }},
@@ -79,11 +87,9 @@ const QList<Option>& optionTable()
         {u"exportar"_s, u"TABELA ARQUIVO"_s,
          u"grava a TABELA em ARQUIVO.csv ou ARQUIVO.xlsx, no formato que a importação lê"_s,
          [](ImportOptions& o, const QStringList& v, QString& error) {
-             const ImportCatalog::Table* t = ImportCatalog::find(v[0]);
-             if (!t) {
-                 error = u"--exportar: %1 não é uma tabela importável"_s.arg(v[0]);
+             const ImportCatalog::Table* t = importableTable(v[0], u"exportar"_s, error);
+             if (!t)
                  return false;
-             }
              if (!v[1].endsWith(u".csv"_s, Qt::CaseInsensitive) &&
                  !v[1].endsWith(u".xlsx"_s, Qt::CaseInsensitive)) {
                  error = u"--exportar: o arquivo termina em .csv ou .xlsx: %1"_s.arg(v[1]);

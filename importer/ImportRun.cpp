@@ -4,6 +4,7 @@
 #include "appserver/SchemaMigrator.h"
 #include "appserver/ServerDatabase.h"
 #include "appserver/SetupLock.h"
+#include "base/ConsoleLine.h"
 #include "base/HostError.h"
 #include "importer/FileKinds.h"
 #include "importer/ImportProgress.h"
@@ -50,10 +51,7 @@ ImportRun::ImportRun(const ImportOptions& options, ImportProgress& progress, FIL
 
 void ImportRun::say(const QString& text, FILE* to)
 {
-    to = to ? to : m_out;
-    const QByteArray bytes = (text + u'\n').toUtf8();
-    std::fwrite(bytes.constData(), 1, size_t(bytes.size()), to);
-    std::fflush(to);
+    ::say(to ? to : m_out, text);
 }
 
 int ImportRun::run()

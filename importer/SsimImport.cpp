@@ -76,6 +76,21 @@ QString sameLeg(const SsimLeg& a, const SsimLeg& b)
     return {};
 }
 
+// The one code the sign `sign` stands for in `codes` (a master table's sign -> code) into
+// `code`; false, with `why` from `missing` (the sign) or `several` (the sign and the codes),
+// when no row or more than one has it: a flight's row names one company and one aircraft.
+bool onlyCode(const QHash<QString, QStringList>& codes, const QString& sign, const QString& missing,
+              const QString& several, QString& code, QString& why)
+{
+    const QStringList found = codes.value(sign.toUpper());
+    if (found.size() == 1) {
+        code = found.first();
+        return true;
+    }
+    why = found.isEmpty() ? missing.arg(sign) : several.arg(sign, found.join(u", "_s));
+    return false;
+}
+
 } // namespace
 
 void SsimImport::stage(StagingArea& staging, QList<ImportProblem>& problems)
@@ -170,30 +185,22 @@ void SsimImport::stage(StagingArea& staging, QList<ImportProblem>& problems)
         if (supplied.isEmpty())
             continue; // a flight none of our branches supplies
 
-        const QStringList companies = look.companyBySign.value(first.airline.toUpper());
-        if (companies.size() != 1) {
-            refuse(first, companies.isEmpty()
-                              ? u"companhia de sigla %1 não cadastrada (COMPANHIA.SGCIA)"_s.arg(
-                                    first.airline)
-                              : u"a sigla %1 é de mais de uma companhia (%2)"_s.arg(
-                                    first.airline, companies.join(u", "_s)));
+        QString cdcia;
+        QString cdequip;
+        QString why;
+        if (!onlyCode(look.companyBySign, first.airline,
+                      u"companhia de sigla %1 não cadastrada (COMPANHIA.SGCIA)"_s,
+                      u"a sigla %1 é de mais de uma companhia (%2)"_s, cdcia, why) ||
+            !onlyCode(look.aircraftBySign, first.aircraftType,
+                      u"tipo de aeronave %1 não cadastrado (EQUIPAMENTO.SGEQUIP)"_s,
+                      u"o tipo de aeronave %1 é de mais de um equipamento (%2)"_s, cdequip, why)) {
+            refuse(first, why);
             continue;
         }
-        const QStringList aircraft = look.aircraftBySign.value(first.aircraftType.toUpper());
-        if (aircraft.size() != 1) {
-            refuse(first, aircraft.isEmpty()
-                              ? u"tipo de aeronave %1 não cadastrado (EQUIPAMENTO.SGEQUIP)"_s.arg(
-                                    first.aircraftType)
-                              : u"o tipo de aeronave %1 é de mais de um equipamento (%2)"_s.arg(
-                                    first.aircraftType, aircraft.join(u", "_s)));
-            continue;
-        }
-        const QString cdcia = companies.first();
         const QString nrvoo = it.key().second;
         staging.add(voo, m_fileNumber, first.line,
                     {cdcia, nrvoo, first.serviceType == u"G" ? u"2"_s : u"1"_s,
-                     hhmm(first.departureTime), hhmm(legs.last().record->arrivalTime),
-                     aircraft.first()});
+                     hhmm(first.departureTime), hhmm(legs.last().record->arrivalTime), cdequip});
         for (const auto& [l, branch] : std::as_const(supplied))
             staging.add(
                 trecho, m_fileNumber, l->record->line,

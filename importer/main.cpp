@@ -7,6 +7,7 @@
 
 #include "appserver/DatabaseLocation.h"
 #include "appserver/ServerDatabase.h"
+#include "base/ConsoleLine.h"
 #include "base/HostError.h"
 #include "importer/ImportOptions.h"
 #include "importer/ImportProgress.h"
@@ -20,13 +21,6 @@
 using namespace Qt::Literals::StringLiterals;
 
 namespace {
-
-void say(FILE* to, const QString& text)
-{
-    const QByteArray bytes = (text + u'\n').toUtf8();
-    std::fwrite(bytes.constData(), 1, size_t(bytes.size()), to);
-    std::fflush(to);
-}
 
 int exportTable(const ImportOptions& options)
 {

@@ -17,12 +17,9 @@ class TestHealth : public QObject
 private Q_SLOTS:
     void initTestCase()
     {
-        QFile token(m_dir.filePath(u"token"_s));
-        QVERIFY(token.open(QIODevice::WriteOnly));
-        token.write("saude-do-servidor-0123456789abcdefgh\n");
-        token.close();
-        token.setPermissions(QFile::ReadOwner | QFile::WriteOwner);
-        m_tokenFile = token.fileName();
+        m_tokenFile = ServerProcess::writeTokenFile(m_dir.filePath(u"token"_s),
+                                                    "saude-do-servidor-0123456789abcdefgh");
+        QVERIFY(!m_tokenFile.isEmpty());
     }
 
     void answersWithoutTokenNorData()

@@ -6,7 +6,6 @@
 #include "ServedFixture.h"
 
 #include <QElapsedTimer>
-#include <QFile>
 #include <QProcess>
 #include <QRegularExpression>
 #include <QStandardPaths>
@@ -63,15 +62,11 @@ class TestMetrics : public QObject
 private Q_SLOTS:
     void initTestCase()
     {
-        QFile token(m_dir.filePath(u"token"_s));
-        QVERIFY(token.open(QIODevice::WriteOnly));
-        token.write(secret + '\n');
-        token.close();
-        token.setPermissions(QFile::ReadOwner | QFile::WriteOwner);
+        const QString token = ServerProcess::writeTokenFile(m_dir.filePath(u"token"_s), secret);
+        QVERIFY(!token.isEmpty());
         QString error;
-        QVERIFY2(m_fx.start(&error,
-                            {u"--token-arquivo"_s, token.fileName(), u"--conexoes-por-endereco"_s,
-                             u"3"_s, u"--metricas"_s, u"127.0.0.1:0"_s}),
+        QVERIFY2(m_fx.start(&error, {u"--token-arquivo"_s, token, u"--conexoes-por-endereco"_s,
+                                     u"3"_s, u"--metricas"_s, u"127.0.0.1:0"_s}),
                  qPrintable(error));
         m_metricsPort = metricsPortOf(m_fx.server());
         QVERIFY(m_metricsPort > 0);

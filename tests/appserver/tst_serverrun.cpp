@@ -7,6 +7,7 @@
 #include "BatchProcess.h"
 #include "FixtureDatabase.h"
 #include "RecordedRun.h"
+#include "StreamingRun.h"
 
 #include "LegDayCycles.h"
 #include "appserver/DemoDatabase.h"
@@ -15,7 +16,6 @@
 #include "rpc/TNetConnection.h"
 
 #include <QDate>
-#include <QElapsedTimer>
 #include <QFile>
 #include <QProcess>
 #include <QTemporaryDir>
@@ -236,44 +236,18 @@ private Q_SLOTS:
     void serverGoneMidStream()
     {
         QFETCH(bool, killed);
-        QTemporaryDir dir;
-        const QString database = newDatabase(dir, u"grande"_s);
-        QVERIFY(!database.isEmpty());
-        generateDemoDatabase(database, 1500, QDate(2024, 3, 6));
-        const QString log = dir.filePath(u"acessos.log"_s);
-        ServerProcess server;
-        server.setErrorFile(log);
+        StreamingRun run;
         QString error;
-        QVERIFY2(server.start(database, &error, 0, {u"--log-acessos"_s}), qPrintable(error));
-        const QString out = dir.filePath(u"plano.csv"_s);
-        {
-            QFile previous(out);
-            QVERIFY(previous.open(QIODevice::WriteOnly));
-            previous.write("plano de ontem");
-        }
-        QTemporaryDir home;
-        QProcess batch;
-        batch.setProcessEnvironment(batchEnvironment(home.path(), QString()));
-        batch.start(kivhostProgram(), {u"batch"_s, u"--servidor"_s, server.address(), u"--filial"_s,
-                                       u"0001"_s, u"--data"_s, u"06/03/2024"_s, u"--saida"_s, out});
-        QVERIFY(batch.waitForStarted(10000));
-        // A few leg-days into the run, far from its end.
-        QElapsedTimer waited;
-        waited.start();
-        const auto made = [&log] {
-            QFile f(log);
-            return f.open(QIODevice::ReadOnly) ? f.readAll().count(" SetaSTP ") : 0;
-        };
-        while (made() < 20 && waited.elapsed() < 60000)
-            QTest::qWait(2);
+        QVERIFY2(run.start(u"grande"_s, &error), qPrintable(error));
+        ServerProcess& server = run.server();
+        QProcess& batch = run.batch();
         if (killed)
             server.kill();
         else
             QCOMPARE(server.stop(), 0);
         QVERIFY(batch.waitForFinished(120000));
-        QFile logFile(log);
-        QVERIFY(logFile.open(QIODevice::ReadOnly));
-        const QByteArray logged = logFile.readAll();
+        const QByteArray logged = run.log();
+        QVERIFY(!logged.isEmpty());
         if (killed)
             QVERIFY2(!logged.contains(" CiclosPlano "), "the run ended before the kill");
         else
@@ -288,9 +262,7 @@ private Q_SLOTS:
         QVERIFY2(lines[0].startsWith(u"erro: "_s), qPrintable(lines[0]));
         if (killed)
             QVERIFY2(lines[0].contains(server.address()), qPrintable(lines[0]));
-        QFile written(out);
-        QVERIFY(written.open(QIODevice::ReadOnly));
-        QCOMPARE(written.readAll(), QByteArray("plano de ontem"));
+        QCOMPARE(run.plan(), QByteArray("plano de ontem"));
     }
 };
 

@@ -5,16 +5,11 @@
 // so this runs alone.
 #include "BatchProcess.h"
 #include "FixtureDatabase.h"
+#include "StreamingRun.h"
 #include "TestPostgres.h"
 
-#include "appserver/DemoDatabase.h"
-
-#include <QDate>
-#include <QElapsedTimer>
-#include <QFile>
 #include <QProcess>
 #include <QScopeGuard>
-#include <QTemporaryDir>
 #include <QTest>
 
 using namespace Qt::Literals::StringLiterals;
@@ -30,35 +25,10 @@ private Q_SLOTS:
     {
         if (!onPostgres())
             QSKIP("the stopped engine is the PostgreSQL cluster");
-        QTemporaryDir dir;
-        const QString database = newDatabase(dir, u"parado"_s);
-        QVERIFY(!database.isEmpty());
-        generateDemoDatabase(database, 1500, QDate(2024, 3, 6));
-        const QString log = dir.filePath(u"acessos.log"_s);
-        ServerProcess server;
-        server.setErrorFile(log);
+        StreamingRun run;
         QString error;
-        QVERIFY2(server.start(database, &error, 0, {u"--log-acessos"_s}), qPrintable(error));
-        const QString out = dir.filePath(u"plano.csv"_s);
-        {
-            QFile previous(out);
-            QVERIFY(previous.open(QIODevice::WriteOnly));
-            previous.write("plano de ontem");
-        }
-        QTemporaryDir home;
-        QProcess batch;
-        batch.setProcessEnvironment(batchEnvironment(home.path(), QString()));
-        batch.start(kivhostProgram(), {u"batch"_s, u"--servidor"_s, server.address(), u"--filial"_s,
-                                       u"0001"_s, u"--data"_s, u"06/03/2024"_s, u"--saida"_s, out});
-        QVERIFY(batch.waitForStarted(10000));
-        const auto made = [&log] {
-            QFile f(log);
-            return f.open(QIODevice::ReadOnly) ? f.readAll().count(" SetaSTP ") : 0;
-        };
-        QElapsedTimer waited;
-        waited.start();
-        while (made() < 20 && waited.elapsed() < 60000)
-            QTest::qWait(2);
+        QVERIFY2(run.start(u"parado"_s, &error), qPrintable(error));
+        QProcess& batch = run.batch();
         const auto restart = qScopeGuard([] { TestPostgres::start(); });
         QVERIFY(TestPostgres::stop());
         QVERIFY(batch.waitForFinished(120000));
@@ -67,13 +37,11 @@ private Q_SLOTS:
         QCOMPARE(batch.exitCode(), 1);
         QCOMPARE(lines.size(), 1);
         QVERIFY2(lines[0].startsWith(u"erro: "_s), qPrintable(lines[0]));
-        QFile written(out);
-        QVERIFY(written.open(QIODevice::ReadOnly));
-        QCOMPARE(written.readAll(), QByteArray("plano de ontem"));
+        QCOMPARE(run.plan(), QByteArray("plano de ontem"));
         // The run ended on the failure, not whole.
-        QFile logFile(log);
-        QVERIFY(logFile.open(QIODevice::ReadOnly));
-        QVERIFY(!logFile.readAll().contains(" CiclosPlano 0 ms ok"));
+        const QByteArray logged = run.log();
+        QVERIFY(!logged.isEmpty());
+        QVERIFY(!logged.contains(" CiclosPlano 0 ms ok"));
     }
 };
 

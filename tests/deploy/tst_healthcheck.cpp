@@ -72,16 +72,12 @@ private Q_SLOTS:
         QVERIFY2(demo.exitCode() == 0, demo.readAll().constData());
 
         // Servers with a token, as the guide has them: the check needs none.
-        QFile token(state.filePath(u"token"_s));
-        QVERIFY(token.open(QIODevice::WriteOnly));
-        token.write(secret + '\n');
-        token.close();
-        token.setPermissions(QFile::ReadOwner | QFile::WriteOwner);
+        const QString token = ServerProcess::writeTokenFile(state.filePath(u"token"_s), secret);
+        QVERIFY(!token.isEmpty());
         std::array<ServerProcess, 2> servers;
         QList<int> ports;
         for (ServerProcess& server : servers) {
-            QVERIFY2(server.start(url, &why, 0, {u"--token-arquivo"_s, token.fileName()}),
-                     qPrintable(why));
+            QVERIFY2(server.start(url, &why, 0, {u"--token-arquivo"_s, token}), qPrintable(why));
             ports << server.port();
         }
         HaproxyBalancer balancer;

@@ -4,6 +4,8 @@
 #include "import/SsimReader.h"
 #include "import/SsimWriter.h"
 
+#include "SsimFixture.h"
+
 #include <QBuffer>
 #include <QTest>
 
@@ -11,26 +13,7 @@ using namespace Qt::Literals::StringLiterals;
 
 namespace {
 
-SsimLeg leg(const QString& flight, int sequence, const QString& from, const QString& to,
-            const QString& days, QTime departure, QTime arrival, const QString& aircraft)
-{
-    SsimLeg l;
-    l.flightNumber = flight;
-    l.itineraryVariation = 1;
-    l.legSequence = sequence;
-    l.serviceType = u"J"_s;
-    l.periodFrom = QDate(2027, 1, 4);
-    l.periodTo = QDate(2027, 3, 28);
-    l.daysOfOperation = days;
-    l.departureStation = from;
-    l.departureTime = departure;
-    l.departureUtcOffset = u"-0300"_s;
-    l.arrivalStation = to;
-    l.arrivalTime = arrival;
-    l.arrivalUtcOffset = u"-0300"_s;
-    l.aircraftType = aircraft;
-    return l;
-}
+using SsimFixture::leg;
 
 // Two airlines: G3 with a two-leg flight and a weekend flight, AD with one leg open-ended.
 // Lines: 1 header, 6 carrier G3, 11-13 legs, 16 trailer, 21 carrier AD, 26 leg, 31 trailer.

@@ -2,6 +2,7 @@
 // CSV in any order, every fault of the files listed and nothing imported, --simular, a
 // forecast range replaced, a second import that changes nothing, and the export read back.
 #include "FixtureDatabase.h"
+#include "ImportWorkspace.h"
 #include "ImporterRun.h"
 #include "TestLocale.h"
 
@@ -10,7 +11,6 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QRegularExpression>
-#include <QTemporaryDir>
 #include <QTest>
 
 using namespace Qt::Literals::StringLiterals;
@@ -43,46 +43,21 @@ class TestImporter : public QObject
 {
     Q_OBJECT
 
-    QTemporaryDir m_dir;
-    int m_serial = 0;
-
-    // A new database with the empty schema, as --criar-banco leaves it.
-    QString emptyDatabase()
-    {
-        const QString name = newDatabase(m_dir, u"imp%1"_s.arg(++m_serial));
-        if (name.isEmpty())
-            return {};
-        const ImporterRun made = ImporterRun::server({u"--criar-banco"_s, name});
-        return made.status == 0 ? name : QString();
-    }
-    QString folder()
-    {
-        const QString path = m_dir.filePath(u"arquivos%1"_s.arg(++m_serial));
-        QDir().mkpath(path);
-        return path;
-    }
-    // The company loaded into a new database.
-    QString loadedDatabase()
-    {
-        const QString name = emptyDatabase();
-        const ImporterRun run = ImporterRun::importer(QStringList{u"--banco"_s, name} +
-                                                      writeFiles(folder(), companyCsv()));
-        return run.status == 0 ? name : QString();
-    }
+    ImportWorkspace m_work{u"imp"_s};
 
 private Q_SLOTS:
     void initTestCase()
     {
         requireLocale(testLocale());
         REQUIRE_TEST_ENGINE();
-        QVERIFY(m_dir.isValid());
+        QVERIFY(m_work.isValid());
     }
 
     void masterTablesFromCsvInAnyOrder()
     {
-        const QString name = emptyDatabase();
+        const QString name = m_work.emptyDatabase();
         QVERIFY(!name.isEmpty());
-        const QStringList files = writeFiles(folder(), companyCsv());
+        const QStringList files = writeFiles(m_work.folder(), companyCsv());
         const ImporterRun first = ImporterRun::importer(QStringList{u"--banco"_s, name} + files);
         QVERIFY2(first.status == 0, qPrintable(first.err));
         QCOMPARE(summaryOf(first.out, u"FILIAL"_s), (QList<qint64>{2, 0, 0, 0}));
@@ -158,9 +133,9 @@ private Q_SLOTS:
         QFETCH(QString, table);
         QFETCH(QByteArray, content);
         QFETCH(QString, expected);
-        const QString name = emptyDatabase();
+        const QString name = m_work.emptyDatabase();
         QVERIFY(!name.isEmpty());
-        const QString dir = folder();
+        const QString dir = m_work.folder();
         QMap<QString, QString> files = companyCsv();
         files.remove(table);
         QStringList paths = writeFiles(dir, files);
@@ -182,7 +157,7 @@ private Q_SLOTS:
     // the same bytes, a PostgreSQL database the same rows.
     void allOrNothing()
     {
-        const QString name = loadedDatabase();
+        const QString name = m_work.loadedDatabase();
         QVERIFY(!name.isEmpty());
         QMap<QString, QString> files = companyCsv();
         files[u"FILIAL"_s] = u"CDFILIAL;NMFILIAL\n0001;Guarulhos (novo nome)\n0003;Brasília\n"_s;
@@ -190,8 +165,8 @@ private Q_SLOTS:
                                    u"0001;0101;1000;0001;2027-01-08;0009;100\n"_s;
         const QMap<QString, QStringList> rows = tableRows(name);
         const QByteArray bytes = onPostgres() ? QByteArray() : digest(name);
-        const ImporterRun run =
-            ImporterRun::importer(QStringList{u"--banco"_s, name} + writeFiles(folder(), files));
+        const ImporterRun run = ImporterRun::importer(QStringList{u"--banco"_s, name} +
+                                                      writeFiles(m_work.folder(), files));
         QCOMPARE(run.status, 1);
         QVERIFY2(run.err.contains(u":5:6: CDCLASSE 0009 não existe em CLASSE"_s),
                  qPrintable(run.err));
@@ -203,14 +178,14 @@ private Q_SLOTS:
     // A database that is not the server's is left alone: no schema made in it.
     void foreignDatabaseRefused()
     {
-        const QString name = newDatabase(m_dir, u"alheio%1"_s.arg(++m_serial));
+        const QString name = m_work.databaseName(u"alheio"_s);
         QVERIFY(!name.isEmpty());
         if (!onPostgres()) {
             QFile f(name);
             QVERIFY(f.open(QIODevice::WriteOnly)); // empty: what sqlite3 leaves for a new name
         }
         const ImporterRun run = ImporterRun::importer(QStringList{u"--banco"_s, name} +
-                                                      writeFiles(folder(), companyCsv()));
+                                                      writeFiles(m_work.folder(), companyCsv()));
         QCOMPARE(run.status, 1);
         QVERIFY2(run.err.contains(u"não tem as tabelas do servidor"_s), qPrintable(run.err));
         if (!onPostgres())
@@ -222,7 +197,7 @@ private Q_SLOTS:
     // The examples the README and the package point to import as they stand, in any order.
     void examplesImport()
     {
-        const QString name = emptyDatabase();
+        const QString name = m_work.emptyDatabase();
         QVERIFY(!name.isEmpty());
         QStringList files;
         const QDir examples(QStringLiteral(KIV_SOURCE_DIR) + u"/docs/exemplos"_s);
@@ -238,9 +213,9 @@ private Q_SLOTS:
     // A file written in Latin-1, read as such when the administrator says so.
     void latin1WhenSaid()
     {
-        const QString name = emptyDatabase();
+        const QString name = m_work.emptyDatabase();
         QVERIFY(!name.isEmpty());
-        const QString file = folder() + u"/filiais.csv"_s;
+        const QString file = m_work.folder() + u"/filiais.csv"_s;
         QFile f(file);
         QVERIFY(f.open(QIODevice::WriteOnly));
         f.write("CDFILIAL;NMFILIAL\n0001;S\xe3o Paulo\n");
@@ -254,13 +229,13 @@ private Q_SLOTS:
     // Every fault listed up to a hundred, then how many more.
     void manyFaultsCounted()
     {
-        const QString name = emptyDatabase();
+        const QString name = m_work.emptyDatabase();
         QVERIFY(!name.isEmpty());
         QMap<QString, QString> files = companyCsv();
         for (int i = 0; i < 150; ++i)
             files[u"PREVISAOPAX"_s] += u"0001;0101;1000;0001;2027-02-%1;0003;1\n"_s.arg(30 + i % 2);
-        const ImporterRun run =
-            ImporterRun::importer(QStringList{u"--banco"_s, name} + writeFiles(folder(), files));
+        const ImporterRun run = ImporterRun::importer(QStringList{u"--banco"_s, name} +
+                                                      writeFiles(m_work.folder(), files));
         QCOMPARE(run.status, 1);
         QCOMPARE(run.err.count(u": data inexistente em DTPREV"_s), 100);
         QVERIFY2(run.err.contains(u"\ne mais 50\n"_s), qPrintable(run.err));
@@ -270,14 +245,14 @@ private Q_SLOTS:
     // --simular says what would change and changes nothing; the real import then says the same.
     void simulateThenImport()
     {
-        const QString name = loadedDatabase();
+        const QString name = m_work.loadedDatabase();
         QVERIFY(!name.isEmpty());
         QMap<QString, QString> files;
         files[u"PREVISAOPAX"_s] = u"CDFILIAL;CDCIA;NRVOO;CDTRECHO;DTPREV;CDCLASSE;QTPAX\n"
                                   u"0001;0101;1000;0001;2027-01-05;0003;141\n"
                                   u"0001;0101;1000;0001;2027-01-06;0003;120\n"
                                   u"0001;0101;1000;0001;2027-01-07;0003;99\n"_s;
-        const QStringList paths = writeFiles(folder(), files);
+        const QStringList paths = writeFiles(m_work.folder(), files);
         const QMap<QString, QStringList> rows = tableRows(name);
         const ImporterRun simulated =
             ImporterRun::importer(QStringList{u"--banco"_s, name, u"--simular"_s} + paths);
@@ -296,7 +271,7 @@ private Q_SLOTS:
     // A forecast range stands for itself whole: its rows the files lack go.
     void forecastRangeReplaced()
     {
-        const QString name = loadedDatabase();
+        const QString name = m_work.loadedDatabase();
         QVERIFY(!name.isEmpty());
         QMap<QString, QString> files;
         files[u"PREVISAOPAX"_s] = u"CDFILIAL;CDCIA;NRVOO;CDTRECHO;DTPREV;CDCLASSE;QTPAX\n"
@@ -304,7 +279,7 @@ private Q_SLOTS:
         const ImporterRun run = ImporterRun::importer(
             QStringList{u"--banco"_s, name, u"--previsao-de"_s, u"2027-01-06"_s,
                         u"--previsao-ate"_s, u"06/01/2027"_s} +
-            writeFiles(folder(), files));
+            writeFiles(m_work.folder(), files));
         QVERIFY2(run.status == 0, qPrintable(run.err));
         QCOMPARE(summaryOf(run.out, u"PREVISAOPAX"_s), (QList<qint64>{0, 0, 1, 1}));
         QCOMPARE(tableRows(name)[u"PREVISAOPAX"_s],
@@ -314,9 +289,9 @@ private Q_SLOTS:
     // --substituir TABELA: the table's rows the files lack go; one still in use stops it all.
     void tableReplaced()
     {
-        const QString name = loadedDatabase();
+        const QString name = m_work.loadedDatabase();
         QVERIFY(!name.isEmpty());
-        const QString dir = folder();
+        const QString dir = m_work.folder();
         const auto cycles = [&](const QString& rows) {
             const QString file = dir + u"/ciclos.csv"_s;
             QFile f(file);
@@ -378,9 +353,9 @@ private Q_SLOTS:
     void exportRoundTrip()
     {
         QFETCH(QString, suffix);
-        const QString demo = newDatabase(m_dir, u"demo%1"_s.arg(++m_serial));
+        const QString demo = m_work.databaseName(u"demo"_s);
         QCOMPARE(ImporterRun::server({u"--gerar-demo"_s, demo, u"--trechos"_s, u"20"_s}).status, 0);
-        const QString dir = folder();
+        const QString dir = m_work.folder();
         QStringList files;
         for (const QString& table : companyCsv().keys()) {
             files.append(dir + u'/' + table + suffix);
@@ -388,7 +363,7 @@ private Q_SLOTS:
                 ImporterRun::importer({u"--banco"_s, demo, u"--exportar"_s, table, files.last()});
             QVERIFY2(out.status == 0, qPrintable(out.err));
         }
-        const QString copy = emptyDatabase();
+        const QString copy = m_work.emptyDatabase();
         const ImporterRun in = ImporterRun::importer(QStringList{u"--banco"_s, copy} + files);
         QVERIFY2(in.status == 0, qPrintable(in.err));
         QCOMPARE(tableRows(copy), tableRows(demo));

@@ -2,39 +2,20 @@
 // periods joined, day patterns Sunday first, a multi-leg flight, a leg no branch supplies, and
 // the schedules one VOO row cannot hold refused naming both records.
 #include "FixtureDatabase.h"
+#include "ImportWorkspace.h"
 #include "ImporterRun.h"
+#include "SsimFixture.h"
 #include "TestLocale.h"
 #include "import/SsimWriter.h"
 
-#include <QDir>
 #include <QFile>
-#include <QTemporaryDir>
 #include <QTest>
 
 using namespace Qt::Literals::StringLiterals;
 
 namespace {
 
-SsimLeg leg(const QString& flight, int sequence, const QString& from, const QString& to,
-            const QString& days, QTime departure, QTime arrival, const QString& aircraft)
-{
-    SsimLeg l;
-    l.flightNumber = flight;
-    l.itineraryVariation = 1;
-    l.legSequence = sequence;
-    l.serviceType = u"J"_s;
-    l.periodFrom = QDate(2027, 1, 4);
-    l.periodTo = QDate(2027, 3, 28);
-    l.daysOfOperation = days;
-    l.departureStation = from;
-    l.departureTime = departure;
-    l.departureUtcOffset = u"-0300"_s;
-    l.arrivalStation = to;
-    l.arrivalTime = arrival;
-    l.arrivalUtcOffset = u"-0300"_s;
-    l.aircraftType = aircraft;
-    return l;
-}
+using SsimFixture::leg;
 
 SsimCarrier carrier(const QString& airline, const QDate& to)
 {
@@ -62,24 +43,16 @@ class TestSsimImport : public QObject
 {
     Q_OBJECT
 
-    QTemporaryDir m_dir;
-    int m_serial = 0;
+    ImportWorkspace m_work{u"ssim"_s};
 
+    // The company without its flights: they come from the schedule only.
     QString loadedDatabase()
     {
-        const QString name = newDatabase(m_dir, u"ssim%1"_s.arg(++m_serial));
-        if (name.isEmpty() || ImporterRun::server({u"--criar-banco"_s, name}).status != 0)
-            return {};
-        const QString dir = m_dir.filePath(u"cadastro%1"_s.arg(m_serial));
-        QDir().mkpath(dir);
         QMap<QString, QString> files = companyCsv();
-        // Flights come from the schedule only.
         for (const QString& table :
              {u"VOO"_s, u"TRECHO"_s, u"TRECHOCLASSE"_s, u"CARGATRECHO"_s, u"PREVISAOPAX"_s})
             files.remove(table);
-        const ImporterRun run =
-            ImporterRun::importer(QStringList{u"--banco"_s, name} + writeFiles(dir, files));
-        return run.status == 0 ? name : QString();
+        return m_work.loadedDatabase(files);
     }
 
 private Q_SLOTS:
@@ -87,7 +60,7 @@ private Q_SLOTS:
     {
         requireLocale(testLocale());
         REQUIRE_TEST_ENGINE();
-        QVERIFY(m_dir.isValid());
+        QVERIFY(m_work.isValid());
     }
 
     void schedulesOfSeveralAirlines()
@@ -104,7 +77,7 @@ private Q_SLOTS:
         SsimLeg open = leg(u"8001"_s, 1, u"GRU"_s, u"LIS"_s, u"1234567"_s, QTime(22, 0),
                            QTime(11, 0), u"77W"_s);
         open.periodTo = QDate();
-        const QString file = m_dir.filePath(u"horarios.ssim"_s);
+        const QString file = m_work.filePath(u"horarios.ssim"_s);
         QVERIFY(writeSchedule(file, {{carrier(u"G3"_s, QDate(2027, 6, 30)),
                                       {leg(u"1234"_s, 1, u"GRU"_s, u"GIG"_s, u"1 3 5  "_s,
                                            QTime(8, 0), QTime(9, 5), u"320"_s),
@@ -169,11 +142,11 @@ private Q_SLOTS:
         QFETCH(QString, expected);
         const QString name = loadedDatabase();
         QVERIFY(!name.isEmpty());
-        const QString file = m_dir.filePath(u"horarios.ssim"_s);
+        const QString file = m_work.filePath(u"horarios.ssim"_s);
         QVERIFY(writeSchedule(file, {{carrier(u"G3"_s, QDate(2027, 6, 30)), legs}}));
         const ImporterRun run = ImporterRun::importer({u"--banco"_s, name, file});
         QCOMPARE(run.status, 1);
-        QVERIFY2(run.err.contains(m_dir.path() + u'/' + expected), qPrintable(run.err));
+        QVERIFY2(run.err.contains(m_work.path() + u'/' + expected), qPrintable(run.err));
         QVERIFY(tableRows(name)[u"VOO"_s].isEmpty());
     }
 };

@@ -1,6 +1,7 @@
 #include "ServerProcess.h"
 
 #include <QElapsedTimer>
+#include <QFile>
 #include <QRegularExpression>
 
 using namespace Qt::Literals::StringLiterals;
@@ -105,4 +106,15 @@ QByteArray ServerProcess::output()
 QByteArray ServerProcess::errorOutput()
 {
     return m_process ? m_process->readAllStandardError() : QByteArray();
+}
+
+QString ServerProcess::writeTokenFile(const QString& file, const QByteArray& secret)
+{
+    QFile token(file);
+    if (!token.open(QIODevice::WriteOnly) || token.write(secret + '\n') != secret.size() + 1)
+        return {};
+    token.close();
+    if (!token.setPermissions(QFile::ReadOwner | QFile::WriteOwner))
+        return {};
+    return file;
 }

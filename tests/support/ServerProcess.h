@@ -36,6 +36,9 @@ public:
     QByteArray output(); // standard output so far, from its first line
 
     static QString binary();
+    // A token file for --token-arquivo as an administrator makes it: `secret` and a line end,
+    // read and written by its owner only. Its path, or empty when it could not be written.
+    static QString writeTokenFile(const QString& file, const QByteArray& secret);
 
 private:
     std::unique_ptr<QProcess> m_process;
