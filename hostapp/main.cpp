@@ -15,6 +15,11 @@ int main(int argc, char* argv[])
     // A file that reaches the size limit (ulimit -f, a quota) must fail as a write, which
     // the outputs report and clean up after, not end the program with a signal halfway.
     std::signal(SIGXFSZ, SIG_IGN);
+    // A server that closed its end first must fail the write on that connection, not end the
+    // program: OpenSSL writes to the socket without MSG_NOSIGNAL (its close_notify at the end
+    // of a server-side run's stream, when the server has already closed, raised SIGPIPE and
+    // killed a plan that had written everything).
+    std::signal(SIGPIPE, SIG_IGN);
     // Both modes share the settings file and the user's data directory.
     QCoreApplication::setOrganizationName(QStringLiteral("Kiv"));
     QCoreApplication::setApplicationName(QStringLiteral("kivhost"));
