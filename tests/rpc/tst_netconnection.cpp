@@ -3,6 +3,7 @@
 #include "FreePort.h"
 #include "StubServer.h"
 
+#include "rpc/PlannedCalls.h"
 #include "rpc/TNetConnection.h"
 #include "wire/JsonRpc.h"
 
@@ -154,6 +155,33 @@ private Q_SLOTS:
         }
         // The connection still serves after failures.
         QCOMPARE(net.AppServer().call(u"Eco"_s, {}), QVariant(5));
+    }
+
+    // Each connection costs a station a round trip before its first byte: the opening check's
+    // connection carries the calls, and the server-side run of the leg-day cycles follows them
+    // on it too.
+    void callsAndTheRunShareTheCheckedConnection()
+    {
+        StubServer stub;
+        TNetConnection net;
+        net.ServerName = u"Stub"_s;
+        net.Host = u"127.0.0.1"_s;
+        net.Port = stub.port();
+        net.Open();
+        QCOMPARE(net.AppServer().call(u"Eco"_s, {}), QVariant(5));
+        QCOMPARE(net.AppServer().call(u"Dobro"_s, {QVariant(21)}), QVariant(42));
+        LegDayCalls legDay;
+        legDay.seta = {u"SetaSTP"_s, {1, 2, 3, 4, 5, 6, 7}, {2, 6, 7}};
+        legDay.rel = {u"GetRelPlanoVoo"_s, {1, 2, 3, 4, 5, 6, 7}, {1, 2}};
+        legDay.del = {u"DelReg"_s, {1, 2, 3}, {1, 2}};
+        net.beginCycles({legDay});
+        QTRY_COMPARE(stub.bodies().size(), 3);
+        QVERIFY(stub.lastBody().contains(R"("method":"CiclosPlano")"));
+        const QList<int> ports = stub.bodyPorts();
+        QCOMPARE(ports.at(1), ports.at(0));
+        QCOMPARE(ports.at(2), ports.at(0));
+        QCOMPARE(stub.connections(), 1);
+        net.endCycles();
     }
 };
 
