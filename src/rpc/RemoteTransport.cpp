@@ -325,6 +325,45 @@ std::optional<QList<SeriesReply>> RemoteTransport::invokeSeries(const QString& s
     return replies;
 }
 
+std::optional<QList<AnsweredCall>> RemoteTransport::invokeTogether(const QString& serverName,
+                                                                   const QList<PlannedCall>& calls)
+{
+    if (m_singleCallsOnly || calls.isEmpty())
+        return std::nullopt;
+    QList<qint64> ids;
+    QList<QByteArray> requests;
+    QList<QVariantList> params;
+    QList<QList<int>> byRefs;
+    for (const PlannedCall& call : calls) {
+        ids.append(m_nextId++);
+        requests.append(JsonRpc::encodeRequest(ids.last(), call.method, call.params, call.byRef));
+        params.append(call.params);
+        byRefs.append(call.byRef);
+    }
+    const Reply reply = post(serverName, JsonRpc::encodeBatch(requests));
+    if (reply.status == 401)
+        authenticationRefused();
+    // Refused whole, as invokeSeries sees it: none of the calls was made.
+    if (reply.status >= 400 && reply.status < 500) {
+        m_singleCallsOnly = true;
+        return std::nullopt;
+    }
+    if (reply.status != 200 && !reply.body.startsWith('[') && !reply.body.startsWith('{'))
+        throw RemoteError(
+            JsonRpc::ServerFailure,
+            u"O servidor de aplicação respondeu com o estado HTTP %1."_s.arg(reply.status));
+    std::optional<QList<SeriesReply>> replies =
+        JsonRpc::parseBatchReply(reply.body, ids, params, byRefs);
+    if (!replies) {
+        m_singleCallsOnly = true;
+        return std::nullopt;
+    }
+    QList<AnsweredCall> answered;
+    for (qsizetype i = 0; i < calls.size(); ++i)
+        answered.append({std::move(params[i]), std::move((*replies)[i])});
+    return answered;
+}
+
 std::unique_ptr<CycleStream> RemoteTransport::runCycles(const QString& serverName,
                                                         const QList<LegDayCalls>& legDays)
 {

@@ -183,6 +183,36 @@ private Q_SLOTS:
         QCOMPARE(stub.connections(), 1);
         net.endCycles();
     }
+
+    // Announced calls go as one batch and are answered from it, by reference too, while the
+    // calls made are the ones announced; a call with other arguments is made on its own.
+    void announcedCallsTravelTogether()
+    {
+        StubServer stub;
+        TNetConnection net;
+        net.ServerName = u"Stub"_s;
+        net.Host = u"127.0.0.1"_s;
+        net.Port = stub.port();
+        net.Open();
+        net.announceCalls({{u"Eco"_s, {u"a"_s, u"b"_s}, {1}},
+                           {u"Dobro"_s, {21}, {}},
+                           {u"Falha"_s, {}, {}},
+                           {u"Dobro"_s, {2}, {}}});
+        QCOMPARE(stub.bodies().size(), 1);
+        QVERIFY(stub.lastBody().startsWith('['));
+
+        QString first = u"a"_s;
+        QCOMPARE(net.AppServer().call(u"Eco"_s, {byRef(first), u"b"_s}), QVariant(5));
+        QCOMPARE(first, u"servidor 1"_s);
+        QCOMPARE(net.AppServer().call(u"Dobro"_s, {QVariant(21)}), QVariant(42));
+        QVERIFY_THROWS_EXCEPTION(DBEngineError, net.AppServer().call(u"Falha"_s, {}));
+        QCOMPARE(stub.bodies().size(), 1);
+        // Not the call announced: made alone, and the announcement is over.
+        QCOMPARE(net.AppServer().call(u"Dobro"_s, {QVariant(5)}), QVariant(10));
+        QCOMPARE(net.AppServer().call(u"Dobro"_s, {QVariant(2)}), QVariant(4));
+        QCOMPARE(stub.bodies().size(), 3);
+        QVERIFY(stub.lastBody().contains(R"("params":[2])"));
+    }
 };
 
 QTEST_GUILESS_MAIN(TestNetConnection)

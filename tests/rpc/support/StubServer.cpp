@@ -59,8 +59,8 @@ StubServer::StubServer(Batches batches)
                 QList<QByteArray> replies;
                 for (const JsonValue& item : batch.items()) {
                     const JsonRpc::Request r = JsonRpc::requestFrom(item);
-                    replies.append(
-                        replyTo(JsonRpc::encodeRequest(r.id.integer(), r.method, r.params, {})));
+                    replies.append(replyTo(
+                        JsonRpc::encodeRequest(r.id.integer(), r.method, r.params, r.byRef)));
                 }
                 reply = JsonRpc::encodeBatch(replies);
                 break;
