@@ -159,7 +159,7 @@ private Q_SLOTS:
 
     // Each connection costs a station a round trip before its first byte: the opening check's
     // connection carries the calls, and the server-side run of the leg-day cycles follows them
-    // on it too.
+    // on it too, its request compressed (the server starts once the whole of it is in).
     void callsAndTheRunShareTheCheckedConnection()
     {
         StubServer stub;
@@ -181,6 +181,7 @@ private Q_SLOTS:
         QCOMPARE(ports.at(1), ports.at(0));
         QCOMPARE(ports.at(2), ports.at(0));
         QCOMPARE(stub.connections(), 1);
+        QCOMPARE(stub.bodyEncodings(), (QList<QByteArray>{"", "", "gzip"}));
         net.endCycles();
     }
 

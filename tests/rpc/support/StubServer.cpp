@@ -48,6 +48,7 @@ StubServer::StubServer(Batches batches)
             std::lock_guard lock(m_mutex);
             m_bodies.append(body);
             m_ports.append(req.remote_port);
+            m_encodings.append(QByteArray::fromStdString(req.get_header_value("Content-Encoding")));
         }
         QByteArray reply;
         if (!body.startsWith('[')) {
@@ -106,6 +107,12 @@ QList<int> StubServer::bodyPorts() const
 {
     std::lock_guard lock(m_mutex);
     return m_ports;
+}
+
+QList<QByteArray> StubServer::bodyEncodings() const
+{
+    std::lock_guard lock(m_mutex);
+    return m_encodings;
 }
 
 int StubServer::connections() const

@@ -34,6 +34,8 @@ public:
     QByteArray lastBody() const;
     // The client's port each body came from, in the same order: equal ports, one connection.
     QList<int> bodyPorts() const;
+    // Each body's Content-Encoding as it came ("gzip"; empty: none), in the same order.
+    QList<QByteArray> bodyEncodings() const;
     // The TCP connections accepted so far, whether or not a request came on them.
     int connections() const;
 
@@ -45,6 +47,7 @@ private:
     mutable std::mutex m_mutex;
     QList<QByteArray> m_bodies;
     QList<int> m_ports;
+    QList<QByteArray> m_encodings;
     std::shared_ptr<std::atomic<int>> m_connections;
     std::unique_ptr<httplib::Server> m_server;
     struct Thread;
