@@ -61,6 +61,11 @@ void CompanyList::loadForBranch()
     load(u"N"_s, u"N"_s, false);
 }
 
+PlannedCall CompanyList::branchLoadCall(const QString& branch)
+{
+    return {u"GetCompanhia"_s, {u"N"_s, u"N"_s, branch}, {}};
+}
+
 void CompanyList::closeList()
 {
     cdsCompanhia.close();

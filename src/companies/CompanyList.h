@@ -2,6 +2,7 @@
 
 #include "companies/CompanyListView.h"
 #include "dataset/ClientDataset.h"
+#include "rpc/PlannedCalls.h"
 
 #include <QString>
 #include <Qt>
@@ -29,6 +30,8 @@ public:
     void AtualizaCia();
     // Load of the branch exit: GetCompanhia with "N", "N"; every company comes back unpicked.
     void loadForBranch();
+    // The GetCompanhia call of loadForBranch() once the branch field holds `branch`.
+    static PlannedCall branchLoadCall(const QString& branch);
     // The branch changed: the list is closed and its filtering switched off.
     void closeList();
 

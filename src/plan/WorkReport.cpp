@@ -55,12 +55,34 @@ void WorkReport::setToday(std::function<QDate()> today)
     m_today = std::move(today);
 }
 
-QString WorkReport::workKeyText() const
+namespace {
+
+QString workKeyTextFor(const QDate& day)
 {
     // One date form for every client, whatever its locale: the key names the server's
     // counter, and clients that wrote the date differently would each get code 1 for the
     // same day and then read and delete each other's scratch rows.
-    return u"RELPLANOVOORPSR_"_s + dtTrab.date().toString(u"dd/MM/yyyy"_s);
+    return u"RELPLANOVOORPSR_"_s + day.toString(u"dd/MM/yyyy"_s);
+}
+
+} // namespace
+
+QString WorkReport::workKeyText() const
+{
+    return workKeyTextFor(dtTrab.date());
+}
+
+PlannedCall WorkReport::workKeyCall() const
+{
+    return {u"PrxCodigo"_s, {workKeyTextFor(m_today())}, {1}};
+}
+
+PlannedCall WorkReport::classListCall() const
+{
+    QVariantList params;
+    for (const CallArg& arg : classListArguments())
+        params.append(arg.value());
+    return {u"GetCountClasse"_s, params, {}};
 }
 
 void WorkReport::fetchWorkKey()

@@ -3,6 +3,7 @@
 #include "dataset/ClientDataset.h"
 #include "plan/ReportColumns.h"
 #include "rpc/CallArg.h"
+#include "rpc/PlannedCalls.h"
 
 #include <QDate>
 #include <QDateTime>
@@ -38,6 +39,10 @@ public:
     // The key text sent to PrxCodigo: "RELPLANOVOORPSR_" and dtTrab as DD/MM/YYYY, the
     // same on every client.
     QString workKeyText() const;
+    // The PrxCodigo call fetchWorkKey() is about to make, and the GetCountClasse of
+    // layOut(), for announcing them to the connection.
+    PlannedCall workKeyCall() const;
+    PlannedCall classListCall() const;
 
     // Display text of SGCLASSE (cdsCountClasseSGCLASSEGetText): the message table's text for
     // the abbreviation as a key.

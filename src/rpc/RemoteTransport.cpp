@@ -13,7 +13,10 @@
 
 #include <cerrno>
 #include <cstring>
+#include <fcntl.h>
 #include <netdb.h>
+#include <netinet/in.h>
+#include <netinet/tcp.h>
 #include <poll.h>
 #include <sys/socket.h>
 #include <unistd.h>
@@ -46,7 +49,9 @@ QString reasonFor(httplib::Error error)
 }
 
 // Connects a TCP socket with a timeout; gives an empty text on success, else the reason.
-QString tryConnect(const QString& host, int port)
+// With `kept`, the connected socket is handed over there (blocking, as cpp-httplib's own)
+// instead of being closed.
+QString tryConnect(const QString& host, int port, int* kept = nullptr)
 {
     addrinfo hints{};
     hints.ai_family = AF_UNSPEC;
@@ -78,7 +83,14 @@ QString tryConnect(const QString& host, int port)
         } else if (!ok && errno == ECONNREFUSED) {
             reason = u"conexão recusada"_s;
         }
-        ::close(fd);
+        if (ok && kept) {
+            fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) & ~O_NONBLOCK);
+            const int on = 1;
+            setsockopt(fd, IPPROTO_TCP, TCP_NODELAY, &on, sizeof on);
+            *kept = fd;
+        } else {
+            ::close(fd);
+        }
         if (ok) {
             freeaddrinfo(found);
             return QString();
@@ -89,19 +101,50 @@ QString tryConnect(const QString& host, int port)
 }
 
 // cpp-httplib's client with its socket read and written through HttpSocketStream: a
-// request's headers and body leave in one send.
+// request's headers and body leave in one send. The socket the opening check connected is
+// its first connection, so the first call does not wait for a connection of its own.
 class GatheringClient : public httplib::ClientImpl
 {
 public:
     using ClientImpl::ClientImpl;
+    ~GatheringClient() override
+    {
+        if (m_opened >= 0)
+            ::close(m_opened);
+    }
+
+    void adopt(int fd)
+    {
+        if (m_opened >= 0)
+            ::close(m_opened);
+        m_opened = fd;
+        m_openedAt.start();
+    }
 
 private:
+    bool create_and_connect_socket(Socket& socket, httplib::Error& error) override
+    {
+        const int fd = std::exchange(m_opened, -1);
+        // Kept no longer than a connection idles between calls: the server may have
+        // dropped an older one, and a request on it would be lost.
+        if (fd >= 0 && m_openedAt.elapsed() <= idleReconnectMs) {
+            socket.sock = fd;
+            return true;
+        }
+        if (fd >= 0)
+            ::close(fd);
+        return ClientImpl::create_and_connect_socket(socket, error);
+    }
+
     bool process_socket(const Socket& socket,
                         std::function<bool(httplib::Stream& strm)> callback) override
     {
         HttpSocketStream stream(socket.sock, readTimeoutSeconds * 1000, readTimeoutSeconds * 1000);
         return callback(stream) && stream.flush();
     }
+
+    int m_opened = -1;
+    QElapsedTimer m_openedAt;
 };
 
 // The same over TLS: cpp-httplib opens the session and checks the certificate and the name;
@@ -202,9 +245,14 @@ void RemoteTransport::open()
     if (m_tls.on && !m_tls.caFile.isEmpty() && !QFile(m_tls.caFile).open(QIODevice::ReadOnly))
         throw ConnectionError(
             u"WebCA: não foi possível ler a autoridade certificadora %1."_s.arg(m_tls.caFile));
-    const QString reason = tryConnect(m_host, m_port);
+    // Over plain HTTP the checked connection carries the first call. Over TLS it is closed:
+    // cpp-httplib opens its session only on a socket it connected itself.
+    int kept = -1;
+    const QString reason = tryConnect(m_host, m_port, m_tls.on ? nullptr : &kept);
     if (!reason.isEmpty())
         connectionFailed(reason);
+    if (kept >= 0)
+        static_cast<GatheringClient*>(m_client.get())->adopt(kept);
 }
 
 RemoteTransport::Reply RemoteTransport::post(const QString& serverName, const QByteArray& body)
@@ -277,6 +325,45 @@ std::optional<QList<SeriesReply>> RemoteTransport::invokeSeries(const QString& s
     return replies;
 }
 
+std::optional<QList<AnsweredCall>> RemoteTransport::invokeTogether(const QString& serverName,
+                                                                   const QList<PlannedCall>& calls)
+{
+    if (m_singleCallsOnly || calls.isEmpty())
+        return std::nullopt;
+    QList<qint64> ids;
+    QList<QByteArray> requests;
+    QList<QVariantList> params;
+    QList<QList<int>> byRefs;
+    for (const PlannedCall& call : calls) {
+        ids.append(m_nextId++);
+        requests.append(JsonRpc::encodeRequest(ids.last(), call.method, call.params, call.byRef));
+        params.append(call.params);
+        byRefs.append(call.byRef);
+    }
+    const Reply reply = post(serverName, JsonRpc::encodeBatch(requests));
+    if (reply.status == 401)
+        authenticationRefused();
+    // Refused whole, as invokeSeries sees it: none of the calls was made.
+    if (reply.status >= 400 && reply.status < 500) {
+        m_singleCallsOnly = true;
+        return std::nullopt;
+    }
+    if (reply.status != 200 && !reply.body.startsWith('[') && !reply.body.startsWith('{'))
+        throw RemoteError(
+            JsonRpc::ServerFailure,
+            u"O servidor de aplicação respondeu com o estado HTTP %1."_s.arg(reply.status));
+    std::optional<QList<SeriesReply>> replies =
+        JsonRpc::parseBatchReply(reply.body, ids, params, byRefs);
+    if (!replies) {
+        m_singleCallsOnly = true;
+        return std::nullopt;
+    }
+    QList<AnsweredCall> answered;
+    for (qsizetype i = 0; i < calls.size(); ++i)
+        answered.append({std::move(params[i]), std::move((*replies)[i])});
+    return answered;
+}
+
 std::unique_ptr<CycleStream> RemoteTransport::runCycles(const QString& serverName,
                                                         const QList<LegDayCalls>& legDays)
 {
@@ -284,6 +371,15 @@ std::unique_ptr<CycleStream> RemoteTransport::runCycles(const QString& serverNam
     const int port = m_port;
     const RemoteTls tls = m_tls;
     const QByteArray token = m_token;
+    // The run's request follows the plan's last call (its legs): that connection is open and
+    // fresh, so the run goes on it rather than waiting for a new one (and a new TLS session).
+    // Calls made during or after the run get a connection of their own when they come.
+    auto warm = std::make_shared<std::unique_ptr<httplib::ClientImpl>>();
+    if (m_idle.isValid() && m_idle.elapsed() <= idleReconnectMs) {
+        *warm = std::exchange(m_client, clientFor(m_host, m_port, m_tls));
+        configure(*m_client, m_token);
+        m_idle.invalidate();
+    }
     // The failures as the single calls raise them, naming the server.
     const auto lost = [this](int error, int status) -> std::exception_ptr {
         try {
@@ -300,7 +396,9 @@ std::unique_ptr<CycleStream> RemoteTransport::runCycles(const QString& serverNam
         }
     };
     return std::make_unique<CycleStream>(
-        [host, port, tls, token] {
+        [host, port, tls, token, warm] {
+            if (*warm)
+                return std::move(*warm);
             std::unique_ptr<httplib::ClientImpl> client = clientFor(host, port, tls);
             configure(*client, token);
             return client;

@@ -31,6 +31,9 @@ public:
     std::optional<QList<SeriesReply>> invokeSeries(const QString& serverName, const QString& method,
                                                    const QList<QVariantList>& calls) override;
 
+    std::optional<QList<AnsweredCall>> invokeTogether(const QString& serverName,
+                                                      const QList<PlannedCall>& calls) override;
+
     // The run goes on a connection of its own, read by the stream's thread.
     std::unique_ptr<CycleStream> runCycles(const QString& serverName,
                                            const QList<LegDayCalls>& legDays) override;

@@ -56,6 +56,7 @@ void TNetConnection::Open()
 
 void TNetConnection::Close()
 {
+    endAnnounced();
     m_planned.reset();
     m_transport.reset();
 }
@@ -77,8 +78,8 @@ QVariant TNetConnection::invoke(const QString& method, const QList<CallArg>& arg
         if (args[i].isRef())
             byRef.append(int(i + 1));
     }
-    std::optional<QVariant> planned;
-    if (m_planned) {
+    std::optional<QVariant> planned = takeAnnounced(method, params, byRef);
+    if (!planned && m_planned) {
         planned = m_planned->take(method, params, byRef);
         if (m_planned->ended())
             m_planned.reset();
@@ -94,6 +95,7 @@ QVariant TNetConnection::invokeByValue(const QString& method, QVariantList param
 {
     if (!m_transport)
         Open();
+    endAnnounced();
     return m_transport->invoke(ServerName, method, params, {});
 }
 
@@ -102,6 +104,7 @@ std::optional<QList<SeriesReply>> TNetConnection::invokeSeries(const QString& me
 {
     if (!m_transport)
         Open();
+    endAnnounced();
     if (m_planned) {
         std::optional<QList<SeriesReply>> planned = m_planned->takeSeries(method, calls);
         if (m_planned->ended())
@@ -115,6 +118,7 @@ std::optional<QList<SeriesReply>> TNetConnection::invokeSeries(const QString& me
 void TNetConnection::beginCycles(const QList<LegDayCalls>& legDays)
 {
     m_planned.reset();
+    endAnnounced();
     if (legDays.isEmpty())
         return;
     if (!m_transport)
@@ -127,4 +131,48 @@ void TNetConnection::beginCycles(const QList<LegDayCalls>& legDays)
 void TNetConnection::endCycles()
 {
     m_planned.reset();
+}
+
+void TNetConnection::announceCalls(const QList<PlannedCall>& calls)
+{
+    endAnnounced();
+    if (!m_transport || calls.isEmpty())
+        return;
+    std::optional<QList<AnsweredCall>> answers;
+    try {
+        answers = m_transport->invokeTogether(ServerName, calls);
+    } catch (...) {
+        // The batch got no reply (a lost connection, a refused token): the first call fails
+        // with that when it is made, as it would alone; the others go as usual afterwards.
+        m_announced = {calls.first()};
+        m_answers = {AnsweredCall{calls.first().params, SeriesReply{{}, std::current_exception()}}};
+        return;
+    }
+    if (!answers || answers->size() != calls.size())
+        return;
+    m_announced = calls;
+    m_answers = std::move(*answers);
+}
+
+void TNetConnection::endAnnounced()
+{
+    m_announced.clear();
+    m_answers.clear();
+}
+
+std::optional<QVariant> TNetConnection::takeAnnounced(const QString& method, QVariantList& params,
+                                                      const QList<int>& byRef)
+{
+    if (m_announced.isEmpty())
+        return std::nullopt;
+    const PlannedCall next = m_announced.takeFirst();
+    AnsweredCall answer = m_answers.takeFirst();
+    if (next.method != method || next.params != params || next.byRef != byRef) {
+        endAnnounced();
+        return std::nullopt;
+    }
+    if (answer.reply.failure)
+        std::rethrow_exception(answer.reply.failure);
+    params = std::move(answer.params);
+    return std::move(answer.reply.value);
 }

@@ -69,10 +69,26 @@ public:
     void beginCycles(const QList<LegDayCalls>& legDays);
     void endCycles();
 
+    // The calls about to be made, in this order: the first of them certainly, the others
+    // reads without effects on the server. A server across the network gets them as one batch,
+    // and each is answered from its reply when it is made with the same method and arguments;
+    // any other call drops the rest, which are then made as usual when they come. In-process,
+    // on a closed connection, and where the server takes no batch, nothing changes. Until
+    // endAnnounced().
+    void announceCalls(const QList<PlannedCall>& calls);
+    void endAnnounced();
+
 Q_SIGNALS:
     void BeforeConnect(TNetConnection* sender);
 
 private:
+    // The reply of the next announced call when this is it (its references written into
+    // `params`); its failure is thrown.
+    std::optional<QVariant> takeAnnounced(const QString& method, QVariantList& params,
+                                          const QList<int>& byRef);
+
+    QList<PlannedCall> m_announced;
+    QList<AnsweredCall> m_answers; // of m_announced, in the same order
     std::unique_ptr<Transport> m_transport;
     std::unique_ptr<PlannedReplies> m_planned;
 };

@@ -12,6 +12,14 @@
 #include <memory>
 #include <optional>
 
+// The reply of one call of a batch of differing calls: the call's arguments as the server left
+// them (its references written back) and its value, or its failure.
+struct AnsweredCall
+{
+    QVariantList params;
+    SeriesReply reply;
+};
+
 // How a connection reaches an application server. The connection picks one when it opens:
 // the embedded server in the same process when the host is empty, the remote one otherwise.
 class Transport
@@ -37,6 +45,17 @@ public:
     {
         Q_UNUSED(serverName);
         Q_UNUSED(method);
+        Q_UNUSED(calls);
+        return std::nullopt;
+    }
+    // Makes `calls` (any methods, by value or by reference) together, in order, and gives one
+    // reply per call; or nothing, as by default, when this transport makes calls one at a time
+    // (the caller then makes each through invoke()). A failure of the whole (ConnectionError)
+    // is thrown.
+    virtual std::optional<QList<AnsweredCall>> invokeTogether(const QString& serverName,
+                                                              const QList<PlannedCall>& calls)
+    {
+        Q_UNUSED(serverName);
         Q_UNUSED(calls);
         return std::nullopt;
     }

@@ -1,5 +1,6 @@
 #include "screen/TfrmPlanoAbast.h"
 
+#include "host/Consiste.h"
 #include "host/UncaughtFailure.h"
 #include "host/Zelkor.h"
 #include "plan/PlanChangesSource.h"
@@ -19,6 +20,7 @@
 
 #include <QCheckBox>
 #include <QLabel>
+#include <QScopeGuard>
 
 using namespace Qt::Literals::StringLiterals;
 
@@ -205,6 +207,16 @@ void TfrmPlanoAbast::FormActivate(QObject* sender)
         return;
     // First activation: work key, defaults, company list of the branch, report layout. A
     // failure leaves boPrimVez set, so the next activation does all of it again.
+    // Its three calls travel to a remote server as one batch, a station far away waiting
+    // once instead of three times: the work key, which comes first in any case, and the two
+    // reads after it, each answered from there when it comes with the arguments foreseen here
+    // (the branch as Vd_Filial leaves the field), or else called as usual.
+    const QString branch = Zelkor::FiliProc();
+    m_logic->netPlanoAbast.announceCalls(
+        {m_logic->report.workKeyCall(),
+         CompanyList::branchLoadCall(EmptyString(branch) ? branch : Ajusta(branch, 4)),
+         m_logic->report.classListCall()});
+    const auto announced = qScopeGuard([this] { m_logic->netPlanoAbast.endAnnounced(); });
     m_logic->report.fetchWorkKey();
     depDataRef->SetDate(today());
     medCdFilial->setText(Zelkor::FiliProc());

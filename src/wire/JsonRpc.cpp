@@ -230,6 +230,14 @@ std::optional<QList<SeriesReply>> parseBatchReply(const QByteArray& body, const 
 {
     if (std::optional<QList<SeriesReply>> replies = ReplyReader::batchSuccess(body, ids))
         return replies;
+    QList<QVariantList> params(ids.size());
+    return parseBatchReply(body, ids, params, QList<QList<int>>(ids.size()));
+}
+
+std::optional<QList<SeriesReply>> parseBatchReply(const QByteArray& body, const QList<qint64>& ids,
+                                                  QList<QVariantList>& params,
+                                                  const QList<QList<int>>& byRefs)
+{
     JsonReadResult read = readJson(body, replyLimits());
     if (read.status != JsonReadResult::Status::Ok || read.value.kind() != JsonValue::Kind::Array)
         return std::nullopt;
@@ -241,14 +249,14 @@ std::optional<QList<SeriesReply>> parseBatchReply(const QByteArray& body, const 
     }
     QList<SeriesReply> replies;
     replies.reserve(ids.size());
-    for (const qint64 id : ids) {
+    for (qsizetype at = 0; at < ids.size(); ++at) {
+        const qint64 id = ids.at(at);
         SeriesReply reply;
         try {
             const JsonValue* item = byId.value(id);
             if (!item)
                 badReply(u"o lote não responde ao pedido %1"_s.arg(id));
-            QVariantList noParams;
-            reply.value = replyValue(*item, id, noParams, {});
+            reply.value = replyValue(*item, id, params[at], byRefs.at(at));
         } catch (...) {
             reply.failure = std::current_exception();
         }

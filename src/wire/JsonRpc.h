@@ -78,4 +78,10 @@ QVariant replyValue(const JsonValue& doc, qint64 id, QVariantList& params, const
 // the body is not an array: the server refused the batch form.
 std::optional<QList<SeriesReply>> parseBatchReply(const QByteArray& body, const QList<qint64>& ids);
 
+// The same for requests that may pass arguments by reference: each request's final arguments
+// are written into its entry of `params`, at its positions in `byRefs`.
+std::optional<QList<SeriesReply>> parseBatchReply(const QByteArray& body, const QList<qint64>& ids,
+                                                  QList<QVariantList>& params,
+                                                  const QList<QList<int>>& byRefs);
+
 } // namespace JsonRpc

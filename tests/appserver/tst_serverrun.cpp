@@ -149,6 +149,28 @@ private Q_SLOTS:
         QCOMPARE(legByLeg.scratchRows, 0);
     }
 
+    // The screen's first activation announces its three calls to the connection, which sends
+    // them together: the server sees each of them once, with the arguments the screen then
+    // makes them with (a wrong guess would add a call, the one really made).
+    void firstActivationCallsEachOnce()
+    {
+        RecordedRun run(legs);
+        QString error;
+        QVERIFY2(run.run({}, {}, &error), qPrintable(error));
+        QCOMPARE(run.batch.exitCode, 0);
+        QStringList methods;
+        for (const QString& call : run.calls) {
+            methods << call.section(u' ', 0, 0);
+            if (methods.last() == u"GetVooTrecho"_s)
+                break;
+        }
+        // After the activation, the batch leaves the branch field (its companies again) and
+        // picks every company by the column's title.
+        QCOMPARE(methods, (QStringList{u"GetCompanhia"_s, u"PrxCodigo"_s, u"GetCompanhia"_s,
+                                       u"GetCountClasse"_s, u"GetCompanhia"_s, u"GetCompanhia"_s,
+                                       u"GetVooTrecho"_s}));
+    }
+
     // A leg-day the plan makes otherwise than it planned (the screen changed between two legs)
     // is called on its own, with its own replies, once the server's run of the same work key
     // is over; the leg-days before it were answered from the server's run, never called twice.

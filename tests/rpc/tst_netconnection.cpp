@@ -3,6 +3,7 @@
 #include "FreePort.h"
 #include "StubServer.h"
 
+#include "rpc/PlannedCalls.h"
 #include "rpc/TNetConnection.h"
 #include "wire/JsonRpc.h"
 
@@ -154,6 +155,64 @@ private Q_SLOTS:
         }
         // The connection still serves after failures.
         QCOMPARE(net.AppServer().call(u"Eco"_s, {}), QVariant(5));
+    }
+
+    // Each connection costs a station a round trip before its first byte: the opening check's
+    // connection carries the calls, and the server-side run of the leg-day cycles follows them
+    // on it too, its request compressed (the server starts once the whole of it is in).
+    void callsAndTheRunShareTheCheckedConnection()
+    {
+        StubServer stub;
+        TNetConnection net;
+        net.ServerName = u"Stub"_s;
+        net.Host = u"127.0.0.1"_s;
+        net.Port = stub.port();
+        net.Open();
+        QCOMPARE(net.AppServer().call(u"Eco"_s, {}), QVariant(5));
+        QCOMPARE(net.AppServer().call(u"Dobro"_s, {QVariant(21)}), QVariant(42));
+        LegDayCalls legDay;
+        legDay.seta = {u"SetaSTP"_s, {1, 2, 3, 4, 5, 6, 7}, {2, 6, 7}};
+        legDay.rel = {u"GetRelPlanoVoo"_s, {1, 2, 3, 4, 5, 6, 7}, {1, 2}};
+        legDay.del = {u"DelReg"_s, {1, 2, 3}, {1, 2}};
+        net.beginCycles({legDay});
+        QTRY_COMPARE(stub.bodies().size(), 3);
+        QVERIFY(stub.lastBody().contains(R"("method":"CiclosPlano")"));
+        const QList<int> ports = stub.bodyPorts();
+        QCOMPARE(ports.at(1), ports.at(0));
+        QCOMPARE(ports.at(2), ports.at(0));
+        QCOMPARE(stub.connections(), 1);
+        QCOMPARE(stub.bodyEncodings(), (QList<QByteArray>{"", "", "gzip"}));
+        net.endCycles();
+    }
+
+    // Announced calls go as one batch and are answered from it, by reference too, while the
+    // calls made are the ones announced; a call with other arguments is made on its own.
+    void announcedCallsTravelTogether()
+    {
+        StubServer stub;
+        TNetConnection net;
+        net.ServerName = u"Stub"_s;
+        net.Host = u"127.0.0.1"_s;
+        net.Port = stub.port();
+        net.Open();
+        net.announceCalls({{u"Eco"_s, {u"a"_s, u"b"_s}, {1}},
+                           {u"Dobro"_s, {21}, {}},
+                           {u"Falha"_s, {}, {}},
+                           {u"Dobro"_s, {2}, {}}});
+        QCOMPARE(stub.bodies().size(), 1);
+        QVERIFY(stub.lastBody().startsWith('['));
+
+        QString first = u"a"_s;
+        QCOMPARE(net.AppServer().call(u"Eco"_s, {byRef(first), u"b"_s}), QVariant(5));
+        QCOMPARE(first, u"servidor 1"_s);
+        QCOMPARE(net.AppServer().call(u"Dobro"_s, {QVariant(21)}), QVariant(42));
+        QVERIFY_THROWS_EXCEPTION(DBEngineError, net.AppServer().call(u"Falha"_s, {}));
+        QCOMPARE(stub.bodies().size(), 1);
+        // Not the call announced: made alone, and the announcement is over.
+        QCOMPARE(net.AppServer().call(u"Dobro"_s, {QVariant(5)}), QVariant(10));
+        QCOMPARE(net.AppServer().call(u"Dobro"_s, {QVariant(2)}), QVariant(4));
+        QCOMPARE(stub.bodies().size(), 3);
+        QVERIFY(stub.lastBody().contains(R"("params":[2])"));
     }
 };
 

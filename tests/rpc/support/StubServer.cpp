@@ -13,15 +13,42 @@ struct StubServer::Thread
     std::thread thread;
 };
 
-StubServer::StubServer(Batches batches)
-    : m_batches(batches), m_server(std::make_unique<httplib::Server>()),
-      m_thread(std::make_unique<Thread>())
+namespace {
+
+// cpp-httplib's pool, counting the connections it is handed (one task each).
+class CountingQueue : public httplib::TaskQueue
 {
+public:
+    explicit CountingQueue(std::shared_ptr<std::atomic<int>> count)
+        : m_pool(CPPHTTPLIB_THREAD_POOL_COUNT), m_count(std::move(count))
+    {
+    }
+    void enqueue(std::function<void()> fn) override
+    {
+        ++*m_count;
+        m_pool.enqueue(std::move(fn));
+    }
+    void shutdown() override { m_pool.shutdown(); }
+
+private:
+    httplib::ThreadPool m_pool;
+    std::shared_ptr<std::atomic<int>> m_count;
+};
+
+} // namespace
+
+StubServer::StubServer(Batches batches)
+    : m_batches(batches), m_connections(std::make_shared<std::atomic<int>>(0)),
+      m_server(std::make_unique<httplib::Server>()), m_thread(std::make_unique<Thread>())
+{
+    m_server->new_task_queue = [count = m_connections] { return new CountingQueue(count); };
     m_server->Post("/Stub", [this](const httplib::Request& req, httplib::Response& res) {
         const QByteArray body = QByteArray::fromStdString(req.body);
         {
             std::lock_guard lock(m_mutex);
             m_bodies.append(body);
+            m_ports.append(req.remote_port);
+            m_encodings.append(QByteArray::fromStdString(req.get_header_value("Content-Encoding")));
         }
         QByteArray reply;
         if (!body.startsWith('[')) {
@@ -33,8 +60,8 @@ StubServer::StubServer(Batches batches)
                 QList<QByteArray> replies;
                 for (const JsonValue& item : batch.items()) {
                     const JsonRpc::Request r = JsonRpc::requestFrom(item);
-                    replies.append(
-                        replyTo(JsonRpc::encodeRequest(r.id.integer(), r.method, r.params, {})));
+                    replies.append(replyTo(
+                        JsonRpc::encodeRequest(r.id.integer(), r.method, r.params, r.byRef)));
                 }
                 reply = JsonRpc::encodeBatch(replies);
                 break;
@@ -74,6 +101,23 @@ QList<QByteArray> StubServer::bodies() const
 {
     std::lock_guard lock(m_mutex);
     return m_bodies;
+}
+
+QList<int> StubServer::bodyPorts() const
+{
+    std::lock_guard lock(m_mutex);
+    return m_ports;
+}
+
+QList<QByteArray> StubServer::bodyEncodings() const
+{
+    std::lock_guard lock(m_mutex);
+    return m_encodings;
+}
+
+int StubServer::connections() const
+{
+    return m_connections->load();
 }
 
 QByteArray StubServer::lastBody() const

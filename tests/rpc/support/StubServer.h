@@ -2,6 +2,7 @@
 
 #include <QByteArray>
 #include <QList>
+#include <atomic>
 #include <memory>
 #include <mutex>
 
@@ -31,6 +32,12 @@ public:
     // The bodies posted so far, in order.
     QList<QByteArray> bodies() const;
     QByteArray lastBody() const;
+    // The client's port each body came from, in the same order: equal ports, one connection.
+    QList<int> bodyPorts() const;
+    // Each body's Content-Encoding as it came ("gzip"; empty: none), in the same order.
+    QList<QByteArray> bodyEncodings() const;
+    // The TCP connections accepted so far, whether or not a request came on them.
+    int connections() const;
 
 private:
     QByteArray replyTo(const QByteArray& body) const;
@@ -39,6 +46,9 @@ private:
     int m_port = 0;
     mutable std::mutex m_mutex;
     QList<QByteArray> m_bodies;
+    QList<int> m_ports;
+    QList<QByteArray> m_encodings;
+    std::shared_ptr<std::atomic<int>> m_connections;
     std::unique_ptr<httplib::Server> m_server;
     struct Thread;
     std::unique_ptr<Thread> m_thread;
