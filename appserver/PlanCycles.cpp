@@ -80,12 +80,25 @@ void PlanCycles::setCommitMode(bool scratch)
     // The scratch rows of a leg-day never outlive it: their commits need not wait for the
     // disk. Set on this worker's own session and taken back when the run ends, so that no
     // other call served by the session commits so.
+    //
+    // The run's statements are also planned without sequential scans. Their plans are made
+    // once, early in the run, when the scratch table is nearly empty, and a scan of the whole
+    // table is then the cheapest; but every leg-day leaves its deleted rows in the table until
+    // a vacuum, so that scan read every row the run had written so far, for each of the three
+    // statements of each leg-day (at 5,000 legs about 2,000 pages a statement by the run's
+    // end, against a few dozen through the work key's index). The plans' rows are the same.
     try {
         QSqlDatabase db = ServerDatabase::connection(m_file);
         m_postgres = ServerDatabase::isPostgres(db);
         if (m_postgres) {
             QSqlQuery q(db);
             q.exec(scratch ? u"SET synchronous_commit TO off"_s : u"RESET synchronous_commit"_s);
+            q.exec(scratch ? u"SET enable_seqscan TO off"_s : u"RESET enable_seqscan"_s);
+            q.exec(scratch ? u"SET enable_bitmapscan TO off"_s : u"RESET enable_bitmapscan"_s);
+            q.exec(scratch ? u"SET plan_cache_mode TO force_generic_plan"_s
+                           : u"RESET plan_cache_mode"_s);
+            if (scratch) // plans the session made before, for calls on their own, are made again
+                q.exec(u"DISCARD PLANS"_s);
         }
         ServerDatabase::release(db);
         m_commitModeSet = scratch && m_postgres;

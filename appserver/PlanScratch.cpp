@@ -219,14 +219,20 @@ QVariant PlanScratch::GetRelPlanoVoo(const WorkKey& key, const QStringList& type
     // second statement running while a forward-only result is still being read (QPSQL drops
     // the rest of such a result). A leg removed since its rows were written takes its rows out
     // of the join. The order is by bytes on every engine: it is the plan's order.
+    // The key's rows are read first, on their own (MATERIALIZED): otherwise PostgreSQL may
+    // start the join from a reference table and look for the scratch rows once per service,
+    // through every row the key ever held until a vacuum.
     const QString c = SqlValues::byteOrder(m_db);
     Statement qUse(m_db);
     QSqlQuery& q = qUse.prepare(
-        u"SELECT R.CDCIA, R.NRVOO, R.CDTRECHO, R.DTHRPLAREL, R.CDSERVICO, S.DSSERVICO, R.CDCLASSE, "
+        u"WITH R AS MATERIALIZED (SELECT CDFILIAL, CDCIA, NRVOO, CDTRECHO, DTHRPLAREL, CDSERVICO, "
+        "CDCLASSE, CDCICLO, QTPAXCLASSE, QTSERVFIX, QTSERV, QTSERVPAX, QTTOTPAX FROM RELPLANOVOO "
+        "WHERE CDFILIAL = ? AND DTTRAB = ? AND CDTRAB = ?) "
+        "SELECT R.CDCIA, R.NRVOO, R.CDTRECHO, R.DTHRPLAREL, R.CDSERVICO, S.DSSERVICO, R.CDCLASSE, "
         "R.CDCICLO, R.QTPAXCLASSE, R.QTSERVFIX, R.QTSERV, R.QTSERVPAX, R.QTTOTPAX, CY.IDCICLO, "
         "K.IDCLASSE, CI.SGCIA, CI.NMCIA, V.HRDECOLVOO, V.HRPOUSOVOO, E.SGEQUIP, T.SGBASE, "
         "V.CDEQUIP "
-        "FROM RELPLANOVOO R "
+        "FROM R "
         "JOIN SERVICO S ON S.CDSERVICO = R.CDSERVICO "
         "JOIN CLASSE K ON K.CDCLASSE = R.CDCLASSE "
         "JOIN CICLO CY ON CY.CDCICLO = R.CDCICLO "
@@ -235,7 +241,7 @@ QVariant PlanScratch::GetRelPlanoVoo(const WorkKey& key, const QStringList& type
         "JOIN COMPANHIA CI ON CI.CDCIA = T.CDCIA "
         "JOIN VOO V ON V.CDCIA = T.CDCIA AND V.NRVOO = T.NRVOO "
         "JOIN EQUIPAMENTO E ON E.CDEQUIP = V.CDEQUIP "
-        "WHERE R.CDFILIAL = ? AND R.DTTRAB = ? AND R.CDTRAB = ? AND S.IDTIPSERV IN (%1) "
+        "WHERE S.IDTIPSERV IN (%1) "
         "ORDER BY R.CDCLASSE%2, R.CDSERVICO%2, R.CDCIA%2, R.NRVOO%2, R.CDTRECHO%2, R.DTHRPLAREL"_s
             .arg(SqlValues::placeholders(types.size()), c));
     bindKey(q, key, SqlValues::dateTimeText(key.dtTrab));
