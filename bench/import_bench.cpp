@@ -52,9 +52,8 @@ bool postgres(const QString& command, const QString& state, QString* error)
         // The cluster keeps PostgreSQL's own durability, as at a site.
         runChild(QStringLiteral(KIV_TEST_POSTGRES_SCRIPT),
                  command == u"start"_s ? QStringList{command, state, u"--defaults"_s}
-                                      : QStringList{command, state},
-                 environment(),
-                 workDir->filePath(u"postgres-%1.log"_s.arg(command)), 180000);
+                                       : QStringList{command, state},
+                 environment(), workDir->filePath(u"postgres-%1.log"_s.arg(command)), 180000);
     if (!r.succeeded() && error)
         *error = u"test-postgres %1: %2"_s.arg(command, r.describe());
     return r.succeeded();

@@ -306,6 +306,18 @@ std::optional<QList<SeriesReply>> RemoteTransport::invokeSeries(const QString& s
         ids.append(m_nextId++);
         requests.append(JsonRpc::encodeRequest(ids.last(), method, params, {}));
     }
+    const std::optional<QByteArray> body = postBatch(serverName, requests);
+    if (!body)
+        return std::nullopt;
+    std::optional<QList<SeriesReply>> replies = JsonRpc::parseBatchReply(*body, ids);
+    if (!replies)
+        m_singleCallsOnly = true;
+    return replies;
+}
+
+std::optional<QByteArray> RemoteTransport::postBatch(const QString& serverName,
+                                                     const QList<QByteArray>& requests)
+{
     const Reply reply = post(serverName, JsonRpc::encodeBatch(requests));
     if (reply.status == 401)
         authenticationRefused();
@@ -319,10 +331,7 @@ std::optional<QList<SeriesReply>> RemoteTransport::invokeSeries(const QString& s
         throw RemoteError(
             JsonRpc::ServerFailure,
             u"O servidor de aplicação respondeu com o estado HTTP %1."_s.arg(reply.status));
-    std::optional<QList<SeriesReply>> replies = JsonRpc::parseBatchReply(reply.body, ids);
-    if (!replies)
-        m_singleCallsOnly = true;
-    return replies;
+    return reply.body;
 }
 
 std::optional<QList<AnsweredCall>> RemoteTransport::invokeTogether(const QString& serverName,
@@ -340,20 +349,11 @@ std::optional<QList<AnsweredCall>> RemoteTransport::invokeTogether(const QString
         params.append(call.params);
         byRefs.append(call.byRef);
     }
-    const Reply reply = post(serverName, JsonRpc::encodeBatch(requests));
-    if (reply.status == 401)
-        authenticationRefused();
-    // Refused whole, as invokeSeries sees it: none of the calls was made.
-    if (reply.status >= 400 && reply.status < 500) {
-        m_singleCallsOnly = true;
+    const std::optional<QByteArray> body = postBatch(serverName, requests);
+    if (!body)
         return std::nullopt;
-    }
-    if (reply.status != 200 && !reply.body.startsWith('[') && !reply.body.startsWith('{'))
-        throw RemoteError(
-            JsonRpc::ServerFailure,
-            u"O servidor de aplicação respondeu com o estado HTTP %1."_s.arg(reply.status));
     std::optional<QList<SeriesReply>> replies =
-        JsonRpc::parseBatchReply(reply.body, ids, params, byRefs);
+        JsonRpc::parseBatchReply(*body, ids, params, byRefs);
     if (!replies) {
         m_singleCallsOnly = true;
         return std::nullopt;

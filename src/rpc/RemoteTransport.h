@@ -46,6 +46,10 @@ private:
     };
     // Posts one request body on the kept-alive connection; throws ConnectionError.
     Reply post(const QString& serverName, const QByteArray& body);
+    // A batch of requests posted; its reply's body, or nothing (and single calls from then on)
+    // when the server refuses the batch form whole, none of its calls made.
+    std::optional<QByteArray> postBatch(const QString& serverName,
+                                        const QList<QByteArray>& requests);
     [[noreturn]] void connectionFailed(const QString& reason) const;
     // The TLS session could not be opened: the certificate, the name, or no TLS there.
     [[noreturn]] void tlsFailed(int error) const;
