@@ -28,16 +28,16 @@ std::unique_ptr<QFile> s_record;
 
 } // namespace
 
-bool CallDiagnostics::armFailure(const QString& spec)
+bool CallDiagnostics::armFailure(const QString& methodAndCall)
 {
-    const qsizetype colon = spec.lastIndexOf(u':');
+    const qsizetype colon = methodAndCall.lastIndexOf(u':');
     if (colon <= 0)
         return false;
     bool ok = false;
-    const int at = spec.mid(colon + 1).toInt(&ok);
+    const int at = methodAndCall.mid(colon + 1).toInt(&ok);
     if (!ok || at < 1)
         return false;
-    s_failure.method = spec.left(colon);
+    s_failure.method = methodAndCall.left(colon);
     s_failure.at = at;
     return true;
 }

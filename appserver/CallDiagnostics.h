@@ -12,7 +12,7 @@ class CallDiagnostics
 {
 public:
     // "METODO:N"; false (nothing armed) when the text is no such pair.
-    static bool armFailure(const QString& spec);
+    static bool armFailure(const QString& methodAndCall);
     // Opens (appends to) the record; false when the file cannot be written.
     static bool recordTo(const QString& file);
 
