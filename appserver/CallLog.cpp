@@ -2,9 +2,12 @@
 
 #include "appserver/ConnectionBudget.h"
 #include "appserver/ServerDatabase.h"
+#include "appserver/ServerMetrics.h"
 #include "base/ConsoleLine.h"
+#include "wire/JsonRpc.h"
 
 #include <QDateTime>
+#include <QElapsedTimer>
 
 #include <cstdio>
 
@@ -62,4 +65,12 @@ void CallLog::refused(int httpStatus, const QString& why) const
         say(stderr, u"%1 kiv33000-server: pedido de %2 recusado (HTTP %3): %4"_s.arg(
                         QDateTime::currentDateTime().toString(Qt::ISODate), m_client,
                         QString::number(httpStatus), oneLine(why)));
+}
+
+void CallLog::counted(const QString& method, const QElapsedTimer& clock, int code,
+                      const QString& message) const
+{
+    call(method, clock.elapsed(), code, message);
+    ServerMetrics::instance().call(method, clock.nsecsElapsed(), code == 0,
+                                   code != JsonRpc::MethodNotFound);
 }

@@ -146,10 +146,8 @@ QByteArray PlanCycles::reply(const QString& method, QVariantList params, const Q
     }
     if (code != 0)
         *failed = true;
-    m_log.call(method, clock.elapsed(), code, message);
-    // Counted as the same call made on its own would be.
-    ServerMetrics::instance().call(method, clock.nsecsElapsed(), code == 0,
-                                   code != JsonRpc::MethodNotFound);
+    // Logged and counted as the same call made on its own would be.
+    m_log.counted(method, clock, code, message);
     return out;
 }
 

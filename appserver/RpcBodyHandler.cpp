@@ -36,12 +36,9 @@ QByteArray failure(CallOutcome* out, const std::optional<RequestId>& id, const Q
     return JsonRpc::encodeError(id, code, message, entries);
 }
 
-// A call said to the log and counted in the metrics.
 void record(const CallLog& log, const CallOutcome& out, const QElapsedTimer& clock)
 {
-    log.call(out.method, clock.elapsed(), out.code, out.message);
-    ServerMetrics::instance().call(out.method, clock.nsecsElapsed(), out.code == 0,
-                                   out.code != JsonRpc::MethodNotFound);
+    log.counted(out.method, clock, out.code, out.message);
 }
 
 } // namespace
