@@ -8,6 +8,7 @@
 #include <QTemporaryDir>
 
 #include <algorithm>
+#include <benchmark/benchmark.h>
 
 #include <cerrno>
 #include <chrono>
@@ -354,3 +355,17 @@ int childTimeoutMs()
 }
 
 } // namespace BenchSupport
+
+int benchMainInFolder(int argc, char** argv, QTemporaryDir*& workDir, int (*run)())
+{
+    QCoreApplication app(argc, argv);
+    benchmark::Initialize(&argc, argv);
+    QTemporaryDir dir;
+    if (!dir.isValid())
+        return 1;
+    workDir = &dir;
+    const int status = run();
+    workDir = nullptr;
+    benchmark::Shutdown();
+    return status;
+}

@@ -1,5 +1,7 @@
 #pragma once
 
+class QTemporaryDir;
+
 #include <netinet/in.h>
 
 #include <QByteArray>
@@ -107,3 +109,8 @@ QDate planDate();
 int childTimeoutMs();
 
 } // namespace BenchSupport
+
+// The main of a benchmark that works in a folder of its own: Qt's application, Google
+// Benchmark's flags, a temporary folder set in `workDir` while `run` runs, and `run`'s status
+// (1 when no folder can be made).
+int benchMainInFolder(int argc, char** argv, QTemporaryDir*& workDir, int (*run)());

@@ -3,7 +3,7 @@
 add_library(kiv_bench_support STATIC
     ${CMAKE_CURRENT_LIST_DIR}/BenchSupport.cpp ${CMAKE_CURRENT_LIST_DIR}/BenchSupport.h
     ${CMAKE_CURRENT_LIST_DIR}/DatasetComparison.cpp ${CMAKE_CURRENT_LIST_DIR}/DatasetComparison.h)
-target_link_libraries(kiv_bench_support PUBLIC kiv_settings Qt6::Core)
+target_link_libraries(kiv_bench_support PUBLIC kiv_settings Qt6::Core benchmark::benchmark)
 
 # Starts a benchmark's child programs, so that their peak memory is their own.
 add_executable(bench_launch ${CMAKE_CURRENT_LIST_DIR}/bench_launch.cpp)

@@ -262,13 +262,5 @@ int benchMain()
 
 int main(int argc, char** argv)
 {
-    QCoreApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    QTemporaryDir dir;
-    if (!dir.isValid())
-        return 1;
-    workDir = &dir;
-    const int status = benchMain();
-    benchmark::Shutdown();
-    return status;
+    return benchMainInFolder(argc, argv, workDir, benchMain);
 }

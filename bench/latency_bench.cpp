@@ -338,13 +338,5 @@ int run()
 
 int main(int argc, char** argv)
 {
-    QCoreApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    QTemporaryDir dir;
-    if (!dir.isValid())
-        return 1;
-    workDir = &dir;
-    const int status = run();
-    benchmark::Shutdown();
-    return status;
+    return benchMainInFolder(argc, argv, workDir, run);
 }
