@@ -1,7 +1,7 @@
 #include "appserver/CycleStreamReply.h"
 
 #include "appserver/CallLog.h"
-#include "appserver/GzipStream.h"
+#include "wire/GzipStream.h"
 #include "appserver/PlanCycles.h"
 #include "wire/JsonRpc.h"
 

@@ -4,7 +4,7 @@
 #include "appserver/ConnectionDispatcher.h"
 #include "appserver/CycleStreamReply.h"
 #include "appserver/DatabaseHealth.h"
-#include "appserver/GzipStream.h"
+#include "wire/GzipStream.h"
 #include "appserver/PlanCycles.h"
 #include "appserver/RdmPlanoAbast.h"
 #include "appserver/RequestGate.h"

@@ -1,13 +1,13 @@
 #include "rpc/CycleStream.h"
 
 #include "base/HostError.h"
+#include "wire/GzipStream.h"
 #include "wire/JsonRpc.h"
 #include "wire/RpcError.h"
 
 #include <httplib.h>
 
 #include <limits>
-#include <zlib.h>
 
 using namespace Qt::Literals::StringLiterals;
 
@@ -38,25 +38,6 @@ QList<QByteArray> bodiesFor(const QList<LegDayCalls>& legDays, int per)
                                              {QVariant(cycles)}, {}));
     }
     return bodies;
-}
-
-// The request body as a gzip stream: the run's arguments repeat from one leg-day to the next
-// and shrink some twentyfold, and the server starts only once the whole body is in. Empty
-// when zlib fails, the body then going as it is.
-QByteArray gzipped(const QByteArray& body)
-{
-    z_stream z{};
-    if (deflateInit2(&z, Z_DEFAULT_COMPRESSION, Z_DEFLATED, 15 + 16, 8, Z_DEFAULT_STRATEGY) != Z_OK)
-        return {};
-    QByteArray out(qsizetype(deflateBound(&z, uLong(body.size()))) + 32, Qt::Uninitialized);
-    z.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(body.constData()));
-    z.avail_in = uInt(body.size());
-    z.next_out = reinterpret_cast<Bytef*>(out.data());
-    z.avail_out = uInt(out.size());
-    const int rc = deflate(&z, Z_FINISH);
-    out.resize(qsizetype(z.total_out));
-    deflateEnd(&z);
-    return rc == Z_STREAM_END ? out : QByteArray();
 }
 
 } // namespace
@@ -167,12 +148,10 @@ void CycleStream::read(ClientFactory makeClient, QString path, QList<QByteArray>
         req.path = path.toStdString();
         req.headers.emplace("Content-Type", "application/json; charset=utf-8");
         req.headers.emplace("Accept-Encoding", "gzip");
-        if (const QByteArray packed = gzipped(bodies.at(at)); !packed.isEmpty()) {
-            req.headers.emplace("Content-Encoding", "gzip");
-            req.body = packed.toStdString();
-        } else {
-            req.body = bodies.at(at).toStdString();
-        }
+        // Compressed: the run's arguments repeat from one leg-day to the next and shrink some
+        // twentyfold, and the server starts only once the whole body is in.
+        req.headers.emplace("Content-Encoding", "gzip");
+        req.body = GzipStream::compress(bodies.at(at)).toStdString();
         bodies[at] = QByteArray();
         req.content_receiver = [&](const char* data, size_t length, uint64_t, uint64_t) {
             buffer.append(data, length);

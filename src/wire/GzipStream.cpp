@@ -1,4 +1,4 @@
-#include "appserver/GzipStream.h"
+#include "wire/GzipStream.h"
 
 #include "base/HostError.h"
 
